@@ -1,0 +1,187 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace varnel::platform {
+
+namespace {
+
+std::atomic<std::int64_t> g_failWritesAfter{-1};
+std::atomic<unsigned> g_tempCounter{0};
+
+// Keeps temporary names inside NAME_MAX whatever the target's name.
+constexpr std::size_t kMaxTempStem = 200;
+constexpr int kTempNameAttempts = 100;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Close(); }
+  int Get() const { return m_fd; }
+  bool Close() {
+    if (m_fd < 0) return true;
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    return rc == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+std::optional<struct stat> StatOf(const fs::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> data) {
+  std::size_t limit = data.size();
+  const std::int64_t failAfter = g_failWritesAfter.load();
+  if (failAfter >= 0) limit = std::min(limit, static_cast<std::size_t>(failAfter));
+
+  std::size_t done = 0;
+  while (done < limit) {
+    const ssize_t n = ::write(fd, data.data() + done, limit - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // With the seam on, the write fails once it has gone as far as it was let.
+  return failAfter < 0;
+}
+
+bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& out) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return false;
+  out.clear();
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+}
+
+// Creates a new, empty temporary file beside `target`; returns its descriptor
+// and fills `tempPath`, or -1.
+int CreateTempBeside(const fs::path& target, fs::path& tempPath) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string stem = target.filename().string().substr(0, kMaxTempStem);
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    // Hidden, and ending in ".tmp" so that no listing by extension picks up a
+    // leftover one.
+    const std::string name = "." + stem + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
+    tempPath = folder / name;
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+void SyncFolder(const fs::path& target) {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The rename has happened by now; a folder that cannot be flushed (some file
+  // systems refuse) does not undo it, so this is best effort.
+  if (fd.Get() >= 0) ::fsync(fd.Get());
+}
+
+// `mode`: permission bits for the result; none means keep the replaced file's,
+// or the default of a plain creation for a new one.
+bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data,
+                 std::optional<mode_t> mode) {
+  // Write through a symbolic link instead of replacing the link itself.
+  struct stat linkStat{};
+  if (::lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = std::move(resolved);
+  }
+  const std::optional<struct stat> old = StatOf(target);
+  if (old && S_ISDIR(old->st_mode)) return false;
+  if (!mode && old) mode = old->st_mode & 07777;
+
+  fs::path tempPath;
+  Fd fd(CreateTempBeside(target, tempPath));
+  if (fd.Get() < 0) return false;
+
+  const bool written = (!mode || ::fchmod(fd.Get(), *mode) == 0) && WriteAll(fd.Get(), data) &&
+                       ::fsync(fd.Get()) == 0;
+  const bool closed = fd.Close();
+  if (!written || !closed || ::rename(tempPath.c_str(), target.c_str()) != 0) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  SyncFolder(target);
+  return true;
+}
+
+}  // namespace
+
+bool FileExists(const fs::path& path) {
+  const auto st = StatOf(path);
+  return st && S_ISREG(st->st_mode);
+}
+
+bool DirectoryExists(const fs::path& path) {
+  const auto st = StatOf(path);
+  return st && S_ISDIR(st->st_mode);
+}
+
+bool ForceDirectories(const fs::path& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return DirectoryExists(path);
+}
+
+bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data) {
+  return ReplaceFile(target, data, std::nullopt);
+}
+
+bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
+  const auto source = StatOf(from);
+  if (!source || !S_ISREG(source->st_mode)) return false;
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+
+  // Another file system: copy, keeping the source's permissions as a move
+  // would, then remove the source.
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(from, bytes)) return false;
+  if (!ReplaceFile(to, bytes, source->st_mode & 07777)) return false;
+  return ::unlink(from.c_str()) == 0;
+}
+
+bool DeleteFile(const fs::path& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+namespace testing {
+void FailAtomicWritesAfter(std::int64_t bytes) { g_failWritesAfter.store(bytes); }
+}  // namespace testing
+
+}  // namespace varnel::platform

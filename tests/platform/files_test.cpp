@@ -1,0 +1,190 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace varnel::platform {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+// Switches the failure seam on for one scope.
+class FailWritesAfter {
+ public:
+  explicit FailWritesAfter(std::int64_t bytes) { testing::FailAtomicWritesAfter(bytes); }
+  ~FailWritesAfter() { testing::FailAtomicWritesAfter(-1); }
+};
+
+TEST(Files, ExistenceByKind) {
+  TempDir dir;
+  WriteFile(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "file", dir / "to-file");
+  fs::create_directory_symlink(dir / "folder", dir / "to-folder");
+  fs::create_symlink(dir / "missing", dir / "dangling");
+
+  struct Case {
+    std::string_view name;
+    bool file;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"file", true, false},      {"folder", false, true},   {"to-file", true, false},
+      {"to-folder", false, true}, {"dangling", false, false}, {"missing", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileExists(dir / c.name), c.file) << c.name;
+    EXPECT_EQ(DirectoryExists(dir / c.name), c.folder) << c.name;
+  }
+}
+
+TEST(Files, ForceDirectories) {
+  TempDir dir;
+  EXPECT_TRUE(ForceDirectories(dir / "a" / "b" / "c"));
+  EXPECT_TRUE(DirectoryExists(dir / "a" / "b" / "c"));
+  EXPECT_TRUE(ForceDirectories(dir / "a"));  // already there
+
+  WriteFile(dir / "plain", "x");
+  EXPECT_FALSE(ForceDirectories(dir / "plain" / "sub"));
+  EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST(Files, ReplaceCreatesNewFileWithDefaultPermissions) {
+  TempDir dir;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "new.dat4", Bytes("hello")));
+  EXPECT_EQ(ReadFile(dir / "new.dat4"), "hello");
+  EXPECT_EQ(ModeOf(dir / "new.dat4"), 0666 & ~mask);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"new.dat4"});
+
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "empty", Bytes("")));
+  EXPECT_EQ(ReadFile(dir / "empty"), "");
+}
+
+TEST(Files, ReplaceKeepsPermissionsAndWritesThroughLinks) {
+  TempDir dir;
+  WriteFile(dir / "course.dat4", "old contents");
+  fs::permissions(dir / "course.dat4", fs::perms(0640));
+
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes("new")));
+  EXPECT_EQ(ReadFile(dir / "course.dat4"), "new");
+  EXPECT_EQ(ModeOf(dir / "course.dat4"), 0640u);
+
+  fs::create_symlink("course.dat4", dir / "link.dat4");
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "link.dat4", Bytes("through the link")));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.dat4"));
+  EXPECT_EQ(ReadFile(dir / "course.dat4"), "through the link");
+}
+
+TEST(Files, FailedReplaceLeavesOldFileAndNoTemporary) {
+  TempDir dir;
+  const std::string original(1000, 'o');
+  WriteFile(dir / "course.dat4", original);
+  const std::string replacement(1000, 'n');
+  {
+    const FailWritesAfter seam(500);
+    EXPECT_FALSE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
+    EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement)));
+  }
+  EXPECT_EQ(ReadFile(dir / "course.dat4"), original);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
+
+  // The seam is off again.
+  EXPECT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
+  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
+}
+
+TEST(Files, ReplaceRefusesFoldersAndMissingFolders) {
+  TempDir dir;
+  fs::create_directory(dir / "IN");
+  EXPECT_FALSE(ReplaceFileAtomically(dir / "IN", Bytes("x")));
+  EXPECT_TRUE(DirectoryExists(dir / "IN"));
+  EXPECT_FALSE(ReplaceFileAtomically(dir / "nowhere" / "x.dat4", Bytes("x")));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"IN"});
+}
+
+TEST(Files, MoveRenamesAndReplaces) {
+  TempDir dir;
+  WriteFile(dir / "a.dat4", "first");
+  ASSERT_TRUE(MoveFileReplacing(dir / "a.dat4", dir / "b.dat4"));
+  EXPECT_FALSE(fs::exists(dir / "a.dat4"));
+  EXPECT_EQ(ReadFile(dir / "b.dat4"), "first");
+
+  WriteFile(dir / "c.dat4", "second");
+  ASSERT_TRUE(MoveFileReplacing(dir / "c.dat4", dir / "b.dat4"));
+  EXPECT_FALSE(fs::exists(dir / "c.dat4"));
+  EXPECT_EQ(ReadFile(dir / "b.dat4"), "second");
+
+  EXPECT_FALSE(MoveFileReplacing(dir / "missing", dir / "d.dat4"));
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(MoveFileReplacing(dir / "folder", dir / "moved"));
+  EXPECT_TRUE(DirectoryExists(dir / "folder"));
+}
+
+TEST(Files, MoveAcrossFileSystemsCopies) {
+  TempDir dir;
+  const fs::path shm = "/dev/shm";
+  struct stat a{}, b{};
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  const fs::path source = shm / ("varnel-move-" + dir.path().filename().string());
+  WriteFile(source, "across");
+  fs::permissions(source, fs::perms(0600));
+  WriteFile(dir / "target.dat4", "old");
+
+  const bool moved = MoveFileReplacing(source, dir / "target.dat4");
+  const bool sourceLeft = fs::exists(source);
+  std::error_code ec;
+  fs::remove(source, ec);
+  ASSERT_TRUE(moved);
+  EXPECT_FALSE(sourceLeft);
+  EXPECT_EQ(ReadFile(dir / "target.dat4"), "across");
+  EXPECT_EQ(ModeOf(dir / "target.dat4"), 0600u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.dat4"});
+}
+
+TEST(Files, DeleteOnlyFiles) {
+  TempDir dir;
+  WriteFile(dir / "x.dat4", "x");
+  fs::create_directory(dir / "folder");
+  EXPECT_TRUE(DeleteFile(dir / "x.dat4"));
+  EXPECT_FALSE(fs::exists(dir / "x.dat4"));
+  EXPECT_FALSE(DeleteFile(dir / "x.dat4"));
+  EXPECT_FALSE(DeleteFile(dir / "folder"));
+  EXPECT_TRUE(DirectoryExists(dir / "folder"));
+}
+
+}  // namespace
+}  // namespace varnel::platform
