@@ -1,0 +1,53 @@
+#pragma once
+// The message table: user-visible texts by number, read from the ini file
+// beside the executable, in the language that file selects.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ini_file.h"
+
+namespace varnel {
+
+class TLangProg {
+ public:
+  // Reads "ActiveLang" from section "Langs" of `iniPath` (0 when missing) and
+  // switches to it. Throws platform::IniError when the switch cannot write the
+  // ini file.
+  explicit TLangProg(std::filesystem::path iniPath);
+
+  // The text stored under `number` in the current language (UTF-8), or "".
+  std::string MessageText(std::int32_t number) const;
+  // Makes `language` current: writes it back as "ActiveLang" and loads its
+  // section. Switching to the current language does nothing.
+  void SetLanguage(std::uint16_t language);
+
+  const std::filesystem::path& IniPath() const { return m_iniFile.Path(); }
+  std::uint16_t CurrentLanguage() const { return m_currentLanguage; }
+  const std::vector<std::string>& Messages() const { return m_messages; }
+
+  // No language loaded yet.
+  static constexpr std::uint16_t kNoLanguage = 10;
+
+ private:
+  platform::IniFile m_iniFile;
+  std::uint16_t m_currentLanguage = kNoLanguage;
+  std::vector<std::string> m_messages;  // "key=value" lines of the section
+};
+
+// The ini path for an executable: its extension replaced by ".ini", or ".ini"
+// appended when it has none.
+std::filesystem::path IniPathFor(const std::filesystem::path& executable);
+
+// The process-wide table, created first at start-up and destroyed last.
+void CreateLangProg(const std::filesystem::path& iniPath);
+void DestroyLangProg();
+TLangProg* LangProg();
+
+// MessageText of the process-wide table; "" when it does not exist.
+std::string MessageText(std::int32_t number);
+
+}  // namespace varnel

@@ -1,0 +1,97 @@
+#include "lang/Lang.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(TLangProg, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {
+  TempDir dir;
+  const auto ini = dir / "varnel.ini";
+  TLangProg lang(ini);
+  EXPECT_EQ(lang.CurrentLanguage(), 0);
+  EXPECT_EQ(lang.MessageText(14), "");
+  platform::IniFile check(ini);
+  EXPECT_EQ(check.ReadString("Langs", "ActiveLang", "missing"), "0");
+}
+
+TEST(TLangProg, LooksUpTheActiveLanguageSection) {
+  TempDir dir;
+  const auto ini = dir / "varnel.ini";
+  WriteFile(ini,
+            "[langs]\r\nactivelang=1\r\n"
+            "[0]\r\n14=zero\r\n"
+            "[1]\r\n014=padded\r\n14=course complete\r\n8=a=b=c\r\n");
+  TLangProg lang(ini);
+  EXPECT_EQ(lang.CurrentLanguage(), 1);
+  struct Case { int number; const char* text; };
+  const Case cases[] = {
+      {14, "course complete"},  // the padded key 014 is another key
+      {15, ""},                 // missing key
+      {8, "a=b=c"},             // everything after the first "="
+      {-1, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lang.MessageText(c.number), c.text) << c.number;
+}
+
+TEST(TLangProg, StoredLanguageIsWrittenBackInDecimalAtEveryStart) {
+  TempDir dir;
+  const auto ini = dir / "varnel.ini";
+  WriteFile(ini, "[Langs]\nActiveLang=0x1\n[1]\n9=last: \n");
+  TLangProg lang(ini);
+  EXPECT_EQ(lang.MessageText(9), "last:");
+  EXPECT_EQ(ReadFile(ini), "[Langs]\nActiveLang=1\n[1]\n9=last: \n");
+}
+
+TEST(TLangProg, LanguageTenSwitchesNothingAndWritesNothing) {
+  TempDir dir;
+  const auto ini = dir / "varnel.ini";
+  const std::string content = "[Langs]\nActiveLang=10\n[10]\n14=never\n";
+  WriteFile(ini, content);
+  TLangProg lang(ini);
+  EXPECT_EQ(lang.MessageText(14), "");
+  EXPECT_EQ(ReadFile(ini), content);
+}
+
+TEST(TLangProg, Windows1251IniTextComesBackAsUtf8) {
+  TempDir dir;
+  const auto ini = dir / "varnel.ini";
+  WriteFile(ini, "[Langs]\nActiveLang=0\n[0]\n15=\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5\n");
+  TLangProg lang(ini);
+  EXPECT_EQ(lang.MessageText(15), "Внимание");
+}
+
+TEST(TLangProg, UnwritableIniStopsStartUpWithAnErrorNamingTheFile) {
+  TempDir dir;
+  const auto ini = dir / "no-such-folder" / "varnel.ini";
+  try {
+    TLangProg lang(ini);
+    FAIL() << "expected an error";
+  } catch (const platform::IniError& e) {
+    EXPECT_NE(std::string(e.what()).find(ini.string()), std::string::npos) << e.what();
+  }
+}
+
+TEST(IniPathFor, ReplacesOrAppendsTheExtension) {
+  EXPECT_EQ(IniPathFor("/opt/v/varnel"), "/opt/v/varnel.ini");
+  EXPECT_EQ(IniPathFor("/opt/v/prog.exe"), "/opt/v/prog.ini");
+}
+
+TEST(ProcessWideTable, MessageTextIsEmptyWithoutATable) {
+  DestroyLangProg();
+  EXPECT_EQ(MessageText(0), "");
+  TempDir dir;
+  WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n0=hello\n");
+  CreateLangProg(dir / "v.ini");
+  EXPECT_EQ(MessageText(0), "hello");
+  DestroyLangProg();
+}
+
+}  // namespace
+}  // namespace varnel
