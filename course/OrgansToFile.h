@@ -1,0 +1,112 @@
+#pragma once
+// One therapy course and its organ entries, and the one binary format that
+// stores them (.dat4, .tk6 and .arc4 course files).
+//
+// Titles and entry names are kept as the Windows-1251 bytes of the file; the
+// texts of the spiritual-therapy entry as UTF-16.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+// The entry name that marks the entry carrying texts: "Блок духовной терапии"
+// in Windows-1251.
+extern const std::string SpiritualBlockName;
+
+// True when `name` (Windows-1251) upper-cased the ANSI way equals
+// SpiritualBlockName upper-cased the same way.
+bool IsSpiritualBlock(std::string_view name);
+
+struct PhaseSpec {
+  std::int32_t Value = 0;     // phase value: duration and rate derive from it
+  std::uint16_t Colour = 0;   // palette index
+  std::array<std::uint8_t, 2> Carried{};  // kept unchanged
+  bool operator==(const PhaseSpec&) const = default;
+};
+
+inline constexpr int kSessionSlots = 70;
+inline constexpr int kValueBlockSize = 320;
+
+class TOrganObj {
+ public:
+  TOrganObj() = default;
+  TOrganObj(std::string name, double aux1, double aux2, double aux3);
+
+  // Stores the text in slot TextCount and returns the new TextCount. Never
+  // called with all three slots filled.
+  int AddText(std::u16string text);
+  // Slot i for i below 3 (empty for a slot never filled); false and `out`
+  // untouched for i of 3 or more.
+  bool GetText(int i, std::u16string& out) const;
+  static constexpr int TextSlotCount() { return 3; }
+
+  std::string Name;  // Windows-1251
+  double Aux1 = 0, Aux2 = 0, Aux3 = 0;
+  std::array<PhaseSpec, 3> Phases{};
+  std::int32_t SessionCount = 0;
+  std::uint16_t AuxWord = 0;
+  std::array<double, kSessionSlots> SessionDates{};
+  std::uint16_t FirstFigure = 0;
+  std::uint8_t LastFigure = 0;
+  std::array<std::u16string, 3> Texts;
+  std::int32_t TextCount = 0;
+  std::array<std::uint8_t, kValueBlockSize> ValueBlock{};
+};
+
+// Why a course came out empty; the program itself ignores it (a course that
+// cannot be read is simply empty), the course tool reports it.
+enum class LoadResult { Ok, Missing, Unopenable, BadMark };
+
+class TOrgansList {
+ public:
+  // Reads the file at once (through AutoLoad); usable whether or not it could.
+  explicit TOrgansList(std::filesystem::path sourcePath);
+  TOrgansList(const TOrgansList&) = delete;
+  TOrgansList& operator=(const TOrgansList&) = delete;
+
+  LoadResult Load();
+  // Writes the course to SavePath; silent on failure, as the program expects.
+  // Returns whether the file was written (for the course tool and tests).
+  bool Save();
+
+  void SetAutoLoad(bool value);  // true reads the file at once
+  void SetAutoSave(bool value);  // true writes the file at once
+  bool AutoLoad() const { return m_autoLoad; }
+  bool AutoSave() const { return m_autoSave; }
+
+  // SavePath := path; creates its folder (OutFolder for a path without one).
+  void SetSavePath(const std::filesystem::path& path);
+
+  std::uint16_t EntryCount() const;
+  // The entry at position i; nullptr when i is not below the number of
+  // entries or above 255.
+  TOrganObj* Entry(unsigned i) const;
+
+  // True when the kind of SourcePath selects the .arc4 layout: the extension
+  // is exactly ".arc4" (a capitalised spelling selects the short layout).
+  bool IsArc4() const;
+
+  std::vector<std::unique_ptr<TOrganObj>> Items;
+  std::filesystem::path SavePath;
+  std::filesystem::path SourcePath;
+  std::string Title;  // Windows-1251
+  std::unique_ptr<TOrganObj> ExtraBlock;
+  double YearShift = 0;
+  // Why the last Load left the course empty (Ok when it read the file).
+  LoadResult LastLoadResult = LoadResult::Missing;
+
+ private:
+  bool m_autoSave = false;
+  bool m_autoLoad = false;
+};
+
+// The layout rule on its own: true for a path whose extension is exactly ".arc4".
+bool IsArc4Path(const std::filesystem::path& path);
+
+}  // namespace varnel

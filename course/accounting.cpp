@@ -1,0 +1,67 @@
+#include "course/accounting.h"
+
+#include "platform/date_time.h"
+
+namespace varnel {
+
+std::uint16_t DoneCount(const TOrganObj& entry) {
+  std::uint16_t done = 0;
+  // Slots fill from 0 upward; a filled slot after a gap does not count.
+  while (done < kSessionSlots && entry.SessionDates[done] != 0.0) {
+    ++done;
+  }
+  return done;
+}
+
+bool IsDue(const TOrganObj& entry) {
+  return static_cast<std::int32_t>(DoneCount(entry)) < entry.SessionCount;
+}
+
+std::optional<double> LastSessionDate(const TOrganObj& entry) {
+  const std::uint16_t done = DoneCount(entry);
+  if (done == 0) {
+    return std::nullopt;
+  }
+  return entry.SessionDates[done - 1u];
+}
+
+bool StampSession(TOrganObj& entry, double dateTime) {
+  for (std::int32_t slot = 0; slot < kSessionSlots; ++slot) {
+    auto& date = entry.SessionDates[static_cast<std::size_t>(slot)];
+    // Not above SessionCount: an entry may take one session past its count,
+    // and a negative count takes none.
+    if (date == 0.0 && slot <= entry.SessionCount) {
+      date = dateTime;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t RemainingSessions(const TOrgansList& course) {
+  // Summed wide and folded back to 32 bits, so extreme counts wrap instead of
+  // overflowing.
+  std::int64_t sum = 0;
+  const unsigned count = course.EntryCount();
+  for (unsigned i = 0; i < count; ++i) {
+    if (const TOrganObj* entry = course.Entry(i)) {
+      sum += static_cast<std::int64_t>(entry->SessionCount) - DoneCount(*entry);
+    }
+  }
+  return static_cast<std::int32_t>(sum);
+}
+
+bool IsComplete(const TOrgansList& course) { return RemainingSessions(course) <= 0; }
+
+void RecordSession(TOrgansList& course, TOrganObj& entry, double now) {
+  StampSession(entry, now);
+  // The file is rewritten whether or not a slot changed.
+  course.SetSavePath(course.SourcePath);
+  course.SetAutoSave(true);
+}
+
+void RecordSession(TOrgansList& course, TOrganObj& entry) {
+  RecordSession(course, entry, platform::NowDateTime());
+}
+
+}  // namespace varnel

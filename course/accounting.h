@@ -1,0 +1,30 @@
+#pragma once
+// How sessions of an organ entry are counted, stamped and saved, and when a
+// course is complete. Everything is computed afresh from SessionDates and
+// SessionCount.
+
+#include <cstdint>
+#include <optional>
+
+#include "course/OrgansToFile.h"
+
+namespace varnel {
+
+// Number of filled slots before the first empty one (70 when none is empty).
+std::uint16_t DoneCount(const TOrganObj& entry);
+// DoneCount below SessionCount, compared as signed numbers.
+bool IsDue(const TOrganObj& entry);
+// The date in slot DoneCount - 1; none when DoneCount is 0.
+std::optional<double> LastSessionDate(const TOrganObj& entry);
+// Fills the first empty slot whose number is not above SessionCount; returns
+// whether a slot changed.
+bool StampSession(TOrganObj& entry, double dateTime);
+// Sum over the entries Entry hands out of SessionCount - DoneCount.
+std::int32_t RemainingSessions(const TOrgansList& course);
+bool IsComplete(const TOrgansList& course);
+// Stamps the entry with `now` and rewrites the course file in place.
+void RecordSession(TOrgansList& course, TOrganObj& entry, double now);
+// The same with the current local date and time.
+void RecordSession(TOrgansList& course, TOrganObj& entry);
+
+}  // namespace varnel
