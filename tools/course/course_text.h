@@ -1,0 +1,15 @@
+#pragma once
+// The course as text for a person reading a terminal.
+
+#include <string>
+
+#include "course/OrgansToFile.h"
+
+namespace varnel::tools {
+
+std::string CourseToText(const TOrgansList& course);
+
+// Why the program would show the file as an empty course; "" when readable.
+std::string UnreadableReason(const TOrgansList& course);
+
+}  // namespace varnel::tools

@@ -1,0 +1,132 @@
+// varnel-course: shows what course files hold and makes them from JSON.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <clocale>
+
+#include "app/date_format.h"
+#include "course/OrgansToFile.h"
+#include "platform/date_time.h"
+#include "tools/course/course_json.h"
+#include "tools/course/course_text.h"
+
+namespace {
+
+using varnel::TOrgansList;
+
+constexpr const char* kUsage =
+    "usage: varnel-course dump [--json] FILE...\n"
+    "       varnel-course make JSON OUT\n"
+    "\n"
+    "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
+    "      texts and extra block; --json prints the JSON form (one object, or an\n"
+    "      array for several files). Exits 1 when a file would be listed as an\n"
+    "      empty course (missing, unopenable or not a course file).\n"
+    "make  writes the course described by JSON (\"-\" reads standard input) to OUT;\n"
+    "      the layout follows OUT's extension (exactly \".arc4\": long layout).\n";
+
+int Dump(const std::vector<std::string>& args) {
+  bool asJson = false;
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (a == "--json") asJson = true;
+    else files.push_back(a);
+  }
+  if (files.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  int status = 0;
+  nlohmann::ordered_json all = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    TOrgansList course(files[i]);
+    const std::string reason = varnel::tools::UnreadableReason(course);
+    if (!reason.empty()) {
+      std::cerr << "varnel-course: " << files[i] << ": " << reason
+                << " (the program lists it as an empty course)\n";
+      status = 1;
+    }
+    if (asJson) {
+      all.push_back(varnel::tools::CourseToJson(course));
+    } else {
+      if (i > 0) std::cout << "\n";
+      std::cout << varnel::tools::CourseToText(course);
+    }
+  }
+  if (asJson) std::cout << (files.size() == 1 ? all[0] : all).dump(2) << "\n";
+  return status;
+}
+
+int Make(const std::vector<std::string>& args) {
+  if (args.size() != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string& input = args[0];
+  const std::string& out = args[1];
+  nlohmann::ordered_json json;
+  try {
+    if (input == "-") {
+      json = nlohmann::ordered_json::parse(std::cin);
+    } else {
+      std::ifstream in(input, std::ios::binary);
+      if (!in) {
+        std::cerr << "varnel-course: cannot open " << input << "\n";
+        return 1;
+      }
+      json = nlohmann::ordered_json::parse(in);
+    }
+  } catch (const nlohmann::ordered_json::exception& e) {
+    std::cerr << "varnel-course: " << input << ": not valid JSON: " << e.what() << "\n";
+    return 1;
+  }
+
+  // Built apart from the file and written only when the whole JSON is sound.
+  // An absolute path, so that saving never falls back to the program's
+  // "out" folder for a bare file name.
+  TOrgansList course(std::filesystem::absolute(out));
+  std::string warnings;
+  try {
+    varnel::tools::CourseFromJson(json, course, warnings);
+  } catch (const varnel::tools::CourseJsonError& e) {
+    std::cerr << "varnel-course: " << input << ": " << e.what() << "; nothing written\n";
+    return 1;
+  }
+  if (!warnings.empty()) std::cerr << "varnel-course: warning: " << warnings;
+  course.SetSavePath(out);
+  if (!course.Save()) {
+    std::cerr << "varnel-course: cannot write " << out << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Dates read as the program shows them, with the system's separator.
+  std::setlocale(LC_ALL, "");
+  varnel::SetDateSeparator(varnel::platform::SystemDateSeparator());
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::cout << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  try {
+    if (command == "dump") return Dump(args);
+    if (command == "make") return Make(args);
+  } catch (const std::exception& e) {
+    std::cerr << "varnel-course: " << e.what() << "\n";
+    return 1;
+  }
+  std::cerr << "varnel-course: unknown command \"" << command << "\"\n" << kUsage;
+  return 2;
+}
