@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time, seeded with the sample courses;
-# fails on any finding.
+# Runs every fuzz target for a bounded time, seeded with the files the build
+# makes (sample courses, the resource library); fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build/fuzz
 work="$build/fuzz-work"
 rm -rf "$work"
-mkdir -p "$work/corpus" "$work/artifacts"
-cp "$build"/IN/* "$work/corpus/"
-if ! "$build/fuzz/course_reader_fuzz" -max_total_time="$seconds" -timeout=10 \
-     -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" "$work/corpus" \
-     >"$work/log.txt" 2>&1; then
-  tail -n 60 "$work/log.txt"
-  echo "fuzz: course_reader_fuzz found a fault; the input is in $work/artifacts/" >&2
-  exit 1
-fi
-tail -n 2 "$work/log.txt"
-echo "fuzz: course_reader_fuzz ran ${seconds}s without a finding"
+
+# fuzz TARGET SECONDS SEED...
+fuzz() {
+  local target="$1" time="$2"
+  shift 2
+  local dir="$work/$target"
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  cp "$@" "$dir/corpus/"
+  if ! "$build/fuzz/$target" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/log.txt" 2>&1; then
+    tail -n 60 "$dir/log.txt"
+    echo "fuzz: $target found a fault; the input is in $dir/artifacts/" >&2
+    exit 1
+  fi
+  echo "fuzz: $target ran ${time}s without a finding ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log.txt" | grep -o '[0-9]*$' || echo '?') runs)"
+}
+
+half=$(( (seconds + 1) / 2 ))
+fuzz course_reader_fuzz "$half" "$build"/IN/*
+fuzz resource_module_fuzz "$half" "$build"/dll/datares.dll
