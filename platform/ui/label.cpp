@@ -1,0 +1,58 @@
+#include "platform/ui/label.h"
+
+#include "platform/ui/text_layout.h"
+
+namespace varnel::platform {
+
+Label::Label(Form& owner) : Control(owner) {}
+
+void Label::SetCaption(std::string utf8) {
+  if (utf8 == m_caption) return;
+  m_caption = std::move(utf8);
+  Invalidate();
+}
+
+void Label::SetTextColour(Colour colour) {
+  m_textColour = colour;
+  Invalidate();
+}
+
+void Label::SetTransparent(bool transparent) {
+  m_transparent = transparent;
+  Invalidate();
+}
+
+void Label::SetBackground(Colour colour) {
+  m_background = colour;
+  Invalidate();
+}
+
+void Label::SetAlignment(Alignment alignment) {
+  m_alignment = alignment;
+  Invalidate();
+}
+
+void Label::SetWordWrap(bool wordWrap) {
+  m_wordWrap = wordWrap;
+  Invalidate();
+}
+
+void Label::Paint(Canvas& canvas) {
+  const int width = Bounds().width;
+  const int height = Bounds().height;
+  if (!m_transparent) canvas.FillRect({0, 0, width, height}, m_background);
+  if (m_caption.empty()) return;
+
+  const auto font = canvas.Fonts().Get(Font());
+  const int lineHeight = font->LineHeight();
+  const Colour colour = Enabled() ? m_textColour : kGrey;
+  int y = 0;
+  for (const std::string& line : LayoutLines(*font, m_caption, width, m_wordWrap)) {
+    if (y >= height) break;
+    const int x = m_alignment == Alignment::Centre ? (width - font->TextWidth(line)) / 2 : 0;
+    canvas.DrawText(Font(), {x, y}, line, colour);
+    y += lineHeight;
+  }
+}
+
+}  // namespace varnel::platform

@@ -1,0 +1,36 @@
+#pragma once
+// A text label drawn on its form.
+
+#include <string>
+
+#include "platform/ui/control.h"
+
+namespace varnel::platform {
+
+class Label : public Control {
+ public:
+  enum class Alignment { Left, Centre };
+
+  explicit Label(Form& owner);
+
+  const std::string& Caption() const { return m_caption; }
+  void SetCaption(std::string utf8);
+  void SetTextColour(Colour colour);
+  // Transparent: only the text is drawn; otherwise the area is filled first.
+  void SetTransparent(bool transparent);
+  void SetBackground(Colour colour);
+  void SetAlignment(Alignment alignment);
+  void SetWordWrap(bool wordWrap);
+
+  void Paint(Canvas& canvas) override;
+
+ private:
+  std::string m_caption;
+  Colour m_textColour = kBlack;
+  Colour m_background = kButtonFace;
+  bool m_transparent = true;
+  Alignment m_alignment = Alignment::Left;
+  bool m_wordWrap = false;
+};
+
+}  // namespace varnel::platform

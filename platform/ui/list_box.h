@@ -1,0 +1,89 @@
+#pragma once
+// The flat list box: rows of text, each with an associated object, a selected
+// index, and a transparent mode that shows the form's picture behind the rows.
+//
+// The selected index starts at -1, is not reset when the rows are emptied and
+// may point past the last row: a click on an empty row below the last item
+// selects that row position. The arrow and page keys and the wheel scroll the
+// visible rows without changing the selection.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/ui/control.h"
+
+namespace varnel::platform {
+
+class ListBox : public Control {
+ public:
+  static constexpr int kVisibleRows = 17;
+  static constexpr int kRowHeight = 17;
+  static constexpr int kRowGap = 2;
+
+  explicit ListBox(Form& owner);
+
+  int Count() const { return static_cast<int>(m_rows.size()); }
+  void AddItem(std::string utf8, void* object);
+  // Removes every row; the selected index keeps its value.
+  void Clear();
+  const std::string& ItemText(int index) const;
+  void* ItemObject(int index) const;
+
+  int ItemIndex() const { return m_itemIndex; }
+  // Any value is kept, also one past the last row; the list is redrawn.
+  void SetItemIndex(int index);
+  int TopIndex() const { return m_topIndex; }
+
+  // Suspends and resumes redrawing of the rows (calls nest).
+  void BeginUpdate();
+  void EndUpdate();
+
+  void SetTransparent(bool transparent);
+  // A slim vertical bar at the right, shown while more rows than fit.
+  void SetScrollBar(bool scrollBar);
+  void SetTextColour(Colour colour);
+
+  std::function<void()> OnClick;
+  std::function<void()> OnDblClick;
+
+  void Paint(Canvas& canvas) override;
+  void MouseDown(Point local, MouseButton button, int clicks) override;
+  void MouseUp(Point local, MouseButton button) override;
+  void MouseMove(Point local) override;
+  void MouseWheel(int delta) override;
+  bool KeyDown(int key) override;
+  bool CanFocus() const override { return true; }
+
+  // The row position (not clamped to the rows) under a point, or -1.
+  int RowAt(Point local) const;
+  // Whether the scroll bar is shown: switched on and more rows than fit.
+  bool ScrollBarShown() const;
+
+ private:
+  struct Row {
+    std::string text;
+    void* object;
+  };
+  void ScrollBy(int rows);
+  void ScrollTo(int topIndex);
+  int MaxTopIndex() const;
+  Rect ScrollTrack() const;
+  Rect ScrollThumb() const;
+  void RowsChanged();
+
+  std::vector<Row> m_rows;
+  int m_itemIndex = -1;
+  int m_topIndex = 0;
+  int m_updateDepth = 0;
+  bool m_transparent = false;
+  bool m_scrollBar = false;
+  Colour m_textColour = kBlack;
+  // The last picture drawn, shown unchanged while redrawing is suspended.
+  Bitmap m_frozen;
+  // Where the thumb was grabbed, while it is dragged; -1 otherwise.
+  int m_dragOffset = -1;
+};
+
+}  // namespace varnel::platform

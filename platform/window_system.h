@@ -1,0 +1,112 @@
+#pragma once
+// The native window services under the program's own controls: borderless
+// windows that show a finished picture of their client area, the input that
+// reaches them, the screen, the pointer and the bell. Everything else (drawing
+// controls, dispatching events, modal loops) is the toolkit's in platform/ui.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/message_box.h"
+#include "platform/ui/font.h"
+#include "platform/ui/geometry.h"
+
+namespace varnel::platform {
+
+using WindowId = std::uint32_t;
+
+struct WindowOptions {
+  std::string title;      // UTF-8
+  Rect bounds;            // screen coordinates of the client area
+  bool topmost = false;   // stays above other windows
+  bool fullScreen = false;  // covers the whole screen, created at (0, 0)
+};
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual WindowId Id() const = 0;
+  virtual void SetBounds(const Rect& screenBounds) = 0;
+  virtual Rect Bounds() const = 0;
+  virtual void SetTitle(const std::string& utf8) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual void Raise() = 0;  // to the front, with the input focus
+  // Shows `picture` as the client area (its top-left at the window's top-left).
+  virtual void Present(const Bitmap& picture) = 0;
+};
+
+enum class MouseButton { Left = 1, Middle = 2, Right = 3 };
+
+struct Event {
+  enum class Type {
+    None,
+    Expose,        // the window's picture must be shown again
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    MouseWheel,    // wheel > 0: away from the user (scroll up)
+    MouseLeave,    // the pointer left the window
+    KeyDown,
+    CloseRequest,  // the user asked to close the window (Alt+F4, ...)
+    FocusGained,
+    FocusLost,
+    Minimised,
+    Restored,
+    Wake,          // Wake() was called
+    Quit,          // the session asks the program to end
+  };
+  Type type = Type::None;
+  WindowId window = 0;
+  Point position;         // client coordinates, for mouse events
+  MouseButton button = MouseButton::Left;
+  int clicks = 1;         // 2 for the second press of a double click
+  int wheel = 0;
+  int key = 0;            // the original platform's virtual-key code (0x1B Escape)
+};
+
+// Virtual-key codes the program handles.
+namespace keys {
+inline constexpr int kReturn = 0x0D;
+inline constexpr int kEscape = 0x1B;
+inline constexpr int kSpace = 0x20;
+inline constexpr int kPageUp = 0x21;
+inline constexpr int kPageDown = 0x22;
+inline constexpr int kEnd = 0x23;
+inline constexpr int kHome = 0x24;
+inline constexpr int kLeft = 0x25;
+inline constexpr int kUp = 0x26;
+inline constexpr int kRight = 0x27;
+inline constexpr int kDown = 0x28;
+inline constexpr int kTab = 0x09;
+inline constexpr int kF4 = 0x73;
+}  // namespace keys
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  virtual std::unique_ptr<NativeWindow> CreateWindow(const WindowOptions& options) = 0;
+  virtual Size ScreenSize() const = 0;
+
+  // Waits up to `timeoutMs` (-1: without limit) for the next event; false when
+  // none came in time.
+  virtual bool WaitEvent(Event& event, int timeoutMs) = 0;
+  // Makes a WaitEvent in progress (or the next one) return a Wake event. The
+  // only call that may come from any thread.
+  virtual void Wake() = 0;
+  // Milliseconds on a monotonic clock.
+  virtual std::uint64_t Milliseconds() const = 0;
+
+  virtual MessageBoxes& Boxes() = 0;
+  virtual FontProvider& Fonts() = 0;
+
+  virtual void Beep() = 0;
+  virtual void SetPointerVisible(bool visible) = 0;
+  virtual Point PointerPosition() const = 0;  // screen coordinates
+  virtual void MovePointer(Point screen) = 0;
+};
+
+}  // namespace varnel::platform
