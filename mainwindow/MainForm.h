@@ -1,0 +1,88 @@
+#pragma once
+// The main window: the course catalogue of the folder IN, the organ entries of
+// the selected course with their status, the four commands, and the skin.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "course/OrgansToFile.h"
+#include "platform/bitmap.h"
+#include "platform/resource_module.h"
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
+#include "platform/ui/label.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/picture_button.h"
+
+namespace varnel {
+
+class TForm1 : public platform::Form {
+ public:
+  // Creates the window and its controls and runs FormCreate: the skin comes
+  // from `resourceLibrary` (may be null: no pictures), the courses from the
+  // folder IN inside `programFolder`.
+  TForm1(platform::Application& app, const platform::ResourceModule* resourceLibrary,
+         std::filesystem::path programFolder);
+  ~TForm1() override;
+
+  // Controls, in declaration order.
+  platform::Label Label1;
+  platform::Label Label2;
+  platform::PictureButton StartBtn;
+  platform::PictureButton AddBtn;
+  platform::PictureButton DelBtn;
+  platform::PictureButton ExitBtn;
+  platform::ListBox OrgansView;
+  platform::ListBox PL;
+  platform::Label Label3;
+
+  // Fields.
+  std::unique_ptr<platform::Bitmap> Background;
+  std::unique_ptr<platform::Bitmap> BackBuffer;
+  std::vector<std::filesystem::path> CoursePaths;
+  std::int32_t SavedScreenSaverTimeout = 0;
+  std::string CurrentTitle;      // UTF-8
+  std::string InstructionsText;  // UTF-8
+
+  // Catalogue and status.
+  void FormCreate();
+  void RefillCourses();
+  void FreeCourses();
+  void ScanCourses();
+  void PLClick();
+  void FillOrgans(TOrgansList& course);
+  void ClearOrgans();
+  void UpdateStatus();
+  void OrgansViewClick();
+
+  // Commands.
+  void SpeedButton2Click();
+  void AddBtnClick();
+  void N1Click();
+  void ExitBtnClick();
+
+  // Skin.
+  void LoadSkin();
+  // Draws the picture into BackBuffer, then BackBuffer onto the window.
+  void DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas);
+
+  // The course of the selected row of PL, or null.
+  TOrgansList* SelectedCourse() const;
+  // True while RefillCourses runs (input is ignored meanwhile).
+  bool Rebuilding() const { return m_rebuilding; }
+
+ protected:
+  void Paint(platform::Canvas& canvas) override;  // FormPaint
+  void Closed() override;                         // FormClose
+
+ private:
+  const platform::ResourceModule* m_resourceLibrary;
+  std::filesystem::path m_programFolder;
+  // The course objects of PL's rows (row k shows m_courses[k]).
+  std::vector<std::unique_ptr<TOrgansList>> m_courses;
+  bool m_rebuilding = false;
+};
+
+}  // namespace varnel

@@ -1,0 +1,88 @@
+#pragma once
+// A program folder with courses in IN, a message table, and the main window
+// over the fake window system.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/date_format.h"
+#include "course/OrgansToFile.h"
+#include "lang/Lang.h"
+#include "mainwindow/MainForm.h"
+#include "platform/text_codec.h"
+#include "platform/ui/application.h"
+#include "tests/support/fake_window_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace varnel::testsupport {
+
+// Message texts that show where each piece of the status line comes from.
+inline constexpr const char* kTestIni =
+    "[Langs]\nActiveLang=1\n"
+    "[1]\n0=L0\n1=L1\n2=L2\n3=L3\n4=L4\n5=L5\n"
+    "8=none yet\n9=\"last: \"\n20=Taken\n21=of\n";
+
+// Writes a course file with entries named e0, e1, ... whose first
+// `done[k]` slots are filled.
+inline void MakeCourse(const std::filesystem::path& path, const std::string& titleUtf8,
+                       std::vector<int> done = {0}, int sessionCount = 10) {
+  TOrgansList course(path);
+  course.Title = *platform::Utf8ToCp1251(titleUtf8);
+  course.Items.clear();
+  for (std::size_t k = 0; k < done.size(); ++k) {
+    auto e = std::make_unique<TOrganObj>("e" + std::to_string(k), 0, 0, 0);
+    e->SessionCount = sessionCount;
+    for (int s = 0; s < done[k]; ++s) e->SessionDates[static_cast<std::size_t>(s)] = 46360.0 + s;
+    course.Items.push_back(std::move(e));
+  }
+  course.SetSavePath(path);
+  ASSERT_TRUE(course.Save());
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(In());
+    WriteFile(dir / "varnel.ini", kTestIni);
+    CreateLangProg(dir / "varnel.ini");
+    SetDateSeparator(".");
+  }
+  void TearDown() override {
+    form.reset();
+    DestroyLangProg();
+  }
+
+  std::filesystem::path In() const { return dir / "IN"; }
+
+  // Creates the window (which scans IN) and shows it.
+  TForm1& Open(const platform::ResourceModule* library = nullptr) {
+    form = std::make_unique<TForm1>(app, library, dir.path());
+    form->Show();
+    app.ProcessMessages();
+    return *form;
+  }
+
+  platform::WindowId Window() const { return form->Native()->Id(); }
+
+  // A click on visible row `row` of a list.
+  void ClickRow(const platform::ListBox& list, int row) {
+    const platform::Rect b = list.Bounds();
+    system.PushClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
+    app.ProcessMessages();
+  }
+  void ClickCentre(const platform::Control& control) {
+    const platform::Rect b = control.Bounds();
+    system.PushClick(Window(), {b.left + b.width / 2, b.top + b.height / 2});
+    app.ProcessMessages();
+  }
+
+  TempDir dir;
+  FakeWindowSystem system;
+  platform::Application app{system};
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace varnel::testsupport
