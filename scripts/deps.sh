@@ -13,6 +13,13 @@ PACKAGES=(
   # the resource library: pictures drawn by our script, packed into a PE file,
   # checked with an independent reader
   python3 python3-pil fonts-dejavu-core binutils-mingw-w64-x86-64 icoutils
+  # the window system: SDL2 and SDL2_ttf over X11, fonts found by fontconfig
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxtst-dev libxss-dev
+  fonts-liberation fonts-wine xfonts-base
+  # windows under test: a virtual X server and scripted input
+  xvfb xdotool x11-utils
+  # benchmarks: peak memory of a process
+  time
 )
 
 missing=()

@@ -1,0 +1,33 @@
+#pragma once
+// Lets one copy of the program run per user. A claim lasts as long as the
+// process that holds it: the system gives it up when the process ends,
+// however it ends, so a copy that crashed never blocks the next start.
+
+#include <string>
+
+namespace varnel::platform {
+
+enum class InstanceClaim { Claimed, AlreadyRunning, Failed };
+
+class SingleInstanceGuard {
+ public:
+  SingleInstanceGuard() = default;
+  ~SingleInstanceGuard();  // gives the claim up
+  SingleInstanceGuard(SingleInstanceGuard&& other) noexcept;
+  SingleInstanceGuard& operator=(SingleInstanceGuard&& other) noexcept;
+  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+
+  // Claims `name` for the current user; on Claimed `out` holds the claim
+  // (any claim it held before is given up). Of copies claiming the same name
+  // at the same instant exactly one gets Claimed.
+  static InstanceClaim Claim(const std::string& name, SingleInstanceGuard& out);
+
+  bool Holds() const { return m_fd >= 0; }
+  void Release();
+
+ private:
+  int m_fd = -1;
+};
+
+}  // namespace varnel::platform

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# with-xvfb.sh COMMAND [ARG...]: runs the command on a fresh virtual X server
+# (1024x768, 24 bits) and stops the server afterwards whatever the command
+# did; exits with the command's status. With VARNEL_USE_DISPLAY=1 and DISPLAY
+# set, the command runs on that display instead.
+set -uo pipefail
+
+if [[ $# -eq 0 ]]; then
+  echo "usage: $0 COMMAND [ARG...]" >&2
+  exit 2
+fi
+
+# GTK helpers (file choosers) need no session bus or settings daemon then.
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+
+if [[ "${VARNEL_USE_DISPLAY:-}" == 1 && -n "${DISPLAY:-}" ]]; then
+  exec "$@"
+fi
+
+for tool in Xvfb xdpyinfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$0: $tool is not installed (packages xvfb, x11-utils)" >&2
+    exit 127
+  fi
+done
+
+xvfb_pid=
+stop_server() {
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  fi
+}
+trap stop_server EXIT
+trap 'stop_server; exit 130' INT
+trap 'stop_server; exit 143' TERM
+
+# Starts Xvfb on display :$1 and waits until it takes connections; fails when
+# the server ends first (another one holds the number) or is not ready in
+# about ten seconds.
+start_server() {
+  local display=$1 log
+  log=$(mktemp)
+  Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >"$log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    if xdpyinfo -display ":$display" >/dev/null 2>&1; then
+      rm -f "$log"
+      return 0
+    fi
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=
+      rm -f "$log"
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo "$0: Xvfb :$display did not start:" >&2
+  cat "$log" >&2
+  rm -f "$log"
+  stop_server
+  return 1
+}
+
+# Display numbers with a lock file or a socket are taken; the server's own
+# lock settles races with another script starting at the same moment.
+started=
+for display in $(seq 99 199); do
+  [[ -e "/tmp/.X$display-lock" || -e "/tmp/.X11-unix/X$display" ]] && continue
+  if start_server "$display"; then
+    started=$display
+    break
+  fi
+done
+if [[ -z "$started" ]]; then
+  echo "$0: no virtual X server could be started" >&2
+  exit 1
+fi
+
+export DISPLAY=":$started"
+"$@"
+status=$?
+stop_server
+exit "$status"
