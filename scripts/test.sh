@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian machine and runs every test: the unit
-# and program tests, the fuzzers for a bounded time, and the unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up on a fresh Debian machine and runs every test: the unit,
+# window and end-to-end tests (on a virtual X server), the fuzzers for a
+# bounded time, and the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 bash scripts/build.sh default
-ctest --preset default -j "$(nproc)"
+bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)"
 
 bash scripts/build.sh fuzz
 bash scripts/fuzz.sh "${VARNEL_FUZZ_SECONDS:-60}"
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset asan -j "$(nproc)"
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+  bash scripts/with-xvfb.sh ctest --preset asan -j "$(nproc)"

@@ -1,0 +1,31 @@
+#pragma once
+// Start-up and shutdown: the order in which the program sets itself up, the
+// single-instance guard, the resource library and the windows.
+
+#include <functional>
+
+#include "platform/resource_module.h"
+#include "platform/single_instance.h"
+#include "platform/window_system.h"
+
+namespace varnel {
+
+inline constexpr const char* kApplicationTitle = "Varnel Ex Therapy";
+inline constexpr const char* kInstanceName = "Morvi7";
+
+struct ProgramServices {
+  platform::WindowSystem& system;
+  // Claims the single-instance guard and keeps it for the process's life.
+  std::function<platform::InstanceClaim()> claimInstance;
+  // For start-up measurements: end the program as soon as the main window has
+  // been shown and painted for the first time.
+  bool exitAfterFirstPaint = false;
+};
+
+// Runs the program from start-up to shutdown; returns the exit code.
+int RunProgram(ProgramServices& services);
+
+// The resource library loaded at start-up; null before and after.
+const platform::ResourceModule* ResourceLibrary();
+
+}  // namespace varnel

@@ -1,0 +1,54 @@
+// The catalogue scan of a full course folder: 70 courses of 256 entries
+// (23 + 23 + 24 of the three kinds), read and listed by the main window over
+// the fake window system, so that only the program's own work is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "course/OrgansToFile.h"
+#include "lang/Lang.h"
+#include "mainwindow/MainForm.h"
+#include "platform/ui/application.h"
+#include "tests/support/fake_window_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace varnel;
+
+void MakeFullCourse(const std::filesystem::path& path) {
+  TOrgansList course(path);
+  course.Title = "Course";
+  for (int i = 0; i < 256; ++i) {
+    auto e = std::make_unique<TOrganObj>("Entry " + std::to_string(i), 0, 0, 0);
+    e->SessionCount = 10;
+    e->SessionDates[0] = 46360.5;
+    e->Phases[0].Value = 30;
+    course.Items.push_back(std::move(e));
+  }
+  course.SetSavePath(path);
+  course.Save();
+}
+
+void BM_ScanFullCourseFolder(benchmark::State& state) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "IN");
+  const std::pair<const char*, int> kinds[] = {{".dat4", 23}, {".arc4", 23}, {".tk6", 24}};
+  for (const auto& [ext, count] : kinds) {
+    for (int i = 0; i < count; ++i) MakeFullCourse(dir / "IN" / ("c" + std::to_string(i) + ext));
+  }
+  testsupport::WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n20=Taken\n21=of\n");
+  CreateLangProg(dir / "v.ini");
+  testsupport::FakeWindowSystem system;
+  platform::Application app(system);
+  TForm1 form(app, nullptr, dir.path());
+  if (form.PL.Count() != 70) state.SkipWithError("expected 70 courses");
+  for (auto _ : state) form.RefillCourses();
+  DestroyLangProg();
+}
+BENCHMARK(BM_ScanFullCourseFolder)->Unit(benchmark::kMillisecond);
+
+}  // namespace

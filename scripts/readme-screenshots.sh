@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Makes the pictures the README shows, from a fresh build, on a virtual X
+# server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh default
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cmake --install build/default --prefix "$stage" >/dev/null
+mkdir -p docs
+bash scripts/with-xvfb.sh bash scripts/show-program.sh "$stage" "$PWD/docs/main-window.png"
