@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "app/folders.h"
@@ -56,6 +59,8 @@ namespace {
 
 // Reads an open course file; the size taken at open bounds what text lengths
 // may ask for.
+// Reads through a buffer: a course is read in many small pieces, and a system
+// call for each would cost more than the decoding.
 class FileByteSource final : public ByteSource {
  public:
   FileByteSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
@@ -63,14 +68,11 @@ class FileByteSource final : public ByteSource {
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
     std::size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::read(m_fd, buffer + done, size - done);
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        break;
-      }
-      done += static_cast<std::size_t>(n);
+      if (m_next == m_end && !Refill()) break;
+      const std::size_t n = std::min(size - done, m_end - m_next);
+      std::memcpy(buffer + done, m_buffer.data() + m_next, n);
+      m_next += n;
+      done += n;
     }
     m_pos += done;
     return done;
@@ -79,9 +81,23 @@ class FileByteSource final : public ByteSource {
   std::uint64_t Remaining() const override { return m_pos < m_size ? m_size - m_pos : 0; }
 
  private:
+  bool Refill() {
+    for (;;) {
+      const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      m_next = 0;
+      m_end = static_cast<std::size_t>(n);
+      return true;
+    }
+  }
+
   int m_fd;
   std::uint64_t m_size;
   std::uint64_t m_pos = 0;
+  std::array<std::uint8_t, 64 * 1024> m_buffer;
+  std::size_t m_next = 0;
+  std::size_t m_end = 0;
 };
 
 // Closes the descriptor (and so drops its lock) on every way out.

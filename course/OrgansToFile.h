@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "course/zero_tail_array.h"
+
 namespace varnel {
 
 // The entry name that marks the entry carrying texts: "Блок духовной терапии"
@@ -33,6 +35,11 @@ struct PhaseSpec {
 inline constexpr int kSessionSlots = 70;
 inline constexpr int kValueBlockSize = 320;
 
+// Date-times of the sessions taken, 0 for an empty slot; most entries have few.
+using SessionDateSlots = ZeroTailArray<double, kSessionSlots>;
+// Used only by the .arc4 trailer entry; zero everywhere else.
+using ValueBlockBytes = ZeroTailArray<std::uint8_t, kValueBlockSize>;
+
 class TOrganObj {
  public:
   TOrganObj() = default;
@@ -51,12 +58,12 @@ class TOrganObj {
   std::array<PhaseSpec, 3> Phases{};
   std::int32_t SessionCount = 0;
   std::uint16_t AuxWord = 0;
-  std::array<double, kSessionSlots> SessionDates{};
+  SessionDateSlots SessionDates;
   std::uint16_t FirstFigure = 0;
   std::uint8_t LastFigure = 0;
   std::array<std::u16string, 3> Texts;
   std::int32_t TextCount = 0;
-  std::array<std::uint8_t, kValueBlockSize> ValueBlock{};
+  ValueBlockBytes ValueBlock;
 };
 
 // Why a course came out empty; the program itself ignores it (a course that

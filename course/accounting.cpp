@@ -26,12 +26,14 @@ std::optional<double> LastSessionDate(const TOrganObj& entry) {
 }
 
 bool StampSession(TOrganObj& entry, double dateTime) {
+  // Looked at through const, so that only the slot written to gets stored.
+  const SessionDateSlots& dates = entry.SessionDates;
   for (std::int32_t slot = 0; slot < kSessionSlots; ++slot) {
-    auto& date = entry.SessionDates[static_cast<std::size_t>(slot)];
+    const auto i = static_cast<std::size_t>(slot);
     // Not above SessionCount: an entry may take one session past its count,
     // and a negative count takes none.
-    if (date == 0.0 && slot <= entry.SessionCount) {
-      date = dateTime;
+    if (dates[i] == 0.0 && slot <= entry.SessionCount) {
+      entry.SessionDates[i] = dateTime;
       return true;
     }
   }

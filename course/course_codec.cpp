@@ -26,7 +26,9 @@ std::size_t MemoryByteSource::Read(std::uint8_t* buffer, std::size_t size) {
 namespace {
 
 // Little-endian field access on a buffer whose size the caller fixed; every
-// offset below comes from the layout table and lies inside the buffer.
+// offset below comes from the layout table and lies inside the buffer. Spelt
+// out byte by byte without loops, which compilers turn into one load or store
+// on a little-endian host.
 std::uint16_t GetU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
@@ -36,10 +38,7 @@ std::uint32_t GetU32(const std::uint8_t* p) {
 }
 std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetU32(p)); }
 double GetF64(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) {
-    bits = (bits << 8) | p[i];
-  }
+  const std::uint64_t bits = GetU32(p) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
   // Through the bits, so NaN payloads and -0.0 are carried exactly.
   return std::bit_cast<double>(bits);
 }
@@ -49,16 +48,16 @@ void PutU16(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 void PutU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 void PutI32(std::uint8_t* p, std::int32_t v) { PutU32(p, static_cast<std::uint32_t>(v)); }
 void PutF64(std::uint8_t* p, double v) {
   const auto bits = std::bit_cast<std::uint64_t>(v);
-  for (int i = 0; i < 8; ++i) {
-    p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  }
+  PutU32(p, static_cast<std::uint32_t>(bits));
+  PutU32(p + 4, static_cast<std::uint32_t>(bits >> 32));
 }
 
 // The field holds at most 100 characters; a larger length byte reads all 100.
@@ -90,11 +89,40 @@ void PutPhases(std::uint8_t* p, const std::array<PhaseSpec, 3>& phases) {
   }
 }
 
-// Fills a zeroed buffer from the source; bytes past the end stay zero.
+// Fills the buffer from the source; bytes past the end read as zero.
 template <std::size_t N>
 void ReadBlock(ByteSource& source, std::array<std::uint8_t, N>& block) {
-  block.fill(0);
-  source.Read(block.data(), N);
+  const std::size_t got = source.Read(block.data(), N);
+  if (got < N) {
+    std::memset(block.data() + got, 0, N - got);
+  }
+}
+
+// The 70 dates of a record. On a little-endian host the bytes are the doubles
+// already, and one copy takes them all.
+void GetSessionDates(const std::uint8_t* p, SessionDateSlots& dates) {
+  std::array<double, L::kSessionDateCount> values;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(values.data(), p, sizeof(values));
+  } else {
+    for (std::size_t i = 0; i < L::kSessionDateCount; ++i) {
+      values[i] = GetF64(p + 8 * i);
+    }
+  }
+  dates.Assign(values);
+}
+// Only the stored dates: the record was zeroed, and the rest are zero.
+void PutSessionDates(std::uint8_t* p, const SessionDateSlots& dates) {
+  const std::span<const double> stored = dates.Stored();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!stored.empty()) {
+      std::memcpy(p, stored.data(), stored.size_bytes());
+    }
+  } else {
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      PutF64(p + 8 * i, stored[i]);
+    }
+  }
 }
 
 // One text after a spiritual-therapy record. False when the length itself
@@ -111,13 +139,20 @@ bool ReadText(ByteSource& source, std::u16string& text) {
   }
   // The length is not trusted: never ask for more than the input still holds.
   const std::uint64_t wanted = static_cast<std::uint64_t>(length) * L::kCodeUnitSize;
-  const std::uint64_t take = std::min(wanted, source.Remaining());
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(take));
-  const std::size_t got = source.Read(bytes.data(), bytes.size());
+  const auto take = static_cast<std::size_t>(std::min(wanted, source.Remaining()));
   // An odd last byte becomes a code unit whose missing half reads as zero.
-  text.resize((got + 1) / L::kCodeUnitSize);
-  for (std::size_t i = 0; i < got; ++i) {
-    text[i / 2] = static_cast<char16_t>(text[i / 2] | (bytes[i] << (8 * (i % 2))));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The code units as they lie in the file: read straight into the text.
+    text.resize((take + 1) / L::kCodeUnitSize);
+    const std::size_t got = source.Read(reinterpret_cast<std::uint8_t*>(text.data()), take);
+    text.resize((got + 1) / L::kCodeUnitSize);
+  } else {
+    std::vector<std::uint8_t> bytes(take);
+    const std::size_t got = source.Read(bytes.data(), bytes.size());
+    text.resize((got + 1) / L::kCodeUnitSize);
+    for (std::size_t i = 0; i < got; ++i) {
+      text[i / 2] = static_cast<char16_t>(text[i / 2] | (bytes[i] << (8 * (i % 2))));
+    }
   }
   return true;
 }
@@ -131,9 +166,7 @@ std::unique_ptr<TOrganObj> DecodeRecord(ByteSource& source) {
   GetPhases(p + L::kRecPhases, entry->Phases);
   entry->SessionCount = GetI32(p + L::kRecSessionCount);
   entry->AuxWord = GetU16(p + L::kRecAuxWord);
-  for (std::size_t i = 0; i < L::kSessionDateCount; ++i) {
-    entry->SessionDates[i] = GetF64(p + L::kRecSessionDates + 8 * i);
-  }
+  GetSessionDates(p + L::kRecSessionDates, entry->SessionDates);
   entry->FirstFigure = GetU16(p + L::kRecFirstFigure);
   entry->LastFigure = p[L::kRecLastFigure];
 
@@ -173,7 +206,9 @@ LoadResult DecodeCourse(ByteSource& source, bool arc4, TOrgansList& course) {
 
   course.Items.clear();
   // The count only bounds the loop; entries are appended one by one, and a
-  // short file still yields `count` (zero-filled) entries.
+  // short file still yields `count` (zero-filled) entries, so reserving all
+  // of them up front costs nothing extra.
+  course.Items.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     course.Items.push_back(DecodeRecord(source));
   }
@@ -183,8 +218,8 @@ LoadResult DecodeCourse(ByteSource& source, bool arc4, TOrgansList& course) {
     std::array<std::uint8_t, L::kTrailerSize> trailer;
     ReadBlock(source, trailer);
     GetPhases(trailer.data() + L::kTrailerPhases, extra->Phases);
-    std::memcpy(extra->ValueBlock.data(), trailer.data() + L::kTrailerValueBlock,
-                L::kValueBlockSize);
+    extra->ValueBlock.Assign(
+        std::span<const std::uint8_t>(trailer.data() + L::kTrailerValueBlock, L::kValueBlockSize));
     course.ExtraBlock = std::move(extra);
   }
   return LoadResult::Ok;
@@ -207,7 +242,10 @@ std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4) {
     PutShortString(h + L::kHeaderTitle, course.Title);
   }
 
-  for (const auto& entry : course.Items) {
+  for (const auto& item : course.Items) {
+    // Read through a pointer to const: the writing operator[] of the slot
+    // arrays would grow them.
+    const TOrganObj* entry = item.get();
     const std::size_t at = out.size();
     out.resize(at + L::kRecordSize, 0);
     std::uint8_t* p = out.data() + at;
@@ -219,9 +257,7 @@ std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4) {
     PutU16(p + L::kRecZeroWord, L::kRecZeroWordValue);
     PutI32(p + L::kRecSessionCount, entry->SessionCount);
     PutU16(p + L::kRecAuxWord, entry->AuxWord);
-    for (std::size_t i = 0; i < L::kSessionDateCount; ++i) {
-      PutF64(p + L::kRecSessionDates + 8 * i, entry->SessionDates[i]);
-    }
+    PutSessionDates(p + L::kRecSessionDates, entry->SessionDates);
     PutU16(p + L::kRecFirstFigure, entry->FirstFigure);
     p[L::kRecLastFigure] = entry->LastFigure;
     p[L::kRecOneByte] = L::kRecOneByteValue;
@@ -257,8 +293,10 @@ std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4) {
     // and a zero value block.
     if (course.ExtraBlock) {
       PutPhases(p + L::kTrailerPhases, course.ExtraBlock->Phases);
-      std::memcpy(p + L::kTrailerValueBlock, course.ExtraBlock->ValueBlock.data(),
-                  L::kValueBlockSize);
+      const std::span<const std::uint8_t> block = course.ExtraBlock->ValueBlock.Stored();
+      if (!block.empty()) {
+        std::memcpy(p + L::kTrailerValueBlock, block.data(), block.size());
+      }
     }
   }
   return out;

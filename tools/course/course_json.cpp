@@ -26,7 +26,7 @@ json PhasesToJson(const std::array<PhaseSpec, 3>& phases) {
   return out;
 }
 
-std::string HexOf(const std::array<std::uint8_t, kValueBlockSize>& bytes) {
+std::string HexOf(const ValueBlockBytes& bytes) {
   static const char* kDigits = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
@@ -189,7 +189,10 @@ class Reader {
     if (Has("session_dates")) {
       const Reader dates = At("session_dates");
       const std::size_t n = dates.ArraySize(kSessionSlots);
-      for (std::size_t i = 0; i < n; ++i) e->SessionDates[i] = dates.At(i).AsDouble();
+      // Gathered whole, so that trailing zeros in the list are not stored.
+      std::array<double, kSessionSlots> slots{};
+      for (std::size_t i = 0; i < n; ++i) slots[i] = dates.At(i).AsDouble();
+      e->SessionDates = slots;
     }
     e->Phases = Phases("phases");
     e->AuxWord = Integer<std::uint16_t>("aux_word");
