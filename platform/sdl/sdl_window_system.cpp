@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -164,10 +165,24 @@ int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
   return 0;
 }
 
+namespace {
+
+// Starts SDL's video. The program reads keys, never text, yet the X input
+// method that SDL opens parses the locale's whole compose table first, which
+// is most of the time the video takes to start; an empty table is given for
+// the start only, so that programs started later get the user's own.
+void StartVideo() {
+  constexpr const char* kComposeFile = "XCOMPOSEFILE";
+  const bool userChoice = std::getenv(kComposeFile) != nullptr;
+  if (!userChoice) setenv(kComposeFile, "/dev/null", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!userChoice) unsetenv(kComposeFile);
+  if (!started) ThrowSdlError("cannot start the video");
+}
+
+}  // namespace
+
 SdlWindowSystem::SdlWindowSystem() {
-  // The fonts' configuration loads on the other core while the video starts
-  // and the program reads its courses; the first text waits for it.
-  m_fontConfiguration = std::async(std::launch::async, PrepareFontConfiguration);
   // Window surfaces in memory, shown with XShm, not through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Programs of the original platform leave the screen saver alone; SDL
@@ -180,7 +195,10 @@ SdlWindowSystem::SdlWindowSystem() {
   // needs the second press near the first, as on the original platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) ThrowSdlError("cannot start the video");
+  StartVideo();
+  // The fonts' configuration loads on the other core while the program reads
+  // its pictures and courses; the first text waits for it.
+  m_fontConfiguration = std::async(std::launch::async, PrepareFontConfiguration);
   // Keys are all the program reads; text input would only open an input
   // method connection.
   SDL_StopTextInput();
