@@ -24,6 +24,18 @@ fuzz() {
   echo "fuzz: $target ran ${time}s without a finding ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log.txt" | grep -o '[0-9]*$' || echo '?') runs)"
 }
 
-half=$(( (seconds + 1) / 2 ))
-fuzz course_reader_fuzz "$half" "$build"/IN/*
-fuzz resource_module_fuzz "$half" "$build"/dll/datares.dll
+share=$(( (seconds + 2) / 3 ))
+fuzz course_reader_fuzz "$share" "$build"/IN/*
+fuzz resource_module_fuzz "$share" "$build"/dll/datares.dll
+# Small bitmaps of both depths and row orders as seeds.
+seeds="$work/bmp-seeds"
+mkdir -p "$seeds"
+/usr/bin/python3 - "$seeds" <<'PY'
+import sys
+from PIL import Image
+image = Image.new("RGB", (13, 7), (0, 255, 0))
+image.putpixel((3, 2), (200, 10, 40))
+image.save(f"{sys.argv[1]}/rgb.bmp")
+image.convert("RGBA").save(f"{sys.argv[1]}/rgba.bmp")
+PY
+fuzz bmp_texture_fuzz "$share" "$seeds"/*
