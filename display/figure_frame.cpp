@@ -1,5 +1,8 @@
 #include "display/figure_frame.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace varnel {
@@ -28,13 +31,20 @@ void DrawRings(FigureStores& stores, int size, const FrameColours& colours,
                FigureTarget& target) {
   const FigureDraw disc{PrimitiveType::TriangleFan, kDiscTriangles, 0};
   BuildUploadDraw(stores, kDiscFigure, size, colours.state.Colour(), disc, target);
-  const int step = (size - 30) / 7;  // truncated toward zero, also when negative
+  // In 64 bits: any int size is drawn without overflow (the display uses
+  // 0 to 300; the course tool takes what the user gives).
+  const std::int64_t step = (std::int64_t{size} - 30) / 7;  // truncated toward zero
+  const auto ring = [&](int i, int inset) {
+    const std::int64_t radius = std::int64_t{size} - step * i - inset;
+    return static_cast<int>(std::clamp<std::int64_t>(radius, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+  };
   for (int i = 1; i <= kRingCount; ++i) {
     colours.Select(0);
-    BuildUploadDraw(stores, kDiscFigure, size - step * i, colours.state.Colour(), disc, target);
+    BuildUploadDraw(stores, kDiscFigure, ring(i, 0), colours.state.Colour(), disc, target);
     colours.Select(colours.phaseNumber);
-    BuildUploadDraw(stores, kDiscFigure, size - step * i - kRingWidth, colours.state.Colour(),
-                    disc, target);
+    BuildUploadDraw(stores, kDiscFigure, ring(i, kRingWidth), colours.state.Colour(), disc,
+                    target);
   }
 }
 

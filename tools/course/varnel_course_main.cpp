@@ -1,4 +1,5 @@
-// varnel-course: shows what course files hold and makes them from JSON.
+// varnel-course: shows what course files hold, makes them from JSON and
+// draws single frames of the session display.
 
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/date_time.h"
 #include "tools/course/course_json.h"
 #include "tools/course/course_text.h"
+#include "tools/course/frame_command.h"
 
 namespace {
 
@@ -23,13 +25,18 @@ using varnel::TOrgansList;
 constexpr const char* kUsage =
     "usage: varnel-course dump [--json] FILE...\n"
     "       varnel-course make JSON OUT\n"
+    "       varnel-course frame --figure N --size S --colour C [--code-image BMP]\n"
+    "                           --out FILE.png\n"
     "\n"
     "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
     "      texts and extra block; --json prints the JSON form (one object, or an\n"
     "      array for several files). Exits 1 when a file would be listed as an\n"
     "      empty course (missing, unopenable or not a course file).\n"
     "make  writes the course described by JSON (\"-\" reads standard input) to OUT;\n"
-    "      the layout follows OUT's extension (exactly \".arc4\": long layout).\n";
+    "      the layout follows OUT's extension (exactly \".arc4\": long layout).\n"
+    "frame writes the 800x600 figure frame the session display would show as a PNG:\n"
+    "      figure N (1..14) at size S (300 is full size) in palette colour C\n"
+    "      (0..1279), over the code image BMP if given (pure green transparent).\n";
 
 int Dump(const std::vector<std::string>& args) {
   bool asJson = false;
@@ -123,6 +130,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "dump") return Dump(args);
     if (command == "make") return Make(args);
+    if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
   } catch (const std::exception& e) {
     std::cerr << "varnel-course: " << e.what() << "\n";
     return 1;

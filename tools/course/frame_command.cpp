@@ -1,0 +1,240 @@
+#include "tools/course/frame_command.h"
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include <png.h>
+#include <unistd.h>
+
+#include "display/figure_frame.h"
+#include "display/figures.h"
+#include "display/palette.h"
+#include "platform/graphics/bmp_texture.h"
+#include "platform/graphics/software_rasteriser.h"
+
+namespace varnel::tools {
+
+namespace {
+
+constexpr int kFirstFigure = 1;
+constexpr int kLastFigure = 14;
+constexpr int kPhaseNumber = 1;
+constexpr std::uint32_t kFrameBlack = 0xFF000000;
+
+std::optional<int> ParseInt(const std::string& text) {
+  int value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+struct IntOption {
+  const char* name;
+  int FrameOptions::*field;
+  int low;
+  int high;
+  const char* range;  // said in the message when the value lies outside
+};
+
+constexpr std::array<IntOption, 3> kIntOptions{{
+    {"--figure", &FrameOptions::figure, kFirstFigure, kLastFigure, "1..14"},
+    {"--size", &FrameOptions::size, INT_MIN, INT_MAX, ""},
+    {"--colour", &FrameOptions::colour, 0, static_cast<int>(kPaletteSize) - 1, "0..1279"},
+}};
+
+}  // namespace
+
+std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<std::string>& args) {
+  FrameOptions options;
+  std::array<bool, kIntOptions.size()> seen{};
+  bool seenOut = false;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    const std::string& name = args[i];
+    if (name.rfind("--", 0) != 0) return "unexpected argument \"" + name + "\"";
+    if (i + 1 >= args.size()) return name + " needs a value";
+    const std::string& value = args[i + 1];
+
+    bool known = false;
+    for (std::size_t k = 0; k < kIntOptions.size(); ++k) {
+      const IntOption& o = kIntOptions[k];
+      if (name != o.name) continue;
+      known = true;
+      if (seen[k]) return name + " given twice";
+      seen[k] = true;
+      const std::optional<int> n = ParseInt(value);
+      if (!n) return name + " takes a whole number, not \"" + value + "\"";
+      if (*n < o.low || *n > o.high) {
+        return name + " " + value + " is outside " + o.range;
+      }
+      options.*o.field = *n;
+    }
+    if (known) continue;
+
+    if (name == "--code-image" || name == "--out") {
+      const bool isOut = name == "--out";
+      if (isOut ? seenOut : options.codeImage.has_value()) return name + " given twice";
+      if (value.empty()) return name + " needs a file name";
+      if (isOut) {
+        options.out = value;
+        seenOut = true;
+      } else {
+        options.codeImage = std::filesystem::path(value);
+      }
+      continue;
+    }
+    return "unknown option \"" + name + "\"";
+  }
+  for (std::size_t k = 0; k < kIntOptions.size(); ++k) {
+    if (!seen[k]) return std::string(kIntOptions[k].name) + " is missing";
+  }
+  if (!seenOut) return "--out is missing";
+  return options;
+}
+
+platform::Bitmap RenderFrame(const FrameOptions& options, const platform::Bitmap* codeImage) {
+  Palette palette;
+  FillPalette(palette);
+  const std::uint16_t colour = static_cast<std::uint16_t>(options.colour);
+  const std::array<std::uint16_t, 3> phaseColours{colour, colour, colour};
+  // A figure frame is drawn only while the session runs, in the colour of
+  // the phase selected before it.
+  ColourState state;
+  state.SelectColour(kPhaseNumber, true, phaseColours, palette);
+
+  platform::SoftwareRasteriser rasteriser(kFrameWidth, kFrameHeight);
+  RasteriserFigureTarget target(rasteriser);
+  FigureStores stores;
+  PrepareFigureFrame(stores, options.figure, options.size, state.Colour(), target);
+  rasteriser.Clear(kFrameBlack);
+  if (codeImage) {
+    rasteriser.DrawSprite(*codeImage, {0, 0, kFrameWidth, kFrameHeight}, {0, 0});
+  }
+  const FrameColours colours{state, palette, phaseColours, kPhaseNumber, [] { return true; }};
+  DrawFigureFrame(stores, options.figure, options.size, colours, target);
+  return rasteriser.BackBuffer();
+}
+
+namespace {
+
+void OnPngError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Everything that needs freeing is made before libpng may jump back here,
+// so the jump skips no destructor.
+bool EncodePng(FILE* file, const platform::Bitmap& picture, std::vector<png_byte>& row,
+               std::string& error) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+  if (!png) {
+    error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    if (error.empty()) error = "out of memory";
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t p = picture.pixels[std::size_t(y) * picture.width + x];
+      row[std::size_t(x) * 3] = static_cast<png_byte>(p >> 16);
+      row[std::size_t(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
+      row[std::size_t(x) * 3 + 2] = static_cast<png_byte>(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
+                  std::string& error) {
+  if (picture.Empty() ||
+      picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
+    error = "empty picture";
+    return false;
+  }
+  const std::filesystem::path temporary =
+      path.parent_path() /
+      ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(temporary.c_str(), "wb"), std::fclose);
+  if (!file) {
+    error = "cannot create " + temporary.string();
+    return false;
+  }
+  std::vector<png_byte> row(std::size_t(picture.width) * 3);
+  bool ok = EncodePng(file.get(), picture, row, error);
+  // Closing is where a full disc shows up, so its result counts.
+  if (std::fclose(file.release()) != 0 && ok) {
+    error = "cannot write " + temporary.string();
+    ok = false;
+  }
+  std::error_code ec;
+  if (ok) {
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+      error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
+      ok = false;
+    }
+  }
+  if (!ok) std::filesystem::remove(temporary, ec);
+  return ok;
+}
+
+int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
+  const auto parsed = ParseFrameArguments(args);
+  if (const std::string* message = std::get_if<std::string>(&parsed)) {
+    err << "varnel-course: frame: " << *message << "\n";
+    return 2;
+  }
+  const FrameOptions& options = std::get<FrameOptions>(parsed);
+
+  // The display draws no code image when its file cannot be read; here the
+  // user named the file, so saying so is more useful than a bare frame.
+  std::optional<platform::Bitmap> codeImage;
+  if (options.codeImage) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*options.codeImage, ec)) {
+      err << "varnel-course: frame: code image " << options.codeImage->string()
+          << " does not exist or is not a file; nothing written\n";
+      return 1;
+    }
+    codeImage = platform::LoadTextureFromBmpFile(*options.codeImage, platform::kCodeImageColourKey);
+    if (!codeImage) {
+      err << "varnel-course: frame: code image " << options.codeImage->string()
+          << " cannot be read as an uncompressed 24- or 32-bit bitmap; nothing written\n";
+      return 1;
+    }
+  }
+
+  const platform::Bitmap frame = RenderFrame(options, codeImage ? &*codeImage : nullptr);
+  std::string error;
+  if (!WritePngFile(options.out, frame, error)) {
+    err << "varnel-course: frame: " << options.out.string() << ": " << error
+        << "; nothing written\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace varnel::tools

@@ -1,0 +1,48 @@
+#pragma once
+// varnel-course frame: one figure frame of the session display, drawn as the
+// display draws it and saved as a PNG file, so that a figure can be looked at
+// without the flicker and checked pixel by pixel.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace varnel::tools {
+
+// The display's screen.
+inline constexpr int kFrameWidth = 800;
+inline constexpr int kFrameHeight = 600;
+
+struct FrameOptions {
+  int figure = 0;  // 1..14
+  int size = 0;    // any int; the display uses 0..300
+  int colour = 0;  // palette index 0..1279
+  std::optional<std::filesystem::path> codeImage;
+  std::filesystem::path out;
+};
+
+// The options of the command's arguments (those after "frame"), or a message
+// saying what is wrong with them.
+std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<std::string>& args);
+
+// The frame as the display presents it: cleared to opaque black, the code
+// image (if any) unscaled at the top-left corner, then the figure at the size
+// in the palette colour as the colour of phase 1. The options must be valid.
+platform::Bitmap RenderFrame(const FrameOptions& options, const platform::Bitmap* codeImage);
+
+// Writes the picture as an 8-bit RGB PNG. The file appears whole or not at
+// all: it is written under a temporary name beside the path and renamed.
+// False, with a message, on failure.
+bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
+                  std::string& error);
+
+// The whole command: 0 on success, 2 for bad arguments, 1 when the code image
+// cannot be read or the file cannot be written. Messages go to err.
+int FrameCommand(const std::vector<std::string>& args, std::ostream& err);
+
+}  // namespace varnel::tools
