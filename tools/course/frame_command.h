@@ -35,12 +35,6 @@ std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<st
 // in the palette colour as the colour of phase 1. The options must be valid.
 platform::Bitmap RenderFrame(const FrameOptions& options, const platform::Bitmap* codeImage);
 
-// Writes the picture as an 8-bit RGB PNG. The file appears whole or not at
-// all: it is written under a temporary name beside the path and renamed.
-// False, with a message, on failure.
-bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
-                  std::string& error);
-
 // The whole command: 0 on success, 2 for bad arguments, 1 when the code image
 // cannot be read or the file cannot be written. Messages go to err.
 int FrameCommand(const std::vector<std::string>& args, std::ostream& err);

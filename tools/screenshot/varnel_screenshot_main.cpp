@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/png/png_file.h"
 #include "tools/screenshot/x_capture.h"
 
 int main(int argc, char** argv) {
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
                  argc == 3 ? argv[2] : "root");
     return 1;
   }
-  if (!varnel::screenshot::WritePng(argv[1], *picture)) {
-    std::fprintf(stderr, "varnel-screenshot: cannot write %s\n", argv[1]);
+  std::string error;
+  if (!varnel::tools::WritePngFile(argv[1], *picture, error)) {
+    std::fprintf(stderr, "varnel-screenshot: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 #include <bit>
 #include <cstdio>
@@ -69,38 +68,6 @@ std::optional<platform::Bitmap> CaptureWindow(Display* display, unsigned long wi
   }
   XDestroyImage(image);
   return picture;
-}
-
-bool WritePng(const std::filesystem::path& path, const platform::Bitmap& picture) {
-  if (picture.Empty()) return false;
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  // Made before libpng may jump back, so that nothing is left half-built.
-  std::vector<png_byte> row(std::size_t(picture.width) * 3);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint32_t p = picture.pixels[std::size_t(y) * picture.width + x];
-      row[std::size_t(x) * 3] = static_cast<png_byte>(p >> 16);
-      row[std::size_t(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
-      row[std::size_t(x) * 3 + 2] = static_cast<png_byte>(p);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
 }
 
 }  // namespace varnel::screenshot

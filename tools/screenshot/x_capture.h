@@ -15,7 +15,4 @@ namespace varnel::screenshot {
 // Areas covered by other windows show those windows.
 std::optional<platform::Bitmap> CaptureWindow(_XDisplay* display, unsigned long window);
 
-// Writes an 8-bit RGB PNG file; false when it cannot be written.
-bool WritePng(const std::filesystem::path& path, const platform::Bitmap& picture);
-
 }  // namespace varnel::screenshot

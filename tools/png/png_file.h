@@ -1,0 +1,17 @@
+#pragma once
+// PNG files of pictures, for the tools: screenshots and display frames.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/bitmap.h"
+
+namespace varnel::tools {
+
+// Writes the picture as an 8-bit RGB PNG. The file appears whole or not at
+// all: it is written under a temporary name beside the path and renamed.
+// False, with a message, on failure.
+bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
+                  std::string& error);
+
+}  // namespace varnel::tools
