@@ -1,0 +1,190 @@
+#include "display/display_device.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/window_system.h"
+
+namespace varnel {
+
+namespace {
+
+using platform::DeviceResult;
+using platform::DisplayMode;
+using platform::PixelFormat;
+
+constexpr char kNoGraphicsMessage[] = "DirectX 9.0 или выше не установлен!";
+constexpr char kNoModeMessage[] = "Невозможно выбрать подходящий режим!";
+// Line feed, then carriage return, between the two sentences.
+constexpr char kNoDeviceMessage[] =
+    "Невозможно инициализировать устройство DirectX\n\r"
+    "Ваша видеокарта должна иметь аппаратное ускорение";
+constexpr char kNoSpriteMessage[] = "Невозможно создать спрайт";
+constexpr char kNoVertexBufferMessage[] = "Error Creating Vertex Buffer";
+
+constexpr std::uint32_t kDefaultAdapter = 0;
+constexpr std::uint32_t kSwapEffectCopy = 3;
+constexpr std::uint32_t kPresentIntervalDefault = 0;  // waits for the vertical retrace
+
+platform::PresentParameters ParametersFor(PixelFormat format, platform::NativeWindow* window) {
+  platform::PresentParameters parameters;
+  parameters.backBufferWidth = kDisplayWidth;
+  parameters.backBufferHeight = kDisplayHeight;
+  parameters.backBufferFormat = format;
+  parameters.backBufferCount = 1;
+  parameters.swapEffect = kSwapEffectCopy;
+  parameters.deviceWindow = window;
+  parameters.windowed = false;
+  parameters.refreshRate = kDisplayRefreshRate;
+  parameters.presentationInterval = kPresentIntervalDefault;
+  return parameters;
+}
+
+}  // namespace
+
+void VertexBufferFigureTarget::Upload(std::span<const platform::Vertex> vertices) {
+  if (m_buffer == nullptr) return;
+  const auto length = static_cast<std::uint32_t>(vertices.size_bytes());
+  void* data = m_buffer->Lock(0, length);
+  if (data == nullptr) return;
+  std::memcpy(data, vertices.data(), length);
+  m_buffer->Unlock();
+}
+
+void VertexBufferFigureTarget::Draw(platform::PrimitiveType type, std::uint32_t primitiveCount) {
+  m_device.SetStreamSource(m_buffer, kVertexStride);
+  m_device.SetVertexFormat(platform::kVertexFormat);
+  m_device.DrawPrimitive(type, 0, primitiveCount);
+}
+
+DisplayDevice::DisplayDevice(GraphicsFactory graphicsFactory)
+    : m_graphicsFactory(std::move(graphicsFactory)) {}
+
+DisplayDevice::~DisplayDevice() { ReleaseDisplayDevice(); }
+
+void DisplayDevice::CreateDisplayDevice(platform::NativeWindow* window) {
+  m_window = window;
+  if (m_graphics == nullptr && m_graphicsFactory) m_graphics = m_graphicsFactory();
+  if (m_graphics == nullptr) throw DisplayError(kNoGraphicsMessage);
+
+  m_presentParams = {};
+  if (!FindDisplayMode()) throw DisplayError(kNoModeMessage);
+
+  m_device.reset();
+  if (m_graphics->CreateDevice(kDefaultAdapter, m_window, m_presentParams, m_device) !=
+          DeviceResult::Ok ||
+      m_device == nullptr) {
+    m_device.reset();
+    throw DisplayError(kNoDeviceMessage);
+  }
+
+  m_sprite.reset();
+  if (m_device->CreateSprite(m_sprite) != DeviceResult::Ok || m_sprite == nullptr) {
+    m_sprite.reset();
+    throw DisplayError(kNoSpriteMessage);
+  }
+
+  if (m_window != nullptr) {
+    m_window->SetBounds({0, 0, static_cast<int>(kDisplayWidth), static_cast<int>(kDisplayHeight)});
+  }
+}
+
+bool DisplayDevice::FindDisplayMode() {
+  if (m_graphics == nullptr) return false;
+  const std::uint32_t adapters = m_graphics->AdapterCount();
+  for (std::uint32_t adapter = 0; adapter < adapters; ++adapter) {
+    for (const PixelFormat format : kDisplayModeFormats) {
+      const std::uint32_t modes = m_graphics->AdapterModeCount(adapter, format);
+      for (std::uint32_t index = 0; index < modes; ++index) {
+        DisplayMode mode;
+        // A mode that cannot be read stays zero and does not match.
+        m_graphics->EnumAdapterModes(adapter, format, index, mode);
+        if (mode.width == kDisplayWidth && mode.height == kDisplayHeight &&
+            mode.format == format) {
+          m_presentParams = ParametersFor(format, m_window);
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+void DisplayDevice::LoadCodeImage(const std::filesystem::path& path) {
+  m_codeImage.reset();
+  if (m_device == nullptr) return;
+  // A refused file is no error here: the session runs without the image.
+  if (m_device->CreateTextureFromFile(path, kCodeImageColourKey, m_codeImage) !=
+      DeviceResult::Ok) {
+    m_codeImage.reset();
+  }
+}
+
+void DisplayDevice::DrawCodeImage(bool showCodeImage) {
+  if (!showCodeImage || m_codeImage == nullptr || m_sprite == nullptr) return;
+  const platform::Rect source{0, 0, static_cast<int>(kDisplayWidth),
+                              static_cast<int>(kDisplayHeight)};
+  m_sprite->Draw(*m_codeImage, source, platform::Point{0, 0});
+}
+
+DeviceCheck DisplayDevice::CheckDevice() {
+  if (m_device == nullptr) return DeviceCheck::Skip;
+  if (m_device->TestCooperativeLevel() == DeviceResult::Ok) return DeviceCheck::Draw;
+  // Asked again: the state may have moved on since the first answer.
+  DeviceResult result = m_device->TestCooperativeLevel();
+  if (result == DeviceResult::DeviceNotReset) result = ResetDevice();
+  return result == DeviceResult::DeviceLost ? DeviceCheck::Skip : DeviceCheck::Draw;
+}
+
+DeviceResult DisplayDevice::ResetDevice() {
+  if (m_device == nullptr) return DeviceResult::InvalidCall;
+  return m_device->Reset(m_presentParams);
+}
+
+void DisplayDevice::ReleaseDisplayDevice() {
+  // Everything else was made by the device, and the device by the Graphics
+  // object: each goes before what made it.
+  m_codeImage.reset();
+  m_sprite.reset();
+  m_vertexBuffer.reset();
+  m_device.reset();
+  m_graphics.reset();
+}
+
+void DisplayDevice::CreateFigureBuffer(int figure) {
+  m_vertexBuffer.reset();
+  const std::uint32_t length = FigureVertexCount(figure) * kVertexStride;
+  if (m_device == nullptr ||
+      m_device->CreateVertexBuffer(length, platform::kVertexFormat, m_vertexBuffer) !=
+          DeviceResult::Ok ||
+      m_vertexBuffer == nullptr) {
+    m_vertexBuffer.reset();
+    throw DisplayError(kNoVertexBufferMessage);
+  }
+}
+
+DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameColours& colours,
+                                             bool showCodeImage) {
+  if (CheckDevice() == DeviceCheck::Skip) return DeviceCheck::Skip;
+  VertexBufferFigureTarget target(*m_device, m_vertexBuffer.get());
+  PrepareFigureFrame(m_stores, figure, size, colours.state.Colour(), target);
+  m_device->Clear(kFrameClearColour);
+  m_device->BeginScene();
+  // First, so the figure lies over the code image.
+  DrawCodeImage(showCodeImage);
+  DrawFigureFrame(m_stores, figure, size, colours, target);
+  m_device->EndScene();
+  m_device->Present();
+  return DeviceCheck::Draw;
+}
+
+void DisplayDevice::DrawDarkFrame(bool showCodeImage) {
+  if (m_device == nullptr) return;
+  m_device->Clear(kFrameClearColour);
+  m_device->BeginScene();
+  DrawCodeImage(showCodeImage);
+  m_device->EndScene();
+  m_device->Present();
+}
+
+}  // namespace varnel
