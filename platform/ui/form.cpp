@@ -102,7 +102,13 @@ void Form::ReleasePointer() {
 
 void Form::Invalidate() { m_invalid = true; }
 
+void Form::SetPaintingSuspended(bool suspended) {
+  m_paintingSuspended = suspended;
+  if (!suspended) Invalidate();
+}
+
 void Form::Repaint() {
+  if (m_paintingSuspended) return;
   // Cleared first: a paint that fails is reported once, not at every turn.
   m_invalid = false;
   Compose();

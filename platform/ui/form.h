@@ -63,6 +63,11 @@ class Form {
   // Repaint at the next turn of the loop / now.
   void Invalidate();
   void Repaint();
+  // While suspended the form presents nothing, so that frames something else
+  // shows in its window (a graphics device) are not painted over; resuming
+  // repaints at the next turn.
+  void SetPaintingSuspended(bool suspended);
+  bool PaintingSuspended() const { return m_paintingSuspended; }
 
   NativeWindow* Native() const { return m_native.get(); }
   const std::vector<Control*>& Controls() const { return m_controls; }
@@ -115,6 +120,7 @@ class Form {
   bool m_enabled = true;
   bool m_invalid = true;
   bool m_activated = false;
+  bool m_paintingSuspended = false;
   int m_modalResult = 0;
   std::vector<Control*> m_controls;
   Control* m_focus = nullptr;

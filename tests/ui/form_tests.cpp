@@ -171,6 +171,21 @@ TEST_F(FormTest, DisabledFormTakesNoInputButStillPaints) {
   EXPECT_EQ(Window(form).Presents(), presents + 1);
 }
 
+TEST_F(FormTest, SuspendedPaintingPresentsNothingUntilResumed) {
+  const int presents = Window(form).Presents();
+  form.SetPaintingSuspended(true);
+  form.Invalidate();
+  system.PushSimple(Id(form), Event::Type::Expose);
+  app.ProcessMessages();
+  form.Repaint();
+  EXPECT_EQ(Window(form).Presents(), presents);
+  EXPECT_TRUE(form.PaintingSuspended());
+
+  form.SetPaintingSuspended(false);
+  app.ProcessMessages();
+  EXPECT_EQ(Window(form).Presents(), presents + 1);
+}
+
 TEST_F(FormTest, DisablingTheFormTakesThePointerFromItsControls) {
   system.PushMouseMove(Id(form), {20, 20});
   system.PushMouseDown(Id(form), {20, 20});
