@@ -68,9 +68,11 @@ count_windows() {
   windows "$1" | wc -l
 }
 
-# press WINDOW KEY: gives the window the focus and presses the key.
+# press WINDOW KEY: gives the window the focus and presses the key. (Bounded:
+# xdotool waits without limit for a focus that never comes.)
 press() {
-  xdotool windowfocus --sync "$1" key "$2"
+  timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$1" key "$2" ||
+    fail "could not press $2 in window $1"
 }
 
 # wait_exit PID: waits for the program to end and sets EXIT_STATUS. (Not in
