@@ -275,6 +275,14 @@ void SdlWindowSystem::Wake() {
 
 std::uint64_t SdlWindowSystem::Milliseconds() const { return SDL_GetTicks64(); }
 
+MessageBoxes& SdlWindowSystem::Boxes() {
+  // SDL shows its box from a forked process; a thread busy inside fontconfig
+  // or the allocator at the fork can leave the child stuck on a lock. So the
+  // fonts' loading, the one other thread at that time, finishes first.
+  if (m_fontConfiguration.valid()) m_fontConfiguration.wait();
+  return m_boxes;
+}
+
 FontProvider& SdlWindowSystem::Fonts() {
   if (!m_fonts) {
     m_fonts = m_fontConfiguration.valid()

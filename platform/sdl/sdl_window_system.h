@@ -34,7 +34,7 @@ class SdlWindowSystem final : public WindowSystem {
   void Wake() override;
   std::uint64_t Milliseconds() const override;
 
-  MessageBoxes& Boxes() override { return m_boxes; }
+  MessageBoxes& Boxes() override;
   FontProvider& Fonts() override;
 
   void Beep() override;
