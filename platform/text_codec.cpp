@@ -192,30 +192,32 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
   return out;
 }
 
-std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const Decoded d = DecodeUtf8(utf8, pos);
-    if (!d.valid) return std::nullopt;
-    const int byte = Cp1251ByteOf(d.codePoint);
-    if (byte < 0) return std::nullopt;
-    out.push_back(static_cast<char>(byte));
-    pos += d.length;
-  }
-  return out;
-}
+namespace {
 
-std::string Utf8ToCp1251Lossy(std::string_view utf8, char replacement) {
+// One conversion for both forms: without a replacement the first character
+// the code page cannot hold (or an invalid sequence) refuses the whole text.
+std::optional<std::string> ConvertUtf8ToCp1251(std::string_view utf8,
+                                               std::optional<char> replacement) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const Decoded d = DecodeUtf8(utf8, pos);
     const int byte = d.valid ? Cp1251ByteOf(d.codePoint) : -1;
-    out.push_back(byte < 0 ? replacement : static_cast<char>(byte));
+    if (byte < 0 && !replacement) return std::nullopt;
+    out.push_back(byte < 0 ? *replacement : static_cast<char>(byte));
     pos += d.length;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
+  return ConvertUtf8ToCp1251(utf8, std::nullopt);
+}
+
+std::string Utf8ToCp1251Lossy(std::string_view utf8, char replacement) {
+  return *ConvertUtf8ToCp1251(utf8, replacement);
 }
 
 std::u16string Cp1251ToUtf16(std::string_view cp1251) {
