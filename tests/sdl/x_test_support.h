@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdio>
 // What the tests of windows need of the X server they run on: a connection
 // of their own, a lock that keeps window tests of other processes off the
 // display while one of them drives the pointer and the keyboard, synthetic
@@ -65,9 +67,18 @@ class DisplayLock {
   int m_fd = -1;
 };
 
+// Xlib's default handler ends the whole test process on any error, also on
+// one that a window gone a moment earlier (another test's, or a box's) sets
+// off asynchronously; the tests judge by their own checks instead.
+inline int ReportXError(Display*, XErrorEvent* error) {
+  std::fprintf(stderr, "X error %d (request %d) ignored\n", error->error_code,
+               error->request_code);
+  return 0;
+}
+
 class XConnection {
  public:
-  XConnection() : m_display(XOpenDisplay(nullptr)) {}
+  XConnection() : m_display(XOpenDisplay(nullptr)) { XSetErrorHandler(ReportXError); }
   ~XConnection() {
     if (m_display) XCloseDisplay(m_display);
   }
