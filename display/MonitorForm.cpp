@@ -212,6 +212,20 @@ void TMonitor1::Timer1Timer() {
   if (m_services.leftClick) m_services.leftClick();
 }
 
+void TMonitor1::FocusChanged(bool focused) {
+  m_focused = focused;
+  UpdateDisplayLost();
+}
+
+void TMonitor1::Minimised(bool minimised) {
+  m_minimised = minimised;
+  UpdateDisplayLost();
+}
+
+void TMonitor1::UpdateDisplayLost() {
+  if (m_services.displayLost) m_services.displayLost(!m_focused || m_minimised);
+}
+
 void TMonitor1::SelectColour(int which) {
   m_colour.SelectColour(which, SessionRunning.load(),
                         std::span<const std::uint16_t, 3>(PhaseColour), m_palette);

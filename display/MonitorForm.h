@@ -64,6 +64,9 @@ struct MonitorServices {
   std::function<void()> cancelPresents;
   // Asks the main window to repaint once the display has gone.
   std::function<void()> repaintMainWindow;
+  // Told whenever the display window loses the focus or is minimised (true)
+  // and when it is back (false): the device is lost meanwhile.
+  std::function<void(bool lost)> displayLost;
 };
 
 inline constexpr int kFadeStep = 2;
@@ -129,6 +132,8 @@ class TMonitor1 : public platform::Form {
   bool CloseQuery() override { return FormCloseQuery(); }
   void Activated() override { FormActivate(); }
   void KeyDown(int key) override { FormKeyDown(key); }
+  void FocusChanged(bool focused) override;
+  void Minimised(bool minimised) override;
 
  private:
   void SelectColour(int which);
@@ -145,7 +150,14 @@ class TMonitor1 : public platform::Form {
   // while this window exists and its session has not stopped meanwhile.
   void PostToWindow(std::function<void(TMonitor1&)> task);
 
+  // Whether the window is out of sight; reported through displayLost.
+  void UpdateDisplayLost();
+
   MonitorServices m_services;
+  // Until told otherwise the window has the focus: a screen without a window
+  // manager may never report it.
+  bool m_focused = true;
+  bool m_minimised = false;
   DisplayDevice m_device;
   Palette m_palette{};
   ColourState m_colour;

@@ -9,3 +9,6 @@ trap 'rm -rf "$stage"' EXIT
 cmake --install build/default --prefix "$stage" >/dev/null
 mkdir -p docs
 bash scripts/with-xvfb.sh bash scripts/show-program.sh "$stage" "$PWD/docs/main-window.png"
+# A figure frame, taken by the window test of a real session.
+VARNEL_SCREENSHOT_DIR="$PWD/docs" bash scripts/with-xvfb.sh \
+  build/default/tests/sdl_display/session_display_tests --gtest_filter='*CoversTheScreen*'

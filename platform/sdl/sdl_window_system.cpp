@@ -18,7 +18,7 @@ namespace {
 
 class SdlWindow final : public NativeWindow {
  public:
-  explicit SdlWindow(SDL_Window* window) : m_window(window) {}
+  SdlWindow(SDL_Window* window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {}
   ~SdlWindow() override { SDL_DestroyWindow(m_window); }
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -27,7 +27,15 @@ class SdlWindow final : public NativeWindow {
 
   WindowId Id() const override { return SDL_GetWindowID(m_window); }
 
-  void SetBounds(const Rect& screenBounds) override {
+  void SetBounds(const Rect& requested) override {
+    // A full-screen window stands for a display mode of its own, which is
+    // shown scaled over the whole screen: it keeps covering the screen
+    // whatever size that mode has.
+    Rect screenBounds = requested;
+    if (m_fullScreen) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) screenBounds = {0, 0, mode.w, mode.h};
+    }
     // SDL waits for the window manager after a move, so only what changes
     // is asked for.
     const Rect now = Bounds();
@@ -93,6 +101,7 @@ class SdlWindow final : public NativeWindow {
   }
 
   SDL_Window* m_window;
+  bool m_fullScreen;
 };
 
 }  // namespace
@@ -234,7 +243,7 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
       SDL_CreateWindow(options.title.c_str(), bounds.left, bounds.top, std::max(1, bounds.width),
                        std::max(1, bounds.height), flags);
   if (!window) ThrowSdlError("cannot create a window");
-  return std::make_unique<SdlWindow>(window);
+  return std::make_unique<SdlWindow>(window, options.fullScreen);
 }
 
 Size SdlWindowSystem::ScreenSize() const {

@@ -162,7 +162,8 @@ class MonitorTest : public ::testing::Test {
             [this](int ms) { sleeps.push_back(ms); },
             [this] { ++clicks; },
             [this] { log.push_back("cancel presents, kills " + std::to_string(timers.Kills().size())); },
-            [this] { log.push_back("repaint main"); }};
+            [this] { log.push_back("repaint main"); },
+            [this](bool lost) { lostLog.push_back(lost ? "lost" : "back"); }};
   }
 
   // Creates the display and fills its inputs as the launch does.
@@ -208,6 +209,7 @@ class MonitorTest : public ::testing::Test {
   std::vector<int> sleeps;
   int clicks = 0;
   std::vector<std::string> log;
+  std::vector<std::string> lostLog;
   std::unique_ptr<TMonitor1> monitor;
 };
 
@@ -288,6 +290,20 @@ TEST_F(MonitorTest, ActivatingAgainDoesNotRestart) {
   EXPECT_FALSE(SessionRunning);
   EXPECT_EQ(timers.Sets().size(), 1u);
   EXPECT_EQ(frames.size(), 11u);
+}
+
+TEST_F(MonitorTest, FocusAndMinimisingTellWhetherTheDisplayIsLost) {
+  Create({1, 1, 1});
+  Start();
+  lostLog.clear();
+  const platform::WindowId id = monitor->Native()->Id();
+  for (const auto type : {platform::Event::Type::FocusLost, platform::Event::Type::Minimised,
+                          platform::Event::Type::FocusGained, platform::Event::Type::Restored}) {
+    system.PushSimple(id, type);
+  }
+  app.ProcessMessages();
+  // Back only once it is both restored and focused.
+  EXPECT_EQ(lostLog, (std::vector<std::string>{"lost", "lost", "lost", "back"}));
 }
 
 // --- phases --------------------------------------------------------------------

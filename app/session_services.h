@@ -1,0 +1,30 @@
+#pragma once
+// What the session display takes from the system the program runs on: the
+// multimedia timers, the graphics services on SDL, pauses of the window's
+// thread and synthesised clicks through X. One per run of the program.
+
+#include <functional>
+
+#include "display/MonitorForm.h"
+#include "platform/posix/multimedia_timers.h"
+#include "platform/sdl/sdl_graphics.h"
+#include "platform/ui/application.h"
+#include "platform/x11/x_test_clicker.h"
+
+namespace varnel {
+
+class SystemSessionServices {
+ public:
+  explicit SystemSessionServices(platform::Application& app) : m_graphics(app) {}
+
+  // The services of one display window; they stay valid while this object
+  // lives.
+  MonitorServices ForDisplay(std::function<void()> repaintMainWindow);
+
+ private:
+  platform::PosixMultimediaTimers m_timers;
+  platform::SdlGraphicsServices m_graphics;
+  platform::XTestClicker m_clicker;
+};
+
+}  // namespace varnel
