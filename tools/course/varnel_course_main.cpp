@@ -14,6 +14,8 @@
 #include "app/date_format.h"
 #include "course/OrgansToFile.h"
 #include "platform/date_time.h"
+#include "platform/sdl/ttf_font_provider.h"
+#include "tools/course/code_image_command.h"
 #include "tools/course/course_json.h"
 #include "tools/course/course_text.h"
 #include "tools/course/frame_command.h"
@@ -27,6 +29,7 @@ constexpr const char* kUsage =
     "       varnel-course make JSON OUT\n"
     "       varnel-course frame --figure N --size S --colour C [--code-image BMP]\n"
     "                           --out FILE.png\n"
+    "       varnel-course code-image FILE.arc4 OUT.bmp\n"
     "\n"
     "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
     "      texts and extra block; --json prints the JSON form (one object, or an\n"
@@ -36,7 +39,10 @@ constexpr const char* kUsage =
     "      the layout follows OUT's extension (exactly \".arc4\": long layout).\n"
     "frame writes the 800x600 figure frame the session display would show as a PNG:\n"
     "      figure N (1..14) at size S (300 is full size) in palette colour C\n"
-    "      (0..1279), over the code image BMP if given (pure green transparent).\n";
+    "      (0..1279), over the code image BMP if given (pure green transparent).\n"
+    "code-image writes the 800x600 code image of an .arc4 course (the values of its\n"
+    "      extra block as lines of binary digits) to OUT as a 32-bit BMP, drawn with\n"
+    "      the fonts the program uses.\n";
 
 int Dump(const std::vector<std::string>& args) {
   bool asJson = false;
@@ -131,6 +137,10 @@ int main(int argc, char** argv) {
     if (command == "dump") return Dump(args);
     if (command == "make") return Make(args);
     if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
+    if (command == "code-image") {
+      return varnel::tools::CodeImageCommand(
+          args, [] { return std::make_unique<varnel::platform::TtfFontProvider>(); }, std::cerr);
+    }
   } catch (const std::exception& e) {
     std::cerr << "varnel-course: " << e.what() << "\n";
     return 1;

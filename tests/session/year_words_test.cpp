@@ -1,0 +1,50 @@
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "session/year_words.h"
+
+namespace varnel {
+namespace {
+
+TEST(YearWords, SplashFollowsTheYearShiftAndKeepsToTheTable) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const struct {
+    double shift;
+    int index;
+    const char* text;
+  } cases[] = {
+      {1, 1, "Minus one year"},
+      {21, 21, "Minus twenty one year"},
+      {30, 30, "Minus thirty years"},
+      {2.9, 2, "Minus two years"},
+      {30.5, 30, "Minus thirty years"},
+      {0, 0, "Minus one year"},
+      {-5, -5, "Minus one year"},
+      {31, 31, "Minus thirty years"},
+      {1e300, kMax, "Minus thirty years"},
+      {-1e300, std::numeric_limits<int>::min(), "Minus one year"},
+      {std::nan(""), 0, "Minus one year"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift);
+    const int index = SplashIndex(c.shift);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(SplashText(index), c.text);
+  }
+}
+
+TEST(YearWords, EveryIndexHasItsOwnText) {
+  EXPECT_EQ(YearWords[12], "twelve years");
+  EXPECT_EQ(YearWords[29], "twenty nine years");
+  const std::set<std::string_view> distinct(YearWords.begin() + kFirstYearWord, YearWords.end());
+  EXPECT_EQ(distinct.size(), 30u);
+  EXPECT_FALSE(distinct.contains(""));
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,45 @@
+#include "tools/course/code_image_command.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "course/OrgansToFile.h"
+#include "session/code_image.h"
+#include "tools/course/course_text.h"
+
+namespace varnel::tools {
+
+int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFactory& makeFonts,
+                     std::ostream& err) {
+  if (args.size() != 2) {
+    err << "usage: varnel-course code-image COURSE.arc4 OUT.bmp\n";
+    return 2;
+  }
+  const std::filesystem::path coursePath = args[0];
+  const std::filesystem::path out = args[1];
+  // Only the long layout carries the extra block whose values the image shows.
+  if (!IsArc4Path(coursePath)) {
+    err << "varnel-course: code-image: " << coursePath.string()
+        << ": not an .arc4 course; only .arc4 courses carry the values of a code image\n";
+    return 1;
+  }
+  const TOrgansList course(coursePath);
+  if (course.LastLoadResult != LoadResult::Ok || !course.ExtraBlock) {
+    err << "varnel-course: code-image: " << coursePath.string() << ": "
+        << (course.LastLoadResult != LoadResult::Ok ? UnreadableReason(course) : "no extra block")
+        << "\n";
+    return 1;
+  }
+  const std::array<std::uint8_t, kValueBlockSize> block = course.ExtraBlock->ValueBlock.ToArray();
+  try {
+    const std::unique_ptr<platform::FontProvider> fonts = makeFonts();
+    WriteCodeImage(block, out, *fonts);
+  } catch (const CodeImageError& e) {
+    err << "varnel-course: code-image: " << coursePath.string() << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace varnel::tools
