@@ -1,5 +1,12 @@
 #include "platform/ui/label.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/form.h"
 #include "platform/ui/text_layout.h"
 
 namespace varnel::platform {
@@ -9,6 +16,7 @@ Label::Label(Form& owner) : Control(owner) {}
 void Label::SetCaption(std::string utf8) {
   if (utf8 == m_caption) return;
   m_caption = std::move(utf8);
+  FitToText();
   Invalidate();
 }
 
@@ -34,7 +42,32 @@ void Label::SetAlignment(Alignment alignment) {
 
 void Label::SetWordWrap(bool wordWrap) {
   m_wordWrap = wordWrap;
+  FitToText();
   Invalidate();
+}
+
+void Label::SetAutoSize(bool autoSize) {
+  m_autoSize = autoSize;
+  FitToText();
+}
+
+void Label::SetFont(const FontSpec& font) {
+  Control::SetFont(font);
+  FitToText();
+}
+
+void Label::FitToText() {
+  if (!m_autoSize) return;
+  const auto font = Owner().App().System().Fonts().Get(Font());
+  // An empty caption is measured as a space, so the label keeps the height
+  // of one line and stays where it can be found.
+  const std::string_view text = m_caption.empty() ? std::string_view(" ") : m_caption;
+  const std::vector<std::string> lines = LayoutLines(*font, text, Bounds().width, m_wordWrap);
+  int width = 0;
+  for (const std::string& line : lines) width = std::max(width, font->TextWidth(line));
+  if (m_wordWrap) width = Bounds().width;
+  const int height = static_cast<int>(lines.size()) * font->LineHeight();
+  SetBounds({Bounds().left, Bounds().top, width, height});
 }
 
 void Label::Paint(Canvas& canvas) {

@@ -21,6 +21,13 @@ class Label : public Control {
   void SetBackground(Colour colour);
   void SetAlignment(Alignment alignment);
   void SetWordWrap(bool wordWrap);
+  // With auto-size the label keeps its top-left corner and takes the size of
+  // its text, now and whenever the text, font or wrapping changes; with word
+  // wrap only the height follows, the width stays where it was set.
+  void SetAutoSize(bool autoSize);
+  bool AutoSize() const { return m_autoSize; }
+  // Hides Control::SetFont so that an auto-sized label fits the new font.
+  void SetFont(const FontSpec& font);
 
   void Paint(Canvas& canvas) override;
 
@@ -31,6 +38,9 @@ class Label : public Control {
   bool m_transparent = true;
   Alignment m_alignment = Alignment::Left;
   bool m_wordWrap = false;
+  bool m_autoSize = false;
+
+  void FitToText();
 };
 
 }  // namespace varnel::platform

@@ -12,7 +12,6 @@ namespace varnel {
 namespace {
 
 TEST(YearWords, SplashFollowsTheYearShiftAndKeepsToTheTable) {
-  constexpr int kMax = std::numeric_limits<int>::max();
   const struct {
     double shift;
     int index;
@@ -26,13 +25,16 @@ TEST(YearWords, SplashFollowsTheYearShiftAndKeepsToTheTable) {
       {0, 0, "Minus one year"},
       {-5, -5, "Minus one year"},
       {31, 31, "Minus thirty years"},
-      {1e300, kMax, "Minus thirty years"},
-      {-1e300, std::numeric_limits<int>::min(), "Minus one year"},
+      {4294967297.0, 1, "Minus one year"},  // low 32 bits of the 64-bit whole
+      {4294967295.0, -1, "Minus one year"},
+      {1e300, 0, "Minus one year"},
+      {-1e300, 0, "Minus one year"},
+      {std::numeric_limits<double>::infinity(), 0, "Minus one year"},
       {std::nan(""), 0, "Minus one year"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shift);
-    const int index = SplashIndex(c.shift);
+    const std::int32_t index = SplashIndex(c.shift);
     EXPECT_EQ(index, c.index);
     EXPECT_EQ(SplashText(index), c.text);
   }

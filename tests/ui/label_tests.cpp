@@ -98,5 +98,34 @@ TEST_F(LabelTest, TransparentDrawsOnlyTheText) {
   EXPECT_EQ(form.Picture().pixels[30 * 300 + 20], kBlack);
 }
 
+TEST_F(LabelTest, AutoSizeFitsTheTextAndKeepsTheCorner) {
+  // The fake font at 11 px: 6 px a character, 13 px a line.
+  const struct {
+    const char* text;
+    bool wrap;
+    Rect bounds;
+  } cases[] = {
+      {"abc", false, {20, 30, 18, 13}},
+      {"ab\rabcd", false, {20, 30, 24, 26}},
+      {"", false, {20, 30, 6, 13}},  // measured as a space
+      {"aaaa bbbb cccc", true, {20, 30, 60, 26}},  // wrapped: only the height follows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    label.SetAutoSize(false);
+    label.SetBounds({20, 30, 60, 20});
+    label.SetWordWrap(c.wrap);
+    label.SetCaption(c.text);
+    EXPECT_EQ(label.Bounds(), (Rect{20, 30, 60, 20}));
+    label.SetAutoSize(true);
+    EXPECT_EQ(label.Bounds(), c.bounds);
+  }
+  label.SetWordWrap(false);
+  label.SetCaption("abcd");
+  EXPECT_EQ(label.Bounds(), (Rect{20, 30, 24, 13}));
+  label.SetFont({"Tahoma", 32});
+  EXPECT_EQ(label.Bounds(), (Rect{20, 30, 24, 34}));
+}
+
 }  // namespace
 }  // namespace varnel::platform
