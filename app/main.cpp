@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/system_launch.h"
 #include "app/utils.h"
 #include "platform/sdl/sdl_window_system.h"
 
@@ -20,6 +21,9 @@ int main() {
   varnel::ProgramServices services{
       *system,
       [&guard] { return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard); },
-      std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr};
+      std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
+      [](varnel::platform::Application& app, varnel::TForm1& form1) {
+        return std::make_unique<varnel::SystemLaunchHost>(app, form1);
+      }};
   return varnel::RunProgram(services);
 }

@@ -101,6 +101,15 @@ int RunProgram(ProgramServices& services) {
   platform::FontSpec windowFont = form1->Font();
   windowFont.name = "System";
   form1->SetFont(windowFont);
+  std::unique_ptr<LaunchHost> launch;
+  if (services.prepareLaunch) {
+    try {
+      launch = services.prepareLaunch(app, *form1);
+    } catch (const std::exception& failure) {
+      ShowError(system, failure.what(), kApplicationTitle);
+      return 1;
+    }
+  }
 
   // 8. The message loop, until the main window closes.
   if (services.exitAfterFirstPaint) {

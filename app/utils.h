@@ -3,12 +3,24 @@
 // single-instance guard, the resource library and the windows.
 
 #include <functional>
+#include <memory>
 
 #include "platform/resource_module.h"
 #include "platform/single_instance.h"
 #include "platform/window_system.h"
 
 namespace varnel {
+
+class TForm1;
+namespace platform {
+class Application;
+}
+
+// Whatever the system's session launch keeps for the program's run.
+class LaunchHost {
+ public:
+  virtual ~LaunchHost() = default;
+};
 
 inline constexpr const char* kApplicationTitle = "Varnel Ex Therapy";
 inline constexpr const char* kInstanceName = "Morvi7";
@@ -20,6 +32,9 @@ struct ProgramServices {
   // For start-up measurements: end the program as soon as the main window has
   // been shown and painted for the first time.
   bool exitAfterFirstPaint = false;
+  // Gives the main window its session launch once it exists (and the splash
+  // window after it); may be empty, and Start then plays nothing.
+  std::function<std::unique_ptr<LaunchHost>(platform::Application&, TForm1&)> prepareLaunch;
 };
 
 // Runs the program from start-up to shutdown; returns the exit code.

@@ -214,10 +214,6 @@ void TForm1::OrgansViewClick() {
   if (i >= 0 && i < OrgansView.Count()) UpdateStatus();
 }
 
-void TForm1::SpeedButton2Click() {
-  // The session launch joins here.
-}
-
 void TForm1::AddBtnClick() {
   // Adding a course joins here.
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "course/OrgansToFile.h"
+#include "mainwindow/launch_services.h"
 #include "platform/bitmap.h"
 #include "platform/resource_module.h"
 #include "platform/ui/application.h"
@@ -63,11 +64,20 @@ class TForm1 : public platform::Form {
   void N1Click();
   void ExitBtnClick();
 
+  // The session launch (Start's last press) and what it calls here.
+  void LaunchSession(TOrgansList& course);
+  void ShowTimeShiftSplash(std::int32_t index);
+  void SetSessionScreenSaverTimeout(std::int32_t seconds);
+  void RestoreScreenSaverTimeout();
+  LaunchServices Launch;
+
   // Skin.
   void LoadSkin();
   // Draws the picture into BackBuffer, then BackBuffer onto the window.
   void DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas);
 
+  // The lists back: PL enabled, OrgansView and Label2 shown, the notices hidden.
+  void ShowListView();
   // The course of the selected row of PL, or null.
   TOrgansList* SelectedCourse() const;
   // True while RefillCourses runs (input is ignored meanwhile).

@@ -11,16 +11,16 @@ std::string SplashText(int index) {
   return "Minus " + std::string(YearWords[static_cast<std::size_t>(clamped)]);
 }
 
-int SplashIndex(double yearShift) {
-  // Converting a double outside int's range is undefined, so the ends are
-  // checked before the cast.
-  if (std::isnan(yearShift)) return 0;
+std::int32_t SplashIndex(double yearShift) {
+  // Truncated to 64 bits as the processor does it: a value that does not fit
+  // (or is not a number) becomes the 64-bit minimum, never undefined
+  // behaviour; then the low 32 bits.
   const double truncated = std::trunc(yearShift);
-  if (truncated >= static_cast<double>(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (truncated <= static_cast<double>(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
-  return static_cast<int>(truncated);
+  std::int64_t whole = std::numeric_limits<std::int64_t>::min();
+  if (truncated >= -9223372036854775808.0 && truncated < 9223372036854775808.0) {
+    whole = static_cast<std::int64_t>(truncated);
+  }
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
 }
 
 }  // namespace varnel

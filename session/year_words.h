@@ -3,6 +3,7 @@
 // "Minus" and how many years, in words.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,9 @@ inline constexpr int kLastYearWord = 30;
 // text instead of reading past it.
 std::string SplashText(int index);
 
-// The index for a course's year shift: truncated toward zero, saturated at
-// the ends of int; a NaN gives 0.
-int SplashIndex(double yearShift);
+// The index for a course's year shift: truncated toward zero to 64 bits, of
+// which the low 32 are kept; a shift beyond the 64-bit range, or not a
+// number, gives 0.
+std::int32_t SplashIndex(double yearShift);
 
 }  // namespace varnel

@@ -19,6 +19,7 @@
 #include "tools/course/course_json.h"
 #include "tools/course/course_text.h"
 #include "tools/course/frame_command.h"
+#include "tools/course/plan_json.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "       varnel-course frame --figure N --size S --colour C [--code-image BMP]\n"
     "                           --out FILE.png\n"
     "       varnel-course code-image FILE.arc4 OUT.bmp\n"
+    "       varnel-course plan FILE\n"
     "\n"
     "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
     "      texts and extra block; --json prints the JSON form (one object, or an\n"
@@ -42,7 +44,10 @@ constexpr const char* kUsage =
     "      (0..1279), over the code image BMP if given (pure green transparent).\n"
     "code-image writes the 800x600 code image of an .arc4 course (the values of its\n"
     "      extra block as lines of binary digits) to OUT as a 32-bit BMP, drawn with\n"
-    "      the fonts the program uses.\n";
+    "      the fonts the program uses.\n"
+    "plan  prints as JSON what Start would play next, without playing it: the\n"
+    "      entry chosen, whether the session is special, the phases' durations,\n"
+    "      colours and rates, the session total and, for .arc4, the splash.\n";
 
 int Dump(const std::vector<std::string>& args) {
   bool asJson = false;
@@ -74,6 +79,21 @@ int Dump(const std::vector<std::string>& args) {
   }
   if (asJson) std::cout << (files.size() == 1 ? all[0] : all).dump(2) << "\n";
   return status;
+}
+
+int Plan(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  TOrgansList course(args[0]);
+  const std::string reason = varnel::tools::UnreadableReason(course);
+  if (!reason.empty()) {
+    std::cerr << "varnel-course: " << args[0] << ": " << reason << "\n";
+    return 1;
+  }
+  std::cout << varnel::tools::PlanToJson(course).dump(2) << "\n";
+  return 0;
 }
 
 int Make(const std::vector<std::string>& args) {
@@ -136,6 +156,7 @@ int main(int argc, char** argv) {
   try {
     if (command == "dump") return Dump(args);
     if (command == "make") return Make(args);
+    if (command == "plan") return Plan(args);
     if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
     if (command == "code-image") {
       return varnel::tools::CodeImageCommand(

@@ -1,0 +1,43 @@
+#include "app/system_launch.h"
+
+#include "platform/date_time.h"
+#include "platform/process.h"
+#include "session/code_image.h"
+
+namespace varnel {
+
+SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm)
+    : m_app(app), m_mainForm(mainForm), m_session(app), m_form3(std::make_unique<TForm3>(app)) {
+  LaunchServices& launch = mainForm.Launch;
+  launch.showTimeShiftSplash = [this](std::int32_t index) { m_form3->ShowTimeShiftSplash(index); };
+  launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
+    MakeCodeImage(block, name, platform::ExecutableFolder(), m_app.System().Fonts(),
+                  CodeImagePath);
+  };
+  launch.playSession = [this](const DisplayInputs& inputs) { PlaySession(inputs); };
+  launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };
+  launch.setScreenSaverTimeout = [this](std::int32_t seconds) { m_screenSaver.SetTimeout(seconds); };
+  launch.now = [] { return platform::NowDateTime(); };
+}
+
+SystemLaunchHost::~SystemLaunchHost() {
+  m_mainForm.Launch = {};
+  m_monitor.reset();
+  // The code image is never needed beyond the run.
+  CodeImagePath.clear();
+}
+
+void SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
+  m_monitor = std::make_unique<TMonitor1>(
+      m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
+  TMonitor1& monitor = *m_monitor;
+  monitor.PhaseDuration = inputs.durations;
+  monitor.PhaseColour = inputs.colours;
+  monitor.PhaseRate = inputs.rates;
+  monitor.PhaseFigure = inputs.figures;
+  monitor.FadeFigures = inputs.fadeFigures;
+  monitor.ShowCodeImage = inputs.showCodeImage;
+  monitor.ShowModal();
+}
+
+}  // namespace varnel

@@ -1,0 +1,37 @@
+#pragma once
+// The session launch's services on this system: the splash window, the code
+// image drawn with the window system's fonts, the display window on the
+// system's timers and graphics, the X screen-saver timeout and the clock.
+
+#include <memory>
+
+#include "app/session_services.h"
+#include "app/utils.h"
+#include "mainwindow/MainForm.h"
+#include "platform/x11/x_screen_saver.h"
+#include "session/MessageForm.h"
+
+namespace varnel {
+
+class SystemLaunchHost final : public LaunchHost {
+ public:
+  // Creates the splash window (after the main window, which must stay the
+  // application's main form) and fills the main window's launch services.
+  SystemLaunchHost(platform::Application& app, TForm1& mainForm);
+  ~SystemLaunchHost() override;
+  SystemLaunchHost(const SystemLaunchHost&) = delete;
+  SystemLaunchHost& operator=(const SystemLaunchHost&) = delete;
+
+ private:
+  void PlaySession(const DisplayInputs& inputs);
+
+  platform::Application& m_app;
+  TForm1& m_mainForm;
+  SystemSessionServices m_session;
+  platform::X11ScreenSaver m_screenSaver;
+  std::unique_ptr<TForm3> m_form3;
+  // The display of the launch; kept until the program ends.
+  std::unique_ptr<TMonitor1> m_monitor;
+};
+
+}  // namespace varnel

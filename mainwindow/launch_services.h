@@ -1,0 +1,33 @@
+#pragma once
+// What the session launch takes from outside the main window: the splash,
+// the code image, the display, the screen-saver timeout and the clock. The
+// program fills it with the real ones; tests with doubles. An empty function
+// does nothing (the timeout then reads as 0, the clock as the real one).
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "session/launch_plan.h"
+
+namespace varnel {
+
+struct LaunchServices {
+  // Shows the time-shift splash modally and returns once it closed.
+  std::function<void(std::int32_t index)> showTimeShiftSplash;
+  // Writes the code image of the value block for the course file name and
+  // sets CodeImagePath; throws when it cannot.
+  std::function<void(std::span<const std::uint8_t> valueBlock, const std::string& courseFileName)>
+      makeCodeImage;
+  // Creates the display, fills its inputs and shows it modally; returns once
+  // it closed, with SessionAborted telling how the session ended.
+  std::function<void(const DisplayInputs& inputs)> playSession;
+  // The system's screen-saver timeout in seconds.
+  std::function<std::int32_t()> screenSaverTimeout;
+  std::function<void(std::int32_t seconds)> setScreenSaverTimeout;
+  // The local date and time as a date-time number.
+  std::function<double()> now;
+};
+
+}  // namespace varnel

@@ -1,0 +1,162 @@
+// Start and the session launch: the notice views before a session, one
+// session of the course's first due entry, and the accounting after it.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "course/accounting.h"
+#include "display/MonitorForm.h"
+#include "lang/Lang.h"
+#include "mainwindow/MainForm.h"
+#include "platform/date_time.h"
+#include "session/launch_plan.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr int kInstructionsPoints = 8;
+
+// Message numbers.
+constexpr int kCompletedText = 14;
+constexpr int kBoxCaption = 15;
+constexpr int kCountAbortedText = 16;
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+void TForm1::SpeedButton2Click() {
+  if (m_rebuilding) return;
+  TOrgansList* course = SelectedCourse();
+  if (course == nullptr) return;
+  const bool arc4 = IsArc4Path(course->SourcePath);
+
+  platform::FontSpec font = Label1.Font();
+  font.pixelHeight = platform::PointsToPixels(kInstructionsPoints);
+  Label1.SetFont(font);
+  Label1.SetCaption(InstructionsText);
+
+  if (OrgansView.Visible()) {
+    // From the lists: the instructions, or for an .arc4 course the date
+    // notice first.
+    (arc4 ? Label3 : Label1).SetVisible(true);
+    PL.SetEnabled(false);
+    Label2.SetVisible(false);
+    OrgansView.SetVisible(false);
+  } else if (!arc4 || Label1.Visible()) {
+    LaunchSession(*course);
+  } else {
+    // From the date notice to the instructions.
+    Label1.SetVisible(true);
+    Label3.SetVisible(false);
+  }
+}
+
+void TForm1::ShowTimeShiftSplash(std::int32_t index) {
+  if (Launch.showTimeShiftSplash) Launch.showTimeShiftSplash(index);
+}
+
+void TForm1::SetSessionScreenSaverTimeout(std::int32_t seconds) {
+  SavedScreenSaverTimeout = Launch.screenSaverTimeout ? Launch.screenSaverTimeout() : 0;
+  if (Launch.setScreenSaverTimeout) Launch.setScreenSaverTimeout(seconds);
+}
+
+void TForm1::RestoreScreenSaverTimeout() {
+  if (Launch.setScreenSaverTimeout) Launch.setScreenSaverTimeout(SavedScreenSaverTimeout);
+}
+
+void TForm1::ShowListView() {
+  PL.SetEnabled(true);
+  OrgansView.SetVisible(true);
+  Label2.SetVisible(true);
+  Label1.SetVisible(false);
+  Label3.SetVisible(false);
+}
+
+void TForm1::LaunchSession(TOrgansList& course) {
+  const LaunchPlan plan = PlanLaunch(course);
+
+  // The splash and the code image come on every launch of an .arc4 course,
+  // before the entry is chosen; a failure here leaves the notice view as it
+  // is and reaches the default report.
+  if (plan.isArc4) {
+    ShowTimeShiftSplash(plan.splashIndex);
+    if (Launch.makeCodeImage) {
+      static const std::array<std::uint8_t, kValueBlockSize> kZeroBlock{};
+      std::array<std::uint8_t, kValueBlockSize> block = kZeroBlock;
+      if (course.ExtraBlock) {
+        const ValueBlockBytes& bytes = std::as_const(course.ExtraBlock->ValueBlock);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = bytes[i];
+      }
+      Launch.makeCodeImage(block, course.SourcePath.filename().string());
+    }
+  }
+
+  // A course without an entry to play (no entries, or a header that did not
+  // read) plays nothing: back to the lists, and the program goes on.
+  TOrganObj* entry = plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
+  if (entry == nullptr) {
+    if (!CodeImagePath.empty()) RemoveQuietly(CodeImagePath);
+    ShowListView();
+    return;
+  }
+  OrgansView.SetItemIndex(plan.chosenIndex);
+  const SessionDateSlots datesCopy = entry->SessionDates;
+  SetSessionScreenSaverTimeout(static_cast<std::int32_t>(plan.sessionTotal));
+
+  SessionAborted = false;
+  std::exception_ptr failure;
+  try {
+    if (Launch.playSession) Launch.playSession(InputsFor(plan));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  // Whatever way the display ended: the window comes back, the question,
+  // the accounting, the timeout, the completion, the code image, the end.
+  SetEnabled(true);
+  CentreOnScreen();
+  bool counts = true;
+  if (SessionAborted) {
+    platform::MessageBoxRequest question;
+    question.text = MessageText(kCountAbortedText);
+    question.caption = MessageText(kBoxCaption);
+    question.icon = platform::MessageIcon::Question;
+    question.buttons = platform::MessageButtons::YesNo;
+    counts = App().ShowMessage(std::move(question)) == platform::MessageResult::Yes;
+  }
+  if (counts) {
+    entry->SessionDates = datesCopy;
+    RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
+    App().ProcessMessages();
+  }
+  UpdateStatus();
+  ShowListView();
+  RestoreScreenSaverTimeout();
+
+  if (RemainingSessions(course) > 0) {
+    OrgansView.SetItemIndex(plan.chosenIndex);
+  } else {
+    platform::MessageBoxRequest done;
+    done.text = MessageText(kCompletedText);
+    done.caption = MessageText(kBoxCaption);
+    done.icon = platform::MessageIcon::Information;
+    done.buttons = platform::MessageButtons::Ok;
+    App().ShowMessage(std::move(done));
+    const std::filesystem::path finished = course.SourcePath;
+    RemoveQuietly(finished);
+    CurrentTitle.clear();
+    RefillCourses();  // frees the course object
+  }
+  if (!CodeImagePath.empty()) RemoveQuietly(CodeImagePath);
+  Close();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace varnel

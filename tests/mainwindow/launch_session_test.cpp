@@ -1,0 +1,273 @@
+// Start and the session launch with the splash, code image, display, screen
+// saver and clock replaced by doubles.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "course/accounting.h"
+#include "display/MonitorForm.h"
+#include "tests/course/course_fixtures.h"
+#include "tests/mainwindow/main_form_fixture.h"
+
+namespace varnel {
+namespace {
+
+using platform::MessageResult;
+
+constexpr double kToday = 46370.5;
+
+class LaunchTest : public testsupport::MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    CodeImagePath.clear();
+    SessionAborted = false;
+  }
+  void TearDown() override {
+    CodeImagePath.clear();
+    MainFormTest::TearDown();
+  }
+
+  // Opens the window and puts the doubles in place.
+  TForm1& OpenWithDoubles() {
+    TForm1& f = Open();
+    f.Launch.showTimeShiftSplash = [this](std::int32_t index) {
+      calls.push_back("splash " + std::to_string(index));
+    };
+    f.Launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
+      calls.push_back("code image " + name + " " + std::to_string(block.size()));
+      if (codeImageFails) throw std::runtime_error("cannot make the code image");
+      CodeImagePath = dir.path() / "image.bmp";
+      std::ofstream(CodeImagePath) << "BM";
+    };
+    f.Launch.playSession = [this](const DisplayInputs& in) {
+      calls.push_back("play, saver " + std::to_string(saverTimeout));
+      inputs = in;
+      EXPECT_FALSE(SessionAborted);
+      if (displayThrows) throw std::runtime_error("display broke");
+      SessionAborted = abortSession;
+    };
+    f.Launch.screenSaverTimeout = [this] { return saverTimeout; };
+    f.Launch.setScreenSaverTimeout = [this](std::int32_t s) { saverTimeout = s; };
+    f.Launch.now = [] { return kToday; };
+    return f;
+  }
+  void PressStart() { ClickCentre(form->StartBtn); }
+  bool WindowClosed() const { return !form->Visible(); }
+  std::vector<std::uint8_t> Bytes(const std::string& name) const {
+    return testing::ReadAll(In() / name);
+  }
+  int Done(const std::string& name, unsigned entry) {
+    TOrgansList course(In() / name);
+    course.Load();
+    return course.Entry(entry) ? DoneCount(*course.Entry(entry)) : -1;
+  }
+  bool ListView() const {
+    return form->OrgansView.Visible() && form->Label2.Visible() && form->PL.Enabled() &&
+           !form->Label1.Visible() && !form->Label3.Visible();
+  }
+
+  std::vector<std::string> calls;
+  std::int32_t saverTimeout = 300;
+  bool abortSession = false;
+  bool displayThrows = false;
+  bool codeImageFails = false;
+  DisplayInputs inputs;
+};
+
+TEST_F(LaunchTest, StartTakesTwoPressesAndThreeForAnArc4Course) {
+  testsupport::MakeCourse(In() / "a.dat4", "plain", {0});
+  testsupport::MakeCourse(In() / "b.arc4", "dated", {0});
+  OpenWithDoubles();
+  ASSERT_EQ(form->PL.Count(), 2);
+
+  PressStart();  // plain course: the instructions
+  EXPECT_TRUE(form->Label1.Visible());
+  EXPECT_EQ(form->Label1.Caption(), form->InstructionsText);
+  EXPECT_EQ(form->Label1.Font().pixelHeight, platform::PointsToPixels(8));
+  EXPECT_FALSE(form->PL.Enabled());
+  EXPECT_FALSE(form->OrgansView.Visible());
+  EXPECT_FALSE(form->Label2.Visible());
+  EXPECT_TRUE(calls.empty());
+
+  ClickCentre(form->ExitBtn);  // back to the lists
+  EXPECT_TRUE(ListView());
+  ClickRow(form->PL, 1);
+  PressStart();  // .arc4: the date notice
+  EXPECT_TRUE(form->Label3.Visible());
+  EXPECT_FALSE(form->Label1.Visible());
+  PressStart();  // then the instructions
+  EXPECT_TRUE(form->Label1.Visible());
+  EXPECT_FALSE(form->Label3.Visible());
+  EXPECT_TRUE(calls.empty());
+  PressStart();  // then the session
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "splash 0");
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, ExitFromTheDateNoticeClosesTheWindow) {
+  testsupport::MakeCourse(In() / "b.arc4", "dated", {0});
+  OpenWithDoubles();
+  PressStart();
+  ASSERT_TRUE(form->Label3.Visible());
+  ClickCentre(form->ExitBtn);
+  EXPECT_TRUE(WindowClosed());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(LaunchTest, CompletedSessionIsStampedSavedAndEndsTheProgram) {
+  testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+
+  // Zero phases: the timeout holds the 600 s slack during the session.
+  EXPECT_EQ(calls, (std::vector<std::string>{"play, saver 600"}));
+  EXPECT_EQ(saverTimeout, 300);  // restored
+  EXPECT_EQ(form->SavedScreenSaverTimeout, 300);
+  EXPECT_EQ(inputs.figures, (std::array<std::uint8_t, 3>{4, 4, 4}));
+  EXPECT_FALSE(inputs.showCodeImage);  // 13 taken before: not special
+  EXPECT_EQ(Done("a.dat4", 1), 4);
+  TOrgansList saved(In() / "a.dat4");
+  saved.Load();
+  EXPECT_EQ(std::as_const(saved.Entry(1)->SessionDates)[3], kToday);
+  EXPECT_EQ(form->OrgansView.ItemIndex(), 1);
+  EXPECT_TRUE(ListView());
+  EXPECT_TRUE(system.boxes.Shown().empty());
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
+  for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
+    SCOPED_TRACE(answer == MessageResult::Yes ? "Yes" : "No");
+    std::filesystem::remove_all(In());
+    std::filesystem::create_directories(In());
+    testsupport::MakeCourse(In() / "a.dat4", "plain", {2});
+    const auto before = Bytes("a.dat4");
+    system.boxes.ClearLog();
+    abortSession = true;
+    OpenWithDoubles();
+    system.boxes.Answer(answer);
+    PressStart();
+    PressStart();
+
+    ASSERT_EQ(system.boxes.Shown().size(), 1u);
+    const auto& box = system.boxes.Shown()[0].request;
+    EXPECT_EQ(box.text, "count it?");
+    EXPECT_EQ(box.caption, "Notice");
+    EXPECT_EQ(box.icon, platform::MessageIcon::Question);
+    EXPECT_EQ(box.buttons, platform::MessageButtons::YesNo);
+    if (answer == MessageResult::No) {
+      EXPECT_EQ(Bytes("a.dat4"), before);
+    } else {
+      EXPECT_EQ(Done("a.dat4", 0), 3);
+    }
+    EXPECT_EQ(saverTimeout, 300);
+    EXPECT_TRUE(WindowClosed());
+  }
+}
+
+TEST_F(LaunchTest, TheLastSessionCompletesTheCourseAndDeletesItsFile) {
+  testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 9});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  ASSERT_EQ(system.boxes.Shown().size(), 1u);
+  EXPECT_EQ(system.boxes.Shown()[0].request.text, "course complete");
+  EXPECT_EQ(system.boxes.Shown()[0].request.icon, platform::MessageIcon::Information);
+  EXPECT_FALSE(std::filesystem::exists(In() / "a.dat4"));
+  EXPECT_EQ(form->PL.Count(), 0);
+  EXPECT_TRUE(form->CurrentTitle.empty());
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, NoEntryDueStillPlaysTheLastOneAndCompletes) {
+  testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 10});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  EXPECT_EQ(calls.size(), 1u);
+  // Both entries full: nothing stamped, the course counts as complete.
+  ASSERT_EQ(system.boxes.Shown().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(In() / "a.dat4"));
+}
+
+TEST_F(LaunchTest, Arc4LaunchShowsTheSplashMakesAndRemovesTheCodeImage) {
+  {
+    TOrgansList course(In() / "t.arc4");
+    course.Title = "t";
+    course.YearShift = 12.9;
+    course.Items.clear();
+    auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+    entry->SessionCount = 10;
+    entry->Phases[0].Value = 30;
+    course.Items.push_back(std::move(entry));
+    course.ExtraBlock = std::make_unique<TOrganObj>();
+    course.ExtraBlock->Phases[0].Value = 45;
+    course.SetSavePath(course.SourcePath);
+    ASSERT_TRUE(course.Save());
+  }
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  PressStart();
+  EXPECT_EQ(calls, (std::vector<std::string>{"splash 12", "code image t.arc4 320",
+                                             "play, saver " + std::to_string(45 + 600)}));
+  EXPECT_TRUE(inputs.showCodeImage);  // the first session is special
+  EXPECT_EQ(inputs.durations[0], 45);
+  EXPECT_FALSE(std::filesystem::exists(CodeImagePath));
+  EXPECT_EQ(Done("t.arc4", 0), 1);
+}
+
+TEST_F(LaunchTest, AFailureBeforeTheDisplayLeavesTheNoticeViewAndTheTimeout) {
+  testsupport::MakeCourse(In() / "t.arc4", "t", {0});
+  const auto before = Bytes("t.arc4");
+  codeImageFails = true;
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  PressStart();  // the failure goes to the default report
+  ASSERT_EQ(system.boxes.Shown().size(), 1u);
+  EXPECT_EQ(system.boxes.Shown()[0].request.text, "cannot make the code image");
+  EXPECT_EQ(calls.size(), 2u);  // splash and code image, no display
+  EXPECT_EQ(saverTimeout, 300);
+  EXPECT_TRUE(form->Label1.Visible());
+  EXPECT_FALSE(form->PL.Enabled());
+  EXPECT_FALSE(WindowClosed());
+  EXPECT_EQ(Bytes("t.arc4"), before);
+  ClickCentre(form->ExitBtn);
+  EXPECT_TRUE(ListView());
+}
+
+TEST_F(LaunchTest, AFailureOfTheDisplayStillRunsTheTailThenReachesTheReport) {
+  testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+  displayThrows = true;
+  TForm1& f = OpenWithDoubles();
+  PressStart();
+  TOrgansList* course = f.SelectedCourse();
+  ASSERT_NE(course, nullptr);
+  EXPECT_THROW(f.LaunchSession(*course), std::runtime_error);
+  EXPECT_EQ(saverTimeout, 300);
+  EXPECT_EQ(Done("a.dat4", 0), 2);  // not aborted: the session counts
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, ACourseWithoutEntriesPlaysNothingAndReturnsToTheLists) {
+  testing::WriteAll(In() / "bad.dat4", {1, 2, 3});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(ListView());
+  EXPECT_FALSE(WindowClosed());
+  EXPECT_EQ(saverTimeout, 300);
+}
+
+}  // namespace
+}  // namespace varnel
