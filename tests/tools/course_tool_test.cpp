@@ -57,6 +57,37 @@ TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   }
 }
 
+TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
+  TempDir dir;
+  const auto assets = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses";
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      // The first session of an .arc4 course: special, the extra block whole.
+      {"timeline.arc4",
+       R"({"is_arc4":true,"chosen_index":0,"played_index":0,"done_sum":0,"special":true,)"
+       R"("durations":[20,30,40],"colours":[300,700,1200],"rates":[2.5,3.75,2.5],)"
+       R"("session_total":690,"show_code_image":true,"splash":"Minus twelve years"})"},
+      // Three sessions taken: two thirds of the entry's values, halved rates.
+      {"basic.dat4",
+       R"({"is_arc4":false,"chosen_index":0,"played_index":0,"done_sum":3,"special":false,)"
+       R"("durations":[20,67,120],"colours":[0,256,512],"rates":[2.5,2.09375,3.75],)"
+       R"("session_total":807,"show_code_image":false})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto course = dir / c.name;
+    ASSERT_EQ(RunTool("make " + Quote(assets / (std::string(c.name) + ".json")) + " " +
+                          Quote(course), dir).status, 0);
+    const RunResult plan = RunTool("plan " + Quote(course), dir);
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(json::parse(plan.out), json::parse(c.expected));
+  }
+  WriteFile(dir / "bad.dat4", "no course");
+  EXPECT_EQ(RunTool("plan " + Quote(dir / "bad.dat4"), dir).status, 1);
+}
+
 TEST(CourseTool, DumpReportsCoursesTheProgramWouldShowEmpty) {
   TempDir dir;
   WriteFile(dir / "bad.dat4", std::string(109, '\0'));  // mark 0, not 555
