@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: the unit,
 # window and end-to-end tests (on a virtual X server), the fuzzers for a
-# bounded time, and the tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# bounded time, the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the display's stress test under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,3 +18,10 @@ bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
   bash scripts/with-xvfb.sh ctest --preset asan -j "$(nproc)"
+
+# The display's sessions on the real timer thread under ThreadSanitizer: only
+# the stress test, which is what runs the two threads against each other.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target monitor_stress_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --preset tsan -R '^monitor_stress_tests\.'
