@@ -114,3 +114,18 @@ geometry() {
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
 }
+
+# wait_window_except TITLE ID: like wait_window, for a window other than ID
+# (a message box may share its caption with the main window).
+wait_window_except() {
+  local id
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    id=$(windows "$1" | grep -vx "$2" | head -n 1)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no second window titled \"$1\" appeared"
+}
