@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/graphics/software_rasteriser.h"
+#include "tools/course/frame_command.h"
 
 namespace {
 
@@ -205,6 +206,20 @@ void SdlSprite(benchmark::State& state) {
   SDL_FreeSurface(surface);
 }
 
+// A whole frame of each figure at full size as the display draws it (the
+// figure's vertices built, uploaded and drawn through the software device),
+// plus the returned picture's copy.
+void OursFigureFrame(benchmark::State& state) {
+  varnel::tools::FrameOptions options;
+  options.figure = static_cast<int>(state.range(0));
+  options.size = 300;
+  options.colour = 0;
+  for (auto _ : state) {
+    Bitmap frame = varnel::tools::RenderFrame(options, nullptr);
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+}
+
 const std::vector<Draw> kNothing;
 const std::vector<Draw> kDisc{Disc(300, kColour)};
 const std::vector<Draw> kQuad{FullScreenQuad()};
@@ -223,3 +238,4 @@ BENCHMARK_CAPTURE(Sdl, RingsFrame, kRings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursDiscAsList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursSprite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SdlSprite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursFigureFrame)->DenseRange(1, 10)->Unit(benchmark::kMicrosecond);
