@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/ui/control.h"
+#include "platform/ui/scrolling_control.h"
 
 namespace varnel::platform {
 
-class ListBox : public Control {
+class ListBox : public ScrollingControl {
  public:
   static constexpr int kVisibleRows = 17;
   static constexpr int kRowHeight = 17;
@@ -34,7 +34,6 @@ class ListBox : public Control {
   int ItemIndex() const { return m_itemIndex; }
   // Any value is kept, also one past the last row; the list is redrawn.
   void SetItemIndex(int index);
-  int TopIndex() const { return m_topIndex; }
 
   // Suspends and resumes redrawing of the rows (calls nest).
   void BeginUpdate();
@@ -50,40 +49,31 @@ class ListBox : public Control {
 
   void Paint(Canvas& canvas) override;
   void MouseDown(Point local, MouseButton button, int clicks) override;
-  void MouseUp(Point local, MouseButton button) override;
-  void MouseMove(Point local) override;
-  void MouseWheel(int delta) override;
-  bool KeyDown(int key) override;
   bool CanFocus() const override { return true; }
 
   // The row position (not clamped to the rows) under a point, or -1.
   int RowAt(Point local) const;
   // Whether the scroll bar is shown: switched on and more rows than fit.
-  bool ScrollBarShown() const;
+  bool ScrollBarShown() const override;
 
  private:
   struct Row {
     std::string text;
     void* object;
   };
-  void ScrollBy(int rows);
-  void ScrollTo(int topIndex);
-  int MaxTopIndex() const;
-  Rect ScrollTrack() const;
-  Rect ScrollThumb() const;
+  int ScrollCount() const override { return Count(); }
+  int ScrollPage() const override { return kVisibleRows; }
+  void Scrolled() override { RowsChanged(); }
   void RowsChanged();
 
   std::vector<Row> m_rows;
   int m_itemIndex = -1;
-  int m_topIndex = 0;
   int m_updateDepth = 0;
   bool m_transparent = false;
   bool m_scrollBar = false;
   Colour m_textColour = kBlack;
   // The last picture drawn, shown unchanged while redrawing is suspended.
   Bitmap m_frozen;
-  // Where the thumb was grabbed, while it is dragged; -1 otherwise.
-  int m_dragOffset = -1;
 };
 
 }  // namespace varnel::platform

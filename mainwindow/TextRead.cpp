@@ -1,0 +1,30 @@
+#include "mainwindow/TextRead.h"
+
+namespace varnel {
+
+namespace L = text_read_layout;
+
+TForm2::TForm2(platform::Application& app) : platform::Form(app), Memo(*this), FlatButton1(*this) {
+  SetClientSize(L::kClientWidth, L::kClientHeight);
+  SetColour(platform::kButtonFace);
+  SetFont(L::kFormFont);
+
+  Memo.SetBounds(L::kMemo);
+  Memo.SetFont(L::kMemoFont);
+  Memo.SetColour(platform::kButtonFace);
+  Memo.SetScrollBar(true);
+
+  FlatButton1.SetBounds(L::kFlatButton1);
+  FlatButton1.SetFont(L::kFormFont);  // the controls were made before the form had its font
+  FlatButton1.SetCaption("OK");
+  FlatButton1.SetModalResult(L::kModalResultOk);
+
+  // The first control in tab order has the keys, so they scroll the texts.
+  SetFocus(&Memo);
+  // Placed before its window exists, so that it never shows anywhere else.
+  CentreOnScreen();
+}
+
+void TForm2::Shown() { CentreOnScreen(); }
+
+}  // namespace varnel
