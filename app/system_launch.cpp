@@ -7,7 +7,8 @@
 namespace varnel {
 
 SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm)
-    : m_app(app), m_mainForm(mainForm), m_session(app), m_form3(std::make_unique<TForm3>(app)) {
+    : m_app(app), m_mainForm(mainForm), m_session(app), m_form3(std::make_unique<TForm3>(app)),
+      m_files(app, mainForm) {
   LaunchServices& launch = mainForm.Launch;
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_form3->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {

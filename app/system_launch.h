@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/session_services.h"
+#include "app/system_file_commands.h"
 #include "app/utils.h"
 #include "mainwindow/MainForm.h"
 #include "platform/x11/x_screen_saver.h"
@@ -16,7 +17,8 @@ namespace varnel {
 class SystemLaunchHost final : public LaunchHost {
  public:
   // Creates the splash window (after the main window, which must stay the
-  // application's main form) and fills the main window's launch services.
+  // application's main form) and fills the main window's launch services,
+  // and its file-command services as well.
   SystemLaunchHost(platform::Application& app, TForm1& mainForm);
   ~SystemLaunchHost() override;
   SystemLaunchHost(const SystemLaunchHost&) = delete;
@@ -32,6 +34,7 @@ class SystemLaunchHost final : public LaunchHost {
   std::unique_ptr<TForm3> m_form3;
   // The display of the launch; kept until the program ends.
   std::unique_ptr<TMonitor1> m_monitor;
+  SystemFileCommands m_files;
 };
 
 }  // namespace varnel

@@ -90,6 +90,10 @@ TForm1::TForm1(platform::Application& app, const platform::ResourceModule* resou
   FormCreate();
   // The skin made the window 640 wide: centre it with its final size.
   CentreOnScreen();
+
+  // Made after this window, which the application takes as its main form.
+  Form2 = std::make_unique<TForm2>(app);
+  OrgansView.OnDblClick = [this] { OrgansViewDblClick(); };
 }
 
 TForm1::~TForm1() = default;
@@ -130,6 +134,9 @@ void TForm1::RefillCourses() {
   if (PL.Count() > 0) {
     PL.SetItemIndex(0);
     PLClick();
+  } else {
+    // No course left: the status must not go on naming the one just gone.
+    Label2.SetCaption("");
   }
   if (failure) std::rethrow_exception(failure);
 }
@@ -212,14 +219,6 @@ void TForm1::OrgansViewClick() {
   if (m_rebuilding) return;
   const int i = OrgansView.ItemIndex();
   if (i >= 0 && i < OrgansView.Count()) UpdateStatus();
-}
-
-void TForm1::AddBtnClick() {
-  // Adding a course joins here.
-}
-
-void TForm1::N1Click() {
-  // Deleting a course joins here.
 }
 
 void TForm1::ExitBtnClick() {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "course/OrgansToFile.h"
+#include "mainwindow/file_services.h"
 #include "mainwindow/launch_services.h"
+#include "mainwindow/TextRead.h"
 #include "platform/bitmap.h"
 #include "platform/resource_module.h"
 #include "platform/ui/application.h"
@@ -58,11 +60,18 @@ class TForm1 : public platform::Form {
   void UpdateStatus();
   void OrgansViewClick();
 
+  // The texts of the spiritual-therapy entry, shown in Form2.
+  void OrgansViewDblClick();
+  std::unique_ptr<TForm2> Form2;
+
   // Commands.
   void SpeedButton2Click();
   void AddBtnClick();
   void N1Click();
   void ExitBtnClick();
+  // The open-file dialog of Add, and what Add takes from outside.
+  platform::FileChooserRequest OD = CourseOpenDialog();
+  FileCommandServices Files;
 
   // The session launch (Start's last press) and what it calls here.
   void LaunchSession(TOrgansList& course);

@@ -16,6 +16,8 @@ PACKAGES=(
   # the window system: SDL2 and SDL2_ttf over X11, fonts found by fontconfig
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxtst-dev libxss-dev
   fonts-liberation fonts-wine xfonts-base
+  # the open-file dialog of Add: the desktop's file chooser
+  zenity
   # windows under test: a virtual X server and scripted input
   xvfb xdotool x11-utils
   # benchmarks: peak memory of a process

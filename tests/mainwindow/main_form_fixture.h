@@ -23,7 +23,8 @@ namespace varnel::testsupport {
 inline constexpr const char* kTestIni =
     "[Langs]\nActiveLang=1\n"
     "[1]\n0=L0\n1=L1\n2=L2\n3=L3\n4=L4\n5=L5\n"
-    "8=none yet\n9=\"last: \"\n14=course complete\n15=Notice\n16=count it?\n"
+    "8=none yet\n9=\"last: \"\n10=delete it?\n11=Delete\n12=not deleted\n13=Failure\n"
+    "14=course complete\n15=Notice\n16=count it?\n17=move again?\n"
     "20=Taken\n21=of\n";
 
 // Writes a course file with entries named e0, e1, ... whose first

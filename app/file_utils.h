@@ -1,0 +1,17 @@
+#pragma once
+// Two small utilities of the start-up module that serve Add: the desktop
+// folder and the floppy-disk test.
+
+#include <functional>
+#include <string>
+
+namespace varnel {
+
+// The current user's desktop folder, or empty text.
+std::string GetDesktopDir();
+
+// True when the drive of `letter` (lower or upper case) holds a disk. When it
+// does not, `beep` sounds the default system beep before false is returned.
+bool DiskInDrive(char letter, const std::function<void()>& beep);
+
+}  // namespace varnel

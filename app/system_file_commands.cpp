@@ -1,0 +1,18 @@
+#include "app/system_file_commands.h"
+
+#include "app/file_utils.h"
+
+namespace varnel {
+
+SystemFileCommands::SystemFileCommands(platform::Application& app, TForm1& mainForm)
+    // While zenity is open the program's own windows go on painting.
+    : m_mainForm(mainForm), m_chooser([&app] { app.ProcessMessages(); }) {
+  FileCommandServices& files = mainForm.Files;
+  files.chooser = &m_chooser;
+  files.desktopDir = [] { return GetDesktopDir(); };
+  files.beep = [&app] { app.System().Beep(); };
+}
+
+SystemFileCommands::~SystemFileCommands() { m_mainForm.Files = {}; }
+
+}  // namespace varnel

@@ -1,0 +1,14 @@
+#pragma once
+// The user's folders as the desktop declares them.
+
+#include <filesystem>
+
+namespace varnel::platform {
+
+// The desktop folder: the XDG_DESKTOP_DIR line of user-dirs.dirs in
+// $XDG_CONFIG_HOME (default ~/.config), as the desktop's own tools write and
+// read it ("$HOME/..." or an absolute path, in double quotes; the last such
+// line counts); otherwise ~/Desktop when that folder exists; otherwise empty.
+std::filesystem::path UserDesktopFolder();
+
+}  // namespace varnel::platform

@@ -1,0 +1,33 @@
+#pragma once
+// The open-file dialog of the desktop, run as the program zenity.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file_chooser.h"
+
+namespace varnel::platform {
+
+class ZenityFileChooser final : public FileChooser {
+ public:
+  // zenity runs as a process of its own; meanwhile `whileWaiting` is called
+  // every `pollMs` or sooner, so that the program's windows keep painting.
+  explicit ZenityFileChooser(std::function<void()> whileWaiting, int pollMs = 50);
+
+  // Runs zenity (found on PATH, started without a shell) and reads the chosen
+  // path from its output; exit status 1 means cancelled. Throws
+  // FileChooserError when zenity cannot be started or fails.
+  std::optional<std::filesystem::path> ChooseFileToOpen(const FileChooserRequest& request) override;
+
+ private:
+  std::function<void()> m_whileWaiting;
+  int m_pollMs;
+};
+
+// zenity's command line for a request, the program's name first.
+std::vector<std::string> ZenityArguments(const FileChooserRequest& request);
+
+inline constexpr const char* kZenityMissingText = "The file chooser (zenity) is not installed.";
+
+}  // namespace varnel::platform
