@@ -221,6 +221,18 @@ void TForm1::OrgansViewClick() {
   if (i >= 0 && i < OrgansView.Count()) UpdateStatus();
 }
 
+platform::MessageResult TForm1::Box(int textNumber, int captionNumber, platform::MessageIcon icon,
+                                    platform::MessageButtons buttons, bool systemModal) {
+  platform::MessageBoxRequest request;
+  request.text = MessageText(textNumber);
+  request.caption = MessageText(captionNumber);
+  request.icon = icon;
+  request.buttons = buttons;
+  request.owner = Native();
+  request.systemModal = systemModal;
+  return App().ShowMessage(std::move(request));
+}
+
 void TForm1::ExitBtnClick() {
   if (m_rebuilding) return;
   if (Label1.Visible()) {

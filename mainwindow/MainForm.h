@@ -85,6 +85,9 @@ class TForm1 : public platform::Form {
   // Draws the picture into BackBuffer, then BackBuffer onto the window.
   void DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas);
 
+  // A box of message-table texts owned by this window; its answer.
+  platform::MessageResult Box(int textNumber, int captionNumber, platform::MessageIcon icon,
+                              platform::MessageButtons buttons, bool systemModal = false);
   // The lists back: PL enabled, OrgansView and Label2 shown, the notices hidden.
   void ShowListView();
   // The course of the selected row of PL, or null.

@@ -8,20 +8,13 @@
 #include "lang/Lang.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/main_form_layout.h"
+#include "mainwindow/message_numbers.h"
 #include "platform/case_path.h"
 #include "platform/files.h"
 
 namespace varnel {
 
 namespace {
-
-// Message numbers.
-constexpr int kDeleteQuestion = 10;
-constexpr int kDeleteCaption = 11;
-constexpr int kDeleteFailedText = 12;
-constexpr int kDeleteFailedCaption = 13;
-constexpr int kBoxCaption = 15;
-constexpr int kMoveFailedQuestion = 17;
 
 // Takes the window's input away for a scope and gives it back as it was.
 class InputOff {
@@ -59,13 +52,8 @@ void TForm1::AddBtnClick() {
   const std::filesystem::path target =
       platform::ResolveCaseInsensitive(m_programFolder / "IN") / chosen->filename();
   if (!platform::MoveFileReplacing(*chosen, target)) {
-    platform::MessageBoxRequest retry;
-    retry.text = MessageText(kMoveFailedQuestion);
-    retry.caption = MessageText(kBoxCaption);
-    retry.icon = platform::MessageIcon::Warning;
-    retry.buttons = platform::MessageButtons::YesNo;
-    retry.owner = Native();
-    if (App().ShowMessage(std::move(retry)) == platform::MessageResult::Yes) {
+    if (Box(messages::kMoveFailedQuestion, messages::kBoxCaption, platform::MessageIcon::Warning,
+            platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
       // One more try; a course that still did not arrive is simply not listed.
       platform::MoveFileReplacing(*chosen, target);
     }
@@ -76,26 +64,16 @@ void TForm1::AddBtnClick() {
 void TForm1::N1Click() {
   if (m_rebuilding) return;
   if (PL.Count() == 0) return;
-  platform::MessageBoxRequest question;
-  question.text = MessageText(kDeleteQuestion);
-  question.caption = MessageText(kDeleteCaption);
-  question.icon = platform::MessageIcon::Error;
-  question.buttons = platform::MessageButtons::YesNo;
-  question.owner = Native();
-  question.systemModal = true;
-  if (App().ShowMessage(std::move(question)) != platform::MessageResult::Yes) return;
+  if (Box(messages::kDeleteQuestion, messages::kDeleteCaption, platform::MessageIcon::Error,
+          platform::MessageButtons::YesNo, true) != platform::MessageResult::Yes) {
+    return;
+  }
 
   const int i = PL.ItemIndex();
   if (i < 0 || i >= PL.Count()) return;
   if (!platform::DeleteFile(CoursePaths[static_cast<std::size_t>(i)])) {
-    platform::MessageBoxRequest failed;
-    failed.text = MessageText(kDeleteFailedText);
-    failed.caption = MessageText(kDeleteFailedCaption);
-    failed.icon = platform::MessageIcon::Error;
-    failed.buttons = platform::MessageButtons::Ok;
-    failed.owner = Native();
-    failed.systemModal = true;
-    App().ShowMessage(std::move(failed));
+    Box(messages::kDeleteFailedText, messages::kDeleteFailedCaption, platform::MessageIcon::Error,
+        platform::MessageButtons::Ok, true);
   }
   CurrentTitle.clear();
   RefillCourses();

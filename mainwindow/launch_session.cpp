@@ -10,6 +10,7 @@
 #include "display/MonitorForm.h"
 #include "lang/Lang.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/message_numbers.h"
 #include "platform/date_time.h"
 #include "session/launch_plan.h"
 
@@ -18,11 +19,6 @@ namespace varnel {
 namespace {
 
 constexpr int kInstructionsPoints = 8;
-
-// Message numbers.
-constexpr int kCompletedText = 14;
-constexpr int kBoxCaption = 15;
-constexpr int kCountAbortedText = 16;
 
 void RemoveQuietly(const std::filesystem::path& path) {
   std::error_code ignored;
@@ -124,12 +120,9 @@ void TForm1::LaunchSession(TOrgansList& course) {
   CentreOnScreen();
   bool counts = true;
   if (SessionAborted) {
-    platform::MessageBoxRequest question;
-    question.text = MessageText(kCountAbortedText);
-    question.caption = MessageText(kBoxCaption);
-    question.icon = platform::MessageIcon::Question;
-    question.buttons = platform::MessageButtons::YesNo;
-    counts = App().ShowMessage(std::move(question)) == platform::MessageResult::Yes;
+    counts = Box(messages::kCountAbortedSession, messages::kBoxCaption,
+                 platform::MessageIcon::Question,
+                 platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
   }
   if (counts) {
     entry->SessionDates = datesCopy;
@@ -143,12 +136,8 @@ void TForm1::LaunchSession(TOrgansList& course) {
   if (RemainingSessions(course) > 0) {
     OrgansView.SetItemIndex(plan.chosenIndex);
   } else {
-    platform::MessageBoxRequest done;
-    done.text = MessageText(kCompletedText);
-    done.caption = MessageText(kBoxCaption);
-    done.icon = platform::MessageIcon::Information;
-    done.buttons = platform::MessageButtons::Ok;
-    App().ShowMessage(std::move(done));
+    Box(messages::kCourseCompleted, messages::kBoxCaption, platform::MessageIcon::Information,
+        platform::MessageButtons::Ok);
     const std::filesystem::path finished = course.SourcePath;
     RemoveQuietly(finished);
     CurrentTitle.clear();

@@ -4,18 +4,11 @@
 
 namespace varnel::platform {
 
-X11Bell::~X11Bell() {
-  if (m_display) XCloseDisplay(m_display);
-}
-
 void X11Bell::Ring() {
-  if (!m_opened) {
-    m_opened = true;
-    m_display = XOpenDisplay(nullptr);
-  }
-  if (!m_display) return;
-  XBell(m_display, 0);
-  XFlush(m_display);
+  Display* display = m_display.Get();
+  if (!display) return;
+  XBell(display, 0);
+  XFlush(display);
 }
 
 }  // namespace varnel::platform

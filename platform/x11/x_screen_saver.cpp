@@ -12,20 +12,8 @@ namespace {
 constexpr int kLongestTimeout = 32767;
 }  // namespace
 
-X11ScreenSaver::~X11ScreenSaver() {
-  if (m_display) XCloseDisplay(m_display);
-}
-
-_XDisplay* X11ScreenSaver::Connection() {
-  if (!m_opened) {
-    m_opened = true;
-    m_display = XOpenDisplay(nullptr);
-  }
-  return m_display;
-}
-
 int X11ScreenSaver::Timeout() {
-  Display* display = Connection();
+  Display* display = m_display.Get();
   if (!display) return -1;
   int timeout = 0;
   int interval = 0;
@@ -37,7 +25,7 @@ int X11ScreenSaver::Timeout() {
 
 void X11ScreenSaver::SetTimeout(int seconds) {
   if (seconds < 0) return;
-  Display* display = Connection();
+  Display* display = m_display.Get();
   if (!display) return;
   int timeout = 0;
   int interval = 0;

@@ -4,28 +4,19 @@
 
 #include "platform/screen_saver.h"
 
-struct _XDisplay;
+#include "platform/x11/x_display.h"
 
 namespace varnel::platform {
 
 class X11ScreenSaver final : public ScreenSaverSettings {
  public:
-  X11ScreenSaver() = default;
-  ~X11ScreenSaver() override;
-  X11ScreenSaver(const X11ScreenSaver&) = delete;
-  X11ScreenSaver& operator=(const X11ScreenSaver&) = delete;
-
   int Timeout() override;
   // Changes only the timeout: the cycle interval, blanking and exposure
   // settings stay as the server has them.
   void SetTimeout(int seconds) override;
 
  private:
-  // The connection to $DISPLAY, tried once on first use; null without one.
-  _XDisplay* Connection();
-
-  _XDisplay* m_display = nullptr;
-  bool m_opened = false;
+  XDisplayConnection m_display;
 };
 
 }  // namespace varnel::platform

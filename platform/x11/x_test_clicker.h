@@ -3,24 +3,19 @@
 // connection of its own: the server takes them as the user's own input, so
 // they count as activity for its screen-saver timer.
 
-struct _XDisplay;
+#include "platform/x11/x_display.h"
 
 namespace varnel::platform {
 
 class XTestClicker {
  public:
-  XTestClicker() = default;
-  ~XTestClicker();
-  XTestClicker(const XTestClicker&) = delete;
-  XTestClicker& operator=(const XTestClicker&) = delete;
-
   // A press and a release of the left button where the pointer is. Does
   // nothing without an X display or the XTEST extension.
   void LeftClick();
 
  private:
-  _XDisplay* m_display = nullptr;
-  bool m_opened = false;  // the connection is tried once, on the first click
+  XDisplayConnection m_display;
+  bool m_checked = false;  // whether the server was asked for XTEST yet
   bool m_haveXTest = false;
 };
 
