@@ -424,8 +424,13 @@ TEST_F(SdlWindowTest, WakeFromAnotherThreadEndsAWaitWithoutLimit) {
     EXPECT_TRUE(got);
     EXPECT_EQ(event.type, Type::Wake);
 
-    // Many wakes make one event, and the next wake still comes.
+    // Many wakes before the wait make one event, and a later wake still
+    // comes. (Wakes of the thread above that came after its first event was
+    // taken have made another one: drained first.)
     const auto wake = [](const Event& e) { return e.type == Type::Wake; };
+    WaitFor(*m_system, wake, 300);
+    for (int i = 0; i < 1000; ++i) m_system->Wake();
+    EXPECT_EQ(WaitFor(*m_system, wake).type, Type::Wake);
     EXPECT_EQ(WaitFor(*m_system, wake, 300).type, Type::None);
     m_system->Wake();
     EXPECT_EQ(WaitFor(*m_system, wake).type, Type::Wake);
