@@ -16,3 +16,7 @@ VARNEL_SCREENSHOT_DIR="$PWD/docs" bash scripts/with-xvfb.sh \
 # test of a session.
 VARNEL_SCREENSHOT_DIR="$PWD/docs" bash scripts/with-xvfb.sh \
   bash tests/e2e/session_e2e.sh build/default
+# The texts of the spiritual-therapy entry, taken by the end-to-end test of
+# the file commands.
+VARNEL_SCREENSHOT_DIR="$PWD/docs" bash scripts/with-xvfb.sh \
+  bash tests/e2e/file_commands_e2e.sh build/default

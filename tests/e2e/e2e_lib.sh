@@ -129,3 +129,29 @@ wait_window_except() {
   done
   fail "no second window titled \"$1\" appeared"
 }
+
+# windows_where PATTERN: the ids of the mapped top-level windows whose line in
+# the window tree (title, class, size) matches this sed pattern: for windows
+# without a title, or with one that depends on the locale.
+windows_where() {
+  local id
+  xwininfo -root -tree 2>/dev/null |
+    sed -n "s/^ *\(0x[0-9a-f]*\) .*$1.*/\1/p" |
+    while read -r id; do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done
+}
+
+# wait_window_where PATTERN WHAT: like wait_window, by windows_where.
+wait_window_where() {
+  local id
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    id=$(windows_where "$1" | head -n 1)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no $2 appeared"
+}
