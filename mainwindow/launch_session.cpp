@@ -127,7 +127,11 @@ void TForm1::LaunchSession(TOrgansList& course) {
   if (counts) {
     entry->SessionDates = datesCopy;
     RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
+    // Pending messages run, but input must not reach a command now: Add or
+    // Delete would rebuild the catalogue and free the course still in use.
+    SetEnabled(false);
     App().ProcessMessages();
+    SetEnabled(true);
   }
   UpdateStatus();
   ShowListView();

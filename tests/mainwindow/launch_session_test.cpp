@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,7 @@ class LaunchTest : public testsupport::MainFormTest {
       inputs = in;
       EXPECT_FALSE(SessionAborted);
       if (displayThrows) throw std::runtime_error("display broke");
+      if (onPlay) onPlay();
       SessionAborted = abortSession;
     };
     f.Launch.screenSaverTimeout = [this] { return saverTimeout; };
@@ -58,6 +60,11 @@ class LaunchTest : public testsupport::MainFormTest {
     return f;
   }
   void PressStart() { ClickCentre(form->StartBtn); }
+  // Queues a click without handling it.
+  void ClickCentreLater(const platform::Control& control) {
+    const platform::Rect b = control.Bounds();
+    system.PushClick(Window(), {b.left + b.width / 2, b.top + b.height / 2});
+  }
   bool WindowClosed() const { return !form->Visible(); }
   std::vector<std::uint8_t> Bytes(const std::string& name) const {
     return testing::ReadAll(In() / name);
@@ -77,6 +84,7 @@ class LaunchTest : public testsupport::MainFormTest {
   bool abortSession = false;
   bool displayThrows = false;
   bool codeImageFails = false;
+  std::function<void()> onPlay;
   DisplayInputs inputs;
 };
 
@@ -171,6 +179,21 @@ TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(saverTimeout, 300);
     EXPECT_TRUE(WindowClosed());
   }
+}
+
+TEST_F(LaunchTest, InputQueuedDuringTheSessionReachesNoCommandAfterIt) {
+  testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+  OpenWithDoubles();
+  // A click on Delete waiting when the session ends: answered, it would
+  // delete and rebuild while the launch still uses the course.
+  onPlay = [this] { ClickCentreLater(form->DelBtn); };
+  system.boxes.Answer(MessageResult::Yes);
+  PressStart();
+  PressStart();
+  EXPECT_TRUE(system.boxes.Shown().empty());
+  EXPECT_TRUE(std::filesystem::exists(In() / "a.dat4"));
+  EXPECT_EQ(Done("a.dat4", 0), 2);
+  EXPECT_TRUE(WindowClosed());
 }
 
 TEST_F(LaunchTest, TheLastSessionCompletesTheCourseAndDeletesItsFile) {
