@@ -40,27 +40,13 @@ start() {
 # title. (xwininfo, since this xdotool cannot read UTF-8 titles of every
 # window.)
 windows() {
-  local id
-  xwininfo -root -tree 2>/dev/null |
-    sed -n "s/^ *\(0x[0-9a-f]*\) \"$1\":.*/\1/p" |
-    while read -r id; do
-      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-    done
+  windows_where "\"$1\":"
 }
 
 # wait_window TITLE: prints the id of the first mapped window with this title,
 # waiting for it; fails after the timeout.
 wait_window() {
-  local id
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    id=$(windows "$1" | head -n 1)
-    if [[ -n "$id" ]]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no window titled \"$1\" appeared"
+  wait_window_where "\"$1\":" "window titled \"$1\""
 }
 
 # count_windows TITLE: how many mapped windows have this title now.
