@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/thread_policy.h"
 #include "display/MonitorForm.h"
 #include "display/display_device.h"
 #include "platform/graphics/presenter.h"
@@ -67,15 +68,6 @@ constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr auto kRefreshPeriod = std::chrono::nanoseconds(1'000'000'000 / varnel::kDisplayRefreshRate);
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::string ThreadPolicy() {
-  int policy = 0;
-  sched_param param{};
-  pthread_getschedparam(pthread_self(), &policy, &param);
-  if (policy == SCHED_FIFO) return "SCHED_FIFO " + std::to_string(param.sched_priority);
-  if (policy == SCHED_RR) return "SCHED_RR " + std::to_string(param.sched_priority);
-  return "SCHED_OTHER";
-}
 
 // --- the timers ------------------------------------------------------------
 

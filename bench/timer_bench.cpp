@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/thread_policy.h"
 #include "platform/posix/multimedia_timers.h"
 
 namespace {
@@ -52,14 +53,6 @@ struct Recording {
   }
   bool Done() const { return count.load(std::memory_order_acquire) >= times.size(); }
 
-  static std::string ThreadPolicy() {
-    int policyId = 0;
-    sched_param param{};
-    pthread_getschedparam(pthread_self(), &policyId, &param);
-    if (policyId == SCHED_FIFO) return "SCHED_FIFO " + std::to_string(param.sched_priority);
-    if (policyId == SCHED_RR) return "SCHED_RR " + std::to_string(param.sched_priority);
-    return "SCHED_OTHER";
-  }
 };
 
 struct Summary {

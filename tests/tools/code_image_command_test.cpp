@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tool_runner.h"
 
 namespace varnel {
 namespace {
@@ -14,27 +15,15 @@ namespace {
 using testsupport::ReadBytes;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
-
-struct ToolRun {
-  int status;
-  std::string err;
-};
-
-ToolRun Tool(const std::string& args, const TempDir& dir) {
-  const auto err = dir / "stderr.txt";
-  const std::string command = std::string(VARNEL_COURSE_TOOL) + " " + args + " >/dev/null 2>" +
-                              Quote(err);
-  const int raw = std::system(command.c_str());
-  return {WEXITSTATUS(raw), ReadFile(err)};
-}
+using testsupport::Quote;
+using testsupport::RunTool;
+using testsupport::ToolRun;
 
 // The sample course made from its JSON source, as the build makes it.
 std::filesystem::path MakeSample(const std::string& name, const TempDir& dir) {
   const auto source = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses" / (name + ".json");
   const auto course = dir / name;
-  EXPECT_EQ(Tool("make " + Quote(source) + " " + Quote(course), dir).status, 0);
+  EXPECT_EQ(RunTool("make " + Quote(source) + " " + Quote(course), dir).status, 0);
   return course;
 }
 
@@ -46,7 +35,7 @@ TEST(CodeImageCommand, WritesTheSampleCoursesImageAsA32BitBitmap) {
   TempDir dir;
   const auto course = MakeSample("timeline.arc4", dir);
   const auto out = dir / "image.bmp";
-  const ToolRun r = Tool("code-image " + Quote(course) + " " + Quote(out), dir);
+  const ToolRun r = RunTool("code-image " + Quote(course) + " " + Quote(out), dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "timeline.bmp"));  // only where asked
 
@@ -77,7 +66,7 @@ TEST(CodeImageCommand, WritesTheSampleCoursesImageAsA32BitBitmap) {
 TEST(CodeImageCommand, RefusesACourseWithoutTheArc4Layout) {
   TempDir dir;
   const auto course = MakeSample("basic.dat4", dir);
-  const ToolRun r = Tool("code-image " + Quote(course) + " " + Quote(dir / "image.bmp"), dir);
+  const ToolRun r = RunTool("code-image " + Quote(course) + " " + Quote(dir / "image.bmp"), dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("not an .arc4 course"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "image.bmp"));

@@ -8,32 +8,19 @@
 
 #include "course/OrgansToFile.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tool_runner.h"
 #include "tools/course/course_json.h"
 
 namespace varnel {
 namespace {
 
 using json = nlohmann::ordered_json;
+using testsupport::Quote;
 using testsupport::ReadFile;
+using testsupport::RunTool;
 using testsupport::TempDir;
+using testsupport::ToolRun;
 using testsupport::WriteFile;
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunTool(const std::string& args, const TempDir& dir) {
-  const auto out = dir / "stdout.txt";
-  const auto err = dir / "stderr.txt";
-  const std::string command = std::string(VARNEL_COURSE_TOOL) + " " + args + " >" +
-                              out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
-  return {WEXITSTATUS(raw), ReadFile(out), ReadFile(err)};
-}
-
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   for (const char* name : {"basic.dat4", "restore.tk6", "timeline.arc4"}) {
@@ -43,7 +30,7 @@ TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
     const auto first = dir / name;
     ASSERT_EQ(RunTool("make " + Quote(source) + " " + Quote(first), dir).status, 0);
 
-    const RunResult dump = RunTool("dump --json " + Quote(first), dir);
+    const ToolRun dump = RunTool("dump --json " + Quote(first), dir);
     ASSERT_EQ(dump.status, 0) << dump.err;
     const json course = json::parse(dump.out);
     EXPECT_TRUE(course["readable"].get<bool>());
@@ -80,7 +67,7 @@ TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
     const auto course = dir / c.name;
     ASSERT_EQ(RunTool("make " + Quote(assets / (std::string(c.name) + ".json")) + " " +
                           Quote(course), dir).status, 0);
-    const RunResult plan = RunTool("plan " + Quote(course), dir);
+    const ToolRun plan = RunTool("plan " + Quote(course), dir);
     ASSERT_EQ(plan.status, 0) << plan.err;
     EXPECT_EQ(json::parse(plan.out), json::parse(c.expected));
   }
@@ -91,7 +78,7 @@ TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
 TEST(CourseTool, DumpReportsCoursesTheProgramWouldShowEmpty) {
   TempDir dir;
   WriteFile(dir / "bad.dat4", std::string(109, '\0'));  // mark 0, not 555
-  const RunResult r = RunTool("dump --json " + Quote(dir / "bad.dat4") + " " +
+  const ToolRun r = RunTool("dump --json " + Quote(dir / "bad.dat4") + " " +
                                   Quote(dir / "missing.tk6"),
                               dir);
   EXPECT_EQ(r.status, 1);
@@ -126,7 +113,7 @@ TEST(CourseTool, MakeRefusesWhatTheFormatCannotHoldAndWritesNothing) {
     WriteFile(dir / "in.json", c.course.dump());
     const auto out = dir / "out.arc4";
     WriteFile(out, "previous");
-    const RunResult r = RunTool("make " + Quote(dir / "in.json") + " " + Quote(out), dir);
+    const ToolRun r = RunTool("make " + Quote(dir / "in.json") + " " + Quote(out), dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(out), "previous");

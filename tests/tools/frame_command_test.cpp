@@ -15,13 +15,20 @@
 #include "platform/bitmap.h"
 #include "platform/graphics/bmp_texture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tool_runner.h"
 
 namespace varnel {
 namespace {
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::Quote;
+using testsupport::ToolRun;
 using testsupport::WriteFile;
+
+ToolRun RunFrame(const std::string& args, const TempDir& dir) {
+  return testsupport::RunTool("frame " + args, dir);
+}
 
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kRed = 0xFFFF0000;        // colour 0
@@ -29,24 +36,6 @@ constexpr std::uint32_t kSpringGreen = 0xFF00FF80;  // colour 640
 constexpr std::uint32_t kMagenta = 0xFFFF00FF;    // colour 1279
 constexpr std::uint32_t kGrey = 0xFF808080;
 constexpr std::uint32_t kKeyGreen = 0xFF00FF00;
-
-struct RunResult {
-  int status;
-  std::string err;
-};
-
-RunResult RunFrame(const std::string& args, const TempDir& dir) {
-  const auto err = dir / "stderr.txt";
-  const std::string command = std::string(VARNEL_COURSE_TOOL) + " frame " + args + " >" +
-                              (dir / "stdout.txt").string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
-  const std::string message = ReadFile(err);
-  std::filesystem::remove(dir / "stdout.txt");
-  std::filesystem::remove(err);
-  return {WEXITSTATUS(raw), message};
-}
-
-std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // The file decoded to 0xAARRGGBB, or none when libpng refuses it.
 std::optional<platform::Bitmap> ReadPng(const std::filesystem::path& path) {
@@ -149,7 +138,7 @@ TEST(FrameCommand, DrawsTheFrameTheDisplayWouldPresent) {
       args += " --code-image " + Quote(dir / "code.bmp");
     }
     const auto out = dir / "frame.png";
-    const RunResult r = RunFrame(args + " --out " + Quote(out), dir);
+    const ToolRun r = RunFrame(args + " --out " + Quote(out), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::optional<platform::Bitmap> frame = ReadPng(out);
@@ -218,7 +207,7 @@ TEST(FrameCommand, RefusesBadArgumentsWithAMessageAndWritesNothing) {
     for (std::size_t at; (at = args.find('@')) != std::string::npos;) {
       args.replace(at, 1, dir.path().string());
     }
-    const RunResult r = RunFrame(args, dir);
+    const ToolRun r = RunFrame(args, dir);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir), std::set<std::string>{"not.bmp"});
