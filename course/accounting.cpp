@@ -1,5 +1,8 @@
 #include "course/accounting.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/date_time.h"
 
 namespace varnel {
@@ -41,8 +44,8 @@ bool StampSession(TOrganObj& entry, double dateTime) {
 }
 
 std::int32_t RemainingSessions(const TOrgansList& course) {
-  // Summed wide and folded back to 32 bits, so extreme counts wrap instead of
-  // overflowing.
+  // Summed wide and held to the 32-bit range: a sum that wrapped could read
+  // as complete and have a course deleted that still has sessions due.
   std::int64_t sum = 0;
   const unsigned count = course.EntryCount();
   for (unsigned i = 0; i < count; ++i) {
@@ -50,7 +53,8 @@ std::int32_t RemainingSessions(const TOrgansList& course) {
       sum += static_cast<std::int64_t>(entry->SessionCount) - DoneCount(*entry);
     }
   }
-  return static_cast<std::int32_t>(sum);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 bool IsComplete(const TOrgansList& course) { return RemainingSessions(course) <= 0; }

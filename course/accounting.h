@@ -19,7 +19,8 @@ std::optional<double> LastSessionDate(const TOrganObj& entry);
 // Fills the first empty slot whose number is not above SessionCount; returns
 // whether a slot changed.
 bool StampSession(TOrganObj& entry, double dateTime);
-// Sum over the entries Entry hands out of SessionCount - DoneCount.
+// Sum over the entries Entry hands out of SessionCount - DoneCount, held to
+// the signed 32-bit range.
 std::int32_t RemainingSessions(const TOrgansList& course);
 bool IsComplete(const TOrgansList& course);
 // Stamps the entry with `now` and rewrites the course file in place.

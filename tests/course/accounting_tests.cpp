@@ -104,13 +104,16 @@ TEST(CourseAccounting, RemainingAndComplete) {
     std::int32_t remaining;
   };
   const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   const Case cases[] = {
       {"no entries", {}, 0},
       {"over-taken entry outweighs a due one", {{3, 5}, {4, 3}}, -1},
       {"one due", {{3, 1}}, 2},
       {"all finished", {{3, 3}, {0, 0}}, 0},
       {"negative count", {{-2, 0}}, -2},
-      {"sum wraps at 32 bits", {{kMax, 0}, {kMax, 0}}, -2},
+      {"sum held at the top of 32 bits", {{kMax, 0}, {kMax, 0}}, kMax},
+      {"sum held at the bottom of 32 bits", {{kMin, 0}, {kMin, 0}, {5, 0}}, kMin},
+      {"a large due sum stays due", {{kMax, 0}, {1, 0}, {kMin + 2, 0}}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
