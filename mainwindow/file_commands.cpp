@@ -2,6 +2,7 @@
 // it, and the catalogue rebuilt.
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/file_utils.h"
@@ -31,6 +32,19 @@ class InputOff {
   bool m_was;
 };
 
+// File names in IN are matched without regard to case, so a course added as
+// "KURS.dat4" replaces "kurs.dat4": the namesakes spelt otherwise go once the
+// added file is in place.
+void RemoveNamesakes(const std::filesystem::path& added) {
+  const std::string name = added.filename().string();
+  for (const platform::FolderEntry& entry : platform::ListFolder(added.parent_path(), "*")) {
+    if (!entry.isDirectory && entry.name != name &&
+        platform::NamesEqualIgnoringCase(entry.name, name)) {
+      platform::DeleteFile(added.parent_path() / entry.name);
+    }
+  }
+}
+
 }  // namespace
 
 void TForm1::AddBtnClick() {
@@ -51,13 +65,14 @@ void TForm1::AddBtnClick() {
   // course lands in IN itself.
   const std::filesystem::path target =
       platform::ResolveCaseInsensitive(m_programFolder / "IN") / chosen->filename();
-  if (!platform::MoveFileReplacing(*chosen, target)) {
-    if (Box(messages::kMoveFailedQuestion, messages::kBoxCaption, platform::MessageIcon::Warning,
-            platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
-      // One more try; a course that still did not arrive is simply not listed.
-      platform::MoveFileReplacing(*chosen, target);
-    }
+  bool moved = platform::MoveFileReplacing(*chosen, target);
+  if (!moved && Box(messages::kMoveFailedQuestion, messages::kBoxCaption,
+                    platform::MessageIcon::Warning,
+                    platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
+    // One more try; a course that still did not arrive is simply not listed.
+    moved = platform::MoveFileReplacing(*chosen, target);
   }
+  if (moved) RemoveNamesakes(target);
   RefillCourses();
 }
 

@@ -28,7 +28,8 @@ bool ForceDirectories(const fs::path& path);
 bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data);
 
 // Moves a file, replacing a file of the same name at `to`. Across file systems
-// the file is copied (atomically, as above) and the source deleted.
+// the file is copied (atomically, as above) and the source deleted; the move
+// counts as done once the copy is, even when the source cannot be deleted.
 bool MoveFileReplacing(const fs::path& from, const fs::path& to);
 
 // Deletes a file (not a folder). True when it was deleted.

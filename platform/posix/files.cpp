@@ -167,11 +167,15 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
   if (errno != EXDEV) return false;
 
   // Another file system: copy, keeping the source's permissions as a move
-  // would, then remove the source.
+  // would, then remove the source. Once the copy is whole and flushed the
+  // move is done: a source that cannot be removed (a read-only medium, a
+  // folder of another user) stays where it was, and reporting a failure
+  // would only have the caller copy it again.
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(from, bytes)) return false;
   if (!ReplaceFile(to, bytes, source->st_mode & 07777)) return false;
-  return ::unlink(from.c_str()) == 0;
+  ::unlink(from.c_str());
+  return true;
 }
 
 bool DeleteFile(const fs::path& path) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -105,13 +106,36 @@ TEST_F(FileCommandsTest, AddMovesTheChosenCourseIntoInUntil24AreListed) {
   EXPECT_TRUE(system.boxes.Shown().empty());
 }
 
-TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameName) {
-  testsupport::MakeCourse(In() / "same.dat4", "before");
-  TForm1& f = OpenWithDoubles();
-  chooser.answers.push_back(Offered("same.dat4", "after"));
-  PressAdd();
-  EXPECT_EQ(Rows(f.PL), std::vector<std::string>{"after"});
-  EXPECT_TRUE(system.boxes.Shown().empty());
+TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameNameWhateverItsCase) {
+  struct Case {
+    const char* present;
+    const char* added;
+  };
+  for (const Case& c : {Case{"same.dat4", "same.dat4"}, Case{"kurs.dat4", "KURS.dat4"},
+                        Case{"Kurs.DAT4", "kURS.dat4"}}) {
+    SCOPED_TRACE(c.added);
+    fs::remove_all(In());
+    fs::create_directories(In());
+    testsupport::MakeCourse(In() / c.present, "before");
+    testsupport::MakeCourse(In() / "other.dat4", "other");
+    TForm1& f = OpenWithDoubles();
+    system.boxes.ClearLog();
+    chooser.answers.push_back(Offered(c.added, "after"));
+    PressAdd();
+    // One file, spelt as added, and one row for it.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(In())) {
+      files.push_back(entry.path().filename().string());
+    }
+    std::vector<std::string> expected{c.added, "other.dat4"};
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    std::vector<std::string> rows = Rows(f.PL);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"after", "other"}));
+    EXPECT_TRUE(system.boxes.Shown().empty());
+  }
 }
 
 TEST_F(FileCommandsTest, OnlyTheNameOfTheChosenPathLandsInTheCourseFolder) {
@@ -239,7 +263,10 @@ TEST_F(FileCommandsTest, DeleteInTheInstructionsViewKeepsItAndStartPlaysTheFirst
   testsupport::MakeCourse(In() / "b.tk6", "b");
   TForm1& f = OpenWithDoubles();
   int played = 0;
-  f.Launch.playSession = [&played](const DisplayInputs&) { ++played; };
+  f.Launch.playSession = [&played](const DisplayInputs&) {
+    ++played;
+    return SessionOutcome::Completed;
+  };
   f.Launch.now = [] { return 46370.5; };
   ClickCentre(f.StartBtn);
   ASSERT_TRUE(f.Label1.Visible());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -173,6 +175,42 @@ TEST(Files, MoveAcrossFileSystemsCopies) {
   EXPECT_EQ(ReadFile(dir / "target.dat4"), "across");
   EXPECT_EQ(ModeOf(dir / "target.dat4"), 0600u);
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.dat4"});
+}
+
+// A source on another file system that the mover may read but not remove
+// (another user's file in a sticky folder such as /dev/shm): the course
+// arrives, the move counts as done, and the source stays.
+TEST(Files, MoveAcrossFileSystemsLeavesAnUnremovableSource) {
+  TempDir dir;
+  const fs::path shm = "/dev/shm";
+  struct stat a{}, b{};
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 ||
+      a.st_dev == b.st_dev || (a.st_mode & S_ISVTX) == 0) {
+    GTEST_SKIP() << "no sticky folder on a second file system at hand";
+  }
+  const fs::path source = shm / ("varnel-keep-" + dir.path().filename().string());
+  WriteFile(source, "across");
+  fs::permissions(source, fs::perms(0644));
+  fs::permissions(dir.path(), fs::perms(0777));
+  const fs::path target = dir / "target.dat4";
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Another user: may read the source and write the target's folder only.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(MoveFileReplacing(source, target) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const bool sourceLeft = fs::exists(source);
+  std::error_code ec;
+  fs::remove(source, ec);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 3) << "could not become another user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the move was reported as failed";
+  EXPECT_TRUE(sourceLeft);
+  EXPECT_EQ(ReadFile(target), "across");
 }
 
 TEST(Files, DeleteOnlyFiles) {
