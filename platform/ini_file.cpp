@@ -60,9 +60,14 @@ struct Line {
   std::size_t valueBegin = 0;  // where the value's blanks end after "="
 };
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Offsets stay offsets into the whole text, so a byte-order mark that starts
+// the file is passed over here and kept by every write.
 std::vector<Line> ParseLines(std::string_view text) {
   std::vector<Line> lines;
-  for (std::size_t pos = 0; pos < text.size();) {
+  const std::size_t start = text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+  for (std::size_t pos = start; pos < text.size();) {
     Line line;
     line.begin = pos;
     const std::size_t newline = text.find('\n', pos);
@@ -247,7 +252,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
       text.insert(after.next, insert);
     }
   } else {
-    if (!text.empty() && text.back() != '\n') text += eol;
+    if (!text.empty() && text != kUtf8ByteOrderMark && text.back() != '\n') text += eol;
     text += '[';
     text += section;
     text += ']';

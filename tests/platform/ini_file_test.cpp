@@ -155,6 +155,9 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
        "[a]\nk=1\n[b]\nn=5\n"},
       {"Windows-1251 bytes kept", "[a]\n\xCA\xF3\xF0\xF1=1\n", true, "a", "k", "\xE0",
        "[a]\n\xCA\xF3\xF0\xF1=1\nk=\xE0\n"},
+      {"byte-order mark kept, first section found", "\xEF\xBB\xBF[Langs]\r\nActiveLang=1\r\n",
+       true, "Langs", "ActiveLang", "0", "\xEF\xBB\xBF[Langs]\r\nActiveLang=0\r\n"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", true, "s", "k", "v", "\xEF\xBB\xBF[s]\nk=v\n"},
       {"leading zero is another key", "[1]\n014=zero\n", true, "1", "14", "x",
        "[1]\n014=zero\n14=x\n"},
   };
@@ -167,6 +170,14 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
     EXPECT_EQ(ReadFile(dir / "prog.ini"), c.after);
     EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.value);
   }
+}
+
+TEST(IniFile, ByteOrderMarkIsNotPartOfTheFirstLine) {
+  TempDir dir;
+  WriteFile(dir / "prog.ini", "\xEF\xBB\xBF[Langs]\nActiveLang=1\n[1]\n14=x\n");
+  const IniFile ini(dir / "prog.ini");
+  EXPECT_EQ(ini.ReadInteger("Langs", "ActiveLang", 0), 1);
+  EXPECT_EQ(ini.ReadSectionValues("langs"), std::vector<std::string>{"ActiveLang=1"});
 }
 
 TEST(IniFile, WrittenValuesReadBack) {
