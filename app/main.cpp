@@ -7,9 +7,12 @@
 
 #include "app/system_launch.h"
 #include "app/utils.h"
+#include "platform/posix/quit_signals.h"
 #include "platform/sdl/sdl_window_system.h"
 
 int main() {
+  // Before any thread starts, so that none of them takes these signals.
+  varnel::platform::QuitSignals quitSignals;
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
     system = std::make_unique<varnel::platform::SdlWindowSystem>();
@@ -17,6 +20,7 @@ int main() {
     std::fprintf(stderr, "varnel: cannot open the display: %s\n", failure.what());
     return 1;
   }
+  quitSignals.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
   varnel::ProgramServices services{
       *system,
@@ -25,5 +29,7 @@ int main() {
       [](varnel::platform::Application& app, varnel::TForm1& form1) {
         return std::make_unique<varnel::SystemLaunchHost>(app, form1);
       }};
-  return varnel::RunProgram(services);
+  const int status = varnel::RunProgram(services);
+  quitSignals.OnQuit(nullptr);
+  return status;
 }

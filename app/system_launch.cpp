@@ -15,7 +15,7 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm)
     MakeCodeImage(block, name, platform::ExecutableFolder(), m_app.System().Fonts(),
                   CodeImagePath);
   };
-  launch.playSession = [this](const DisplayInputs& inputs) { PlaySession(inputs); };
+  launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
   launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };
   launch.setScreenSaverTimeout = [this](std::int32_t seconds) { m_screenSaver.SetTimeout(seconds); };
   launch.now = [] { return platform::NowDateTime(); };
@@ -28,7 +28,7 @@ SystemLaunchHost::~SystemLaunchHost() {
   CodeImagePath.clear();
 }
 
-void SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
+SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   m_monitor = std::make_unique<TMonitor1>(
       m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
   TMonitor1& monitor = *m_monitor;
@@ -39,6 +39,10 @@ void SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   monitor.FadeFigures = inputs.fadeFigures;
   monitor.ShowCodeImage = inputs.showCodeImage;
   monitor.ShowModal();
+  // A request to end the program ends the modal run at once, maybe while the
+  // session still plays.
+  monitor.Interrupt();
+  return monitor.Outcome();
 }
 
 }  // namespace varnel

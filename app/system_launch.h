@@ -25,7 +25,7 @@ class SystemLaunchHost final : public LaunchHost {
   SystemLaunchHost& operator=(const SystemLaunchHost&) = delete;
 
  private:
-  void PlaySession(const DisplayInputs& inputs);
+  SessionOutcome PlaySession(const DisplayInputs& inputs);
 
   platform::Application& m_app;
   TForm1& m_mainForm;

@@ -189,14 +189,26 @@ void TMonitor1::EnterPhase(int phase) {
 }
 
 void TMonitor1::StopSession(bool completed) {
+  EndSession(completed ? SessionOutcome::Completed : SessionOutcome::Aborted);
+  Close();
+}
+
+void TMonitor1::Interrupt() {
+  if (!SessionRunning.load()) return;
+  HaltTicks();
+  EndSession(SessionOutcome::Interrupted);
+  if (m_services.repaintMainWindow) m_services.repaintMainWindow();
+}
+
+void TMonitor1::EndSession(SessionOutcome outcome) {
   SessionRunning.store(false);
+  m_outcome = outcome;
   platform::WindowSystem& system = App().System();
   system.SetPointerVisible(true);
-  SessionAborted.store(!completed);
+  SessionAborted.store(outcome != SessionOutcome::Completed);
   Timer1.SetEnabled(false);
   system.MovePointer(SavedCursor);
   m_device.ReleaseDisplayDevice();
-  Close();
 }
 
 void TMonitor1::FormKeyDown(int key) {
@@ -206,7 +218,12 @@ void TMonitor1::FormKeyDown(int key) {
   if (m_services.repaintMainWindow) m_services.repaintMainWindow();
 }
 
-bool TMonitor1::FormCloseQuery() { return !SessionRunning.load(); }
+bool TMonitor1::FormCloseQuery() {
+  // The window manager closing the display (at logout, say) ends the session
+  // unfinished; a refusal would leave the program behind.
+  Interrupt();
+  return true;
+}
 
 void TMonitor1::Timer1Timer() {
   if (m_services.leftClick) m_services.leftClick();
@@ -247,13 +264,7 @@ bool TMonitor1::Fade(int from, int to) {
 }
 
 void TMonitor1::FailSession(const std::string& message) {
-  platform::WindowSystem& system = App().System();
-  system.SetPointerVisible(true);
-  SessionAborted.store(true);
-  SessionRunning.store(false);
-  Timer1.SetEnabled(false);
-  system.MovePointer(SavedCursor);
-  m_device.ReleaseDisplayDevice();
+  EndSession(SessionOutcome::Failed);
   Close();
   platform::MessageBoxRequest request;
   request.text = message;

@@ -16,7 +16,9 @@
 //   TMonitor1 monitor(app, services);     // FormCreate
 //   SessionAborted = false;  monitor.PhaseDuration = ...;  ...
 //   monitor.ShowModal();                  // returns once the window closed
-//   if (SessionAborted) ...               // Escape or a failure at the start
+//   monitor.Interrupt();                  // a quit ended the modal run early
+//   monitor.Outcome() ...                 // counted only when Completed, or
+//                                         // Aborted and the user says so
 
 #include <array>
 #include <atomic>
@@ -28,6 +30,7 @@
 
 #include "display/display_device.h"
 #include "display/figures.h"
+#include "display/session_outcome.h"
 #include "display/palette.h"
 #include "platform/multimedia_timer.h"
 #include "platform/ui/application.h"
@@ -118,6 +121,10 @@ class TMonitor1 : public platform::Form {
   void PhaseTick(int phase);
   void EnterPhase(int phase);
   void StopSession(bool completed);
+  // Ends a session still playing as interrupted: the program is told to end
+  // (its modal run ended early), or the display's window is being closed.
+  void Interrupt();
+  SessionOutcome Outcome() const { return m_outcome; }
 
   // The window's events.
   void FormCreate();
@@ -143,6 +150,8 @@ class TMonitor1 : public platform::Form {
   bool Fade(int from, int to);
   // The session's end as a set-up failure ends it, with the error box.
   void FailSession(const std::string& message);
+  // What every way of ending a session does, closing aside.
+  void EndSession(SessionOutcome outcome);
   // Stops the ticks for good: clears SessionRunning, cancels presents and
   // kills the timer, again if a tick in progress started another one.
   void HaltTicks();
@@ -158,6 +167,7 @@ class TMonitor1 : public platform::Form {
   // manager may never report it.
   bool m_focused = true;
   bool m_minimised = false;
+  SessionOutcome m_outcome = SessionOutcome::NotPlayed;
   DisplayDevice m_device;
   Palette m_palette{};
   ColourState m_colour;

@@ -105,6 +105,9 @@ class TForm1 : public platform::Form {
   // The course objects of PL's rows (row k shows m_courses[k]).
   std::vector<std::unique_ptr<TOrgansList>> m_courses;
   bool m_rebuilding = false;
+  // Whether the session changed the screen-saver timeout, so that only then
+  // is it set back.
+  bool m_screenSaverTimeoutSet = false;
 };
 
 }  // namespace varnel

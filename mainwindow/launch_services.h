@@ -2,13 +2,15 @@
 // What the session launch takes from outside the main window: the splash,
 // the code image, the display, the screen-saver timeout and the clock. The
 // program fills it with the real ones; tests with doubles. An empty function
-// does nothing (the timeout then reads as 0, the clock as the real one).
+// does nothing (the timeout then reads as 0, the clock as the real one, and
+// a session as not played).
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 
+#include "display/session_outcome.h"
 #include "session/launch_plan.h"
 
 namespace varnel {
@@ -20,9 +22,9 @@ struct LaunchServices {
   // sets CodeImagePath; throws when it cannot.
   std::function<void(std::span<const std::uint8_t> valueBlock, const std::string& courseFileName)>
       makeCodeImage;
-  // Creates the display, fills its inputs and shows it modally; returns once
-  // it closed, with SessionAborted telling how the session ended.
-  std::function<void(const DisplayInputs& inputs)> playSession;
+  // Creates the display, fills its inputs and shows it modally; returns how
+  // the session ended once the display has closed.
+  std::function<SessionOutcome(const DisplayInputs& inputs)> playSession;
   // The system's screen-saver timeout in seconds.
   std::function<std::int32_t()> screenSaverTimeout;
   std::function<void(std::int32_t seconds)> setScreenSaverTimeout;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "course/accounting.h"
 #include "display/MonitorForm.h"
@@ -60,11 +61,15 @@ void TForm1::ShowTimeShiftSplash(std::int32_t index) {
 
 void TForm1::SetSessionScreenSaverTimeout(std::int32_t seconds) {
   SavedScreenSaverTimeout = Launch.screenSaverTimeout ? Launch.screenSaverTimeout() : 0;
-  if (Launch.setScreenSaverTimeout) Launch.setScreenSaverTimeout(seconds);
+  // A screen saver the user switched off (timeout 0) stays off: any timeout
+  // would switch it on for the session.
+  m_screenSaverTimeoutSet = SavedScreenSaverTimeout > 0 && Launch.setScreenSaverTimeout;
+  if (m_screenSaverTimeoutSet) Launch.setScreenSaverTimeout(seconds);
 }
 
 void TForm1::RestoreScreenSaverTimeout() {
-  if (Launch.setScreenSaverTimeout) Launch.setScreenSaverTimeout(SavedScreenSaverTimeout);
+  if (!std::exchange(m_screenSaverTimeoutSet, false)) return;
+  Launch.setScreenSaverTimeout(SavedScreenSaverTimeout);
 }
 
 void TForm1::ShowListView() {
@@ -106,20 +111,25 @@ void TForm1::LaunchSession(TOrgansList& course) {
   const SessionDateSlots datesCopy = entry->SessionDates;
   SetSessionScreenSaverTimeout(static_cast<std::int32_t>(plan.sessionTotal));
 
-  SessionAborted = false;
+  SessionOutcome outcome = SessionOutcome::NotPlayed;
   std::exception_ptr failure;
   try {
-    if (Launch.playSession) Launch.playSession(InputsFor(plan));
+    if (Launch.playSession) outcome = Launch.playSession(InputsFor(plan));
   } catch (...) {
     failure = std::current_exception();
+    outcome = SessionOutcome::Failed;
   }
 
   // Whatever way the display ended: the window comes back, the question,
   // the accounting, the timeout, the completion, the code image, the end.
+  // Only a session that played counts: to its end, or stopped by the user
+  // who then says it should. One that failed, or that a request to end the
+  // program cut short, is neither asked about nor counted.
   SetEnabled(true);
   CentreOnScreen();
-  bool counts = true;
-  if (SessionAborted) {
+  const bool played = outcome == SessionOutcome::Completed || outcome == SessionOutcome::Aborted;
+  bool counts = outcome == SessionOutcome::Completed;
+  if (outcome == SessionOutcome::Aborted) {
     counts = Box(messages::kCountAbortedSession, messages::kBoxCaption,
                  platform::MessageIcon::Question,
                  platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
@@ -137,7 +147,9 @@ void TForm1::LaunchSession(TOrgansList& course) {
   ShowListView();
   RestoreScreenSaverTimeout();
 
-  if (RemainingSessions(course) > 0) {
+  // A session that did not play changes nothing on disk, not even a course
+  // that was already complete.
+  if (!played || RemainingSessions(course) > 0) {
     OrgansView.SetItemIndex(plan.chosenIndex);
   } else {
     Box(messages::kCourseCompleted, messages::kBoxCaption, platform::MessageIcon::Information,

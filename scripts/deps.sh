@@ -18,8 +18,8 @@ PACKAGES=(
   fonts-liberation fonts-wine xfonts-base
   # the open-file dialog of Add: the desktop's file chooser
   zenity
-  # windows under test: a virtual X server and scripted input
-  xvfb xdotool x11-utils
+  # windows under test: a virtual X server, scripted input, the server's settings
+  xvfb xdotool x11-utils x11-xserver-utils
   # benchmarks: peak memory of a process
   time
 )

@@ -200,6 +200,9 @@ SdlWindowSystem::SdlWindowSystem() {
   // Closing the last window is a close request like any other; the program
   // decides whether it ends.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The program watches the signals that ask it to end itself (they reach
+  // it as RequestQuit), SIGHUP included, which SDL's own handlers miss.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates a window also acts on it, and a double click
   // needs the second press near the first, as on the original platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -280,6 +283,12 @@ void SdlWindowSystem::Wake() {
   SDL_Event sdl{};
   sdl.type = m_wakeEventType;
   if (SDL_PushEvent(&sdl) != 1) m_wakePending.store(false, std::memory_order_release);
+}
+
+void SdlWindowSystem::RequestQuit() {
+  SDL_Event sdl{};
+  sdl.type = SDL_QUIT;
+  SDL_PushEvent(&sdl);
 }
 
 std::uint64_t SdlWindowSystem::Milliseconds() const { return SDL_GetTicks64(); }

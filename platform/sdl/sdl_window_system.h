@@ -32,6 +32,9 @@ class SdlWindowSystem final : public WindowSystem {
 
   bool WaitEvent(Event& event, int timeoutMs) override;
   void Wake() override;
+  // Makes a WaitEvent in progress (or the next one) return a Quit event, as
+  // when the desktop asks the program to end. Callable from any thread.
+  void RequestQuit();
   std::uint64_t Milliseconds() const override;
 
   MessageBoxes& Boxes() override;

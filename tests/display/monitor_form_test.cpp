@@ -513,15 +513,101 @@ TEST_F(MonitorTest, DestroyingThePlayingWindowLeavesNoTick) {
   EXPECT_TRUE(Released());
 }
 
-TEST_F(MonitorTest, CloseIsRefusedWhileTheSessionPlays) {
+// A special session of any kind of course shows the code image in every
+// frame of its phases, dark and figure alike, but never in the warm-up.
+TEST_F(MonitorTest, TheCodeImageShowsInThePhasesButNotInTheWarmUp) {
+  CodeImagePath = "/code/image.bmp";
+  graphics->textureFiles.insert(CodeImagePath);
+  Create({1, 1, 1});
+  monitor->ShowCodeImage = true;
+  Start();
+  timers.Advance(3000);
+  CodeImagePath.clear();
+
+  // Each frame's journal, split at its present: whether it drew the image.
+  std::vector<bool> withImage;
+  bool drew = false;
+  for (const std::string& entry : graphics->journal) {
+    if (entry.starts_with("Sprite.Draw")) drew = true;
+    if (entry == "Present") withImage.push_back(std::exchange(drew, false));
+  }
+  ASSERT_GT(withImage.size(), std::size_t{kWarmUpFrames + 4});
+  ASSERT_EQ(withImage.size(), frames.size());
+  for (std::size_t i = 0; i < withImage.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(withImage[i], i >= std::size_t{kWarmUpFrames});
+  }
+  EXPECT_NE(Kinds(kWarmUpFrames).find('F'), std::string::npos);
+  EXPECT_NE(Kinds(kWarmUpFrames).find('D'), std::string::npos);
+}
+
+// Each way a session ends, as the launch learns it.
+TEST_F(MonitorTest, OutcomeTellsHowTheSessionEnded) {
+  Create({1, 1, 1});
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::NotPlayed);
+  system.onIdle = [this] { timers.Advance(250); };
+  monitor->ShowModal();
+  system.onIdle = nullptr;
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
+
   Create({60, 60, 60});
   Start();
+  PressKey(0x1B);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
+
+  Create({60, 60, 60});
+  noGraphics = true;
+  Start();
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Failed);
+}
+
+// The window manager closing the display (at logout, say) ends the session
+// at once, unfinished: nothing is left running and the window goes.
+TEST_F(MonitorTest, ACloseRequestEndsThePlayingSessionAsInterrupted) {
+  Create({60, 60, 60});
+  Start();
+  timers.Advance(2000);
   system.PushClose(monitor->Native()->Id());
   app.ProcessMessages();
-  EXPECT_TRUE(monitor->Visible());
-  EXPECT_FALSE(monitor->FormCloseQuery());
-  PressKey(0x1B);
-  EXPECT_TRUE(monitor->FormCloseQuery());
+  EXPECT_FALSE(monitor->Visible());
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Interrupted);
+  EXPECT_FALSE(SessionRunning);
+  EXPECT_EQ(timers.RunningCount(), 0u);
+  EXPECT_TRUE(system.PointerVisible());
+  EXPECT_TRUE(Released());
+  EXPECT_EQ(log.front(), "cancel presents, kills 0");
+}
+
+// A request to end the program ends the modal run while the session plays;
+// the launch then interrupts it. Before the phases started, nothing played.
+TEST_F(MonitorTest, AQuitEndsTheModalRunAndInterruptStopsTheSession) {
+  Create({60, 60, 60});
+  int idle = 0;
+  system.onIdle = [&] {
+    timers.Advance(250);
+    if (++idle == 8) system.PushQuit();
+  };
+  monitor->ShowModal();
+  system.onIdle = nullptr;
+  EXPECT_TRUE(SessionRunning);
+  monitor->Interrupt();
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Interrupted);
+  EXPECT_FALSE(SessionRunning);
+  EXPECT_EQ(timers.RunningCount(), 0u);
+  EXPECT_TRUE(Released());
+  const std::size_t drawn = frames.size();
+  timers.Advance(5000);
+  EXPECT_EQ(frames.size(), drawn);
+}
+
+TEST_F(MonitorTest, AQuitBeforeTheDisplayStartsLeavesTheSessionNotPlayed) {
+  Create({60, 60, 60});
+  system.PushQuit();
+  app.ProcessMessages();
+  monitor->ShowModal();
+  monitor->Interrupt();
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::NotPlayed);
+  EXPECT_TRUE(frames.empty());
 }
 
 TEST_F(MonitorTest, EscapeBeforeThePostedCompletionWins) {

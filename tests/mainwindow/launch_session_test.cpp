@@ -27,7 +27,6 @@ class LaunchTest : public testsupport::MainFormTest {
   void SetUp() override {
     MainFormTest::SetUp();
     CodeImagePath.clear();
-    SessionAborted = false;
   }
   void TearDown() override {
     CodeImagePath.clear();
@@ -49,10 +48,10 @@ class LaunchTest : public testsupport::MainFormTest {
     f.Launch.playSession = [this](const DisplayInputs& in) {
       calls.push_back("play, saver " + std::to_string(saverTimeout));
       inputs = in;
-      EXPECT_FALSE(SessionAborted);
+      codeImageDuringPlay = !CodeImagePath.empty() && std::filesystem::exists(CodeImagePath);
       if (displayThrows) throw std::runtime_error("display broke");
       if (onPlay) onPlay();
-      SessionAborted = abortSession;
+      return outcome;
     };
     f.Launch.screenSaverTimeout = [this] { return saverTimeout; };
     f.Launch.setScreenSaverTimeout = [this](std::int32_t s) { saverTimeout = s; };
@@ -81,7 +80,8 @@ class LaunchTest : public testsupport::MainFormTest {
 
   std::vector<std::string> calls;
   std::int32_t saverTimeout = 300;
-  bool abortSession = false;
+  SessionOutcome outcome = SessionOutcome::Completed;
+  bool codeImageDuringPlay = false;
   bool displayThrows = false;
   bool codeImageFails = false;
   std::function<void()> onPlay;
@@ -159,7 +159,7 @@ TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
     testsupport::MakeCourse(In() / "a.dat4", "plain", {2});
     const auto before = Bytes("a.dat4");
     system.boxes.ClearLog();
-    abortSession = true;
+    outcome = SessionOutcome::Aborted;
     OpenWithDoubles();
     system.boxes.Answer(answer);
     PressStart();
@@ -270,6 +270,7 @@ TEST_F(LaunchTest, AFailureBeforeTheDisplayLeavesTheNoticeViewAndTheTimeout) {
 
 TEST_F(LaunchTest, AFailureOfTheDisplayStillRunsTheTailThenReachesTheReport) {
   testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+  const auto before = Bytes("a.dat4");
   displayThrows = true;
   TForm1& f = OpenWithDoubles();
   PressStart();
@@ -277,8 +278,128 @@ TEST_F(LaunchTest, AFailureOfTheDisplayStillRunsTheTailThenReachesTheReport) {
   ASSERT_NE(course, nullptr);
   EXPECT_THROW(f.LaunchSession(*course), std::runtime_error);
   EXPECT_EQ(saverTimeout, 300);
-  EXPECT_EQ(Done("a.dat4", 0), 2);  // not aborted: the session counts
+  EXPECT_EQ(Bytes("a.dat4"), before);  // it did not play: not counted
+  EXPECT_TRUE(system.boxes.Shown().empty());
   EXPECT_TRUE(WindowClosed());
+}
+
+// Only a session that played is counted: one that failed, one cut short by a
+// request to end the program, and one that never started change nothing on
+// disk, ask nothing, and complete no course, even on its last session.
+TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
+  struct Case {
+    const char* what;
+    SessionOutcome outcome;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"display failed", SessionOutcome::Failed, false},
+      {"failure escaped the display", SessionOutcome::Completed, true},
+      {"program told to end during the session", SessionOutcome::Interrupted, false},
+      {"program told to end before it started", SessionOutcome::NotPlayed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(In());
+    std::filesystem::create_directories(In());
+    testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 9});  // its last session
+    const auto before = Bytes("a.dat4");
+    system.boxes.ClearLog();
+    outcome = c.outcome;
+    displayThrows = c.throws;
+    OpenWithDoubles();
+    PressStart();
+    PressStart();
+
+    EXPECT_EQ(Bytes("a.dat4"), before);
+    EXPECT_EQ(saverTimeout, 300);
+    EXPECT_TRUE(ListView());
+    EXPECT_TRUE(WindowClosed());
+    // Only the failure's own report, after the tail.
+    ASSERT_EQ(system.boxes.Shown().size(), c.throws ? 1u : 0u);
+    if (c.throws) EXPECT_EQ(system.boxes.Shown()[0].request.text, "display broke");
+  }
+}
+
+TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
+  for (const std::int32_t saved : {0, 300}) {
+    SCOPED_TRACE(saved);
+    std::filesystem::remove_all(In());
+    std::filesystem::create_directories(In());
+    testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+    calls.clear();
+    saverTimeout = saved;
+    OpenWithDoubles();
+    PressStart();
+    PressStart();
+    EXPECT_EQ(calls, std::vector<std::string>{"play, saver " +
+                                              std::to_string(saved == 0 ? 0 : 600)});
+    EXPECT_EQ(saverTimeout, saved);
+  }
+}
+
+// What the user sees behind the completion box: the tail has already put
+// everything back and saved, and the code image goes only after the box.
+TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
+  {
+    TOrgansList course(In() / "t.arc4");
+    course.Title = "t";
+    course.Items.clear();
+    auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+    entry->SessionCount = 2;
+    entry->SessionDates[0] = 46360.0;
+    course.Items.push_back(std::move(entry));
+    course.ExtraBlock = std::make_unique<TOrganObj>();
+    course.SetSavePath(course.SourcePath);
+    ASSERT_TRUE(course.Save());
+  }
+  OpenWithDoubles();
+  bool seen = false;
+  system.boxes.onShow = [&](const platform::MessageBoxRequest& box) {
+    seen = true;
+    EXPECT_EQ(box.text, "course complete");
+    EXPECT_EQ(saverTimeout, 300);
+    EXPECT_TRUE(ListView());
+    EXPECT_NE(form->Label2.Caption().find("Taken 2 of 2"), std::string::npos)
+        << form->Label2.Caption();
+    EXPECT_EQ(Done("t.arc4", 0), 2);
+    TOrgansList saved(In() / "t.arc4");
+    saved.Load();
+    EXPECT_EQ(std::as_const(saved.Entry(0)->SessionDates)[1], kToday);
+    EXPECT_TRUE(std::filesystem::exists(CodeImagePath));
+  };
+  PressStart();
+  PressStart();
+  PressStart();
+  system.boxes.onShow = nullptr;
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(std::filesystem::exists(In() / "t.arc4"));
+  EXPECT_FALSE(std::filesystem::exists(CodeImagePath));
+}
+
+// Only a lower-case ".arc4" makes a course of that kind: "X.ARC4" opens with
+// the instructions, no date notice, no splash and no code image, as a .dat4
+// course does; the first session of either is special and still asks the
+// display for the code image.
+TEST_F(LaunchTest, UpperCaseArc4AndDat4CoursesTakeTwoPressesAndAreSpecialAtFirst) {
+  for (const char* name : {"X.ARC4", "fresh.dat4"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(In());
+    std::filesystem::create_directories(In());
+    testsupport::MakeCourse(In() / name, "course", {0});
+    calls.clear();
+    OpenWithDoubles();
+    ASSERT_EQ(form->PL.Count(), 1);
+    PressStart();
+    EXPECT_TRUE(form->Label1.Visible());
+    EXPECT_FALSE(form->Label3.Visible());
+    PressStart();
+    EXPECT_EQ(calls, std::vector<std::string>{"play, saver 600"});
+    EXPECT_TRUE(inputs.showCodeImage);
+    EXPECT_FALSE(codeImageDuringPlay);
+    EXPECT_EQ(Done(name, 0), 1);
+    EXPECT_TRUE(WindowClosed());
+  }
 }
 
 TEST_F(LaunchTest, ACourseWithoutEntriesPlaysNothingAndReturnsToTheLists) {
