@@ -59,6 +59,37 @@ TEST_F(SkinTest, PointerOverAndPressShowTheButtonsOtherPictures) {
   EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.AddBtn.Picture.pixels[2 * 130 + 2]);
 }
 
+// The library's pictures, with the Start button's normal picture (130x24) in
+// the background's place.
+class SmallBackgroundLibrary final : public platform::ResourceModule {
+ public:
+  explicit SmallBackgroundLibrary(const platform::ResourceModule& inner) : m_inner(inner) {}
+  std::optional<std::vector<std::uint8_t>> RcData(int id) const override {
+    return m_inner.RcData(id == 1 ? 2 : id);
+  }
+
+ private:
+  const platform::ResourceModule& m_inner;
+};
+
+TEST_F(SkinTest, ABackgroundOfAnotherSizeSizesTheBuffersButNotTheWindow) {
+  const SmallBackgroundLibrary small(*library);
+  TForm1& f = Open(&small);
+  EXPECT_EQ(f.Bounds().width, 640);
+  EXPECT_EQ(f.Bounds().height, 480);
+  ASSERT_TRUE(f.Background && f.BackBuffer);
+  EXPECT_EQ(f.Background->width, 130);
+  EXPECT_EQ(f.Background->height, 24);
+  EXPECT_EQ(f.BackBuffer->width, 130);
+  EXPECT_EQ(f.BackBuffer->height, 24);
+  // The picture shows at the top left; the window still paints without fault.
+  const auto& shown = system.Of(f.Native());
+  EXPECT_EQ(shown.Pixel(5, 5), f.Background->pixels[5 * 130 + 5]);
+  f.Invalidate();
+  app.ProcessMessages();
+  EXPECT_EQ(shown.Pixel(5, 5), f.Background->pixels[5 * 130 + 5]);
+}
+
 TEST_F(MainFormTest, WithoutPicturesTheWindowShowsItsPlainColour) {
   TForm1& f = Open(nullptr);
   EXPECT_EQ(f.Bounds().width, 640);

@@ -1,0 +1,98 @@
+// Start-up over the fake window system and an injected single-instance guard:
+// which box each failure shows, the exit code, and the folders it leaves.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/utils.h"
+#include "platform/process.h"
+#include "tests/support/fake_window_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::InstanceClaim;
+
+struct StartupCase {
+  const char* what;
+  InstanceClaim claim;
+  enum class Library { Missing, NotPe, Good } library;
+  int exitCode;
+  std::optional<std::string> text;  // the box's text; nullopt: no box
+  std::string caption;
+  bool inCreated;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::testing::OverrideExecutablePath({}); }
+};
+
+TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
+  using Library = StartupCase::Library;
+  const std::string missing = "missing library: ";
+  const std::string broken = "library not loaded: ";
+  const StartupCase cases[] = {
+      {"guard cannot be made", InstanceClaim::Failed, Library::Good, 0,
+       "Error create file mapping!", "Error", false},
+      {"a copy already runs", InstanceClaim::AlreadyRunning, Library::Good, 0,
+       "Application already Run!", "Error", false},
+      {"library missing", InstanceClaim::Claimed, Library::Missing, 0, missing, "Start-up", false},
+      {"library is no PE file", InstanceClaim::Claimed, Library::NotPe, 0, broken, "Start-up",
+       false},
+      {"all well, IN made", InstanceClaim::Claimed, Library::Good, 0, std::nullopt, "", true},
+  };
+  for (const StartupCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "varnel.ini",
+                           "[Langs]\nActiveLang=1\n[1]\n21=\"" + missing + "\"\n22=Start-up\n23=\"" +
+                               broken + "\"\n");
+    const fs::path library = dir / "dll" / "datares.dll";
+    if (c.library != Library::Missing) {
+      fs::create_directories(library.parent_path());
+      if (c.library == Library::Good) {
+        fs::copy_file(VARNEL_SKIN_LIBRARY, library);
+      } else {
+        testsupport::WriteFile(library, "MZ but nothing more");
+      }
+    }
+    platform::testing::OverrideExecutablePath(dir / "varnel");
+
+    testsupport::FakeWindowSystem system;
+    int claims = 0;
+    ProgramServices services{system,
+                             [&] {
+                               ++claims;
+                               return c.claim;
+                             },
+                             /*exitAfterFirstPaint=*/true, nullptr};
+    EXPECT_EQ(RunProgram(services), c.exitCode);
+
+    EXPECT_EQ(claims, 1);
+    const auto& shown = system.boxes.Shown();
+    if (!c.text) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      const platform::MessageBoxRequest& box = shown[0].request;
+      // The library's boxes name the path after the message's text.
+      const std::string expected =
+          c.library == Library::Good ? *c.text : *c.text + library.string();
+      EXPECT_EQ(box.text, expected);
+      EXPECT_EQ(box.caption, c.caption);
+      EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+      EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+    }
+    EXPECT_EQ(fs::exists(dir / "in") || fs::exists(dir / "IN"), c.inCreated);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
+}  // namespace
+}  // namespace varnel
