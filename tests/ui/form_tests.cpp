@@ -138,6 +138,12 @@ class FocusTest : public UiTest {
     form.onKey = [this](int key) { log.push_back("form " + std::to_string(key)); };
     ShowAndSettle(form);
   }
+  void ShowAndEnableAll() {
+    for (Control* control : controls) {
+      control->SetVisible(true);
+      control->SetEnabled(true);
+    }
+  }
   // -1 for none.
   Control* At(int index) { return index < 0 ? nullptr : controls[index]; }
   int IndexOf(const Control* control) const {
@@ -179,10 +185,7 @@ TEST_F(FocusTest, TabAndShiftTabCycleOverTheControlsThatTakeTheFocus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (Control* control : controls) {
-      control->SetVisible(true);
-      control->SetEnabled(true);
-    }
+    ShowAndEnableAll();
     form.SetFocus(At(c.from));
     for (int i : c.hidden) controls[i]->SetVisible(false);
     for (int i : c.disabled) controls[i]->SetEnabled(false);
@@ -211,10 +214,7 @@ TEST_F(FocusTest, AHiddenOrDisabledControlPassesTheFocusOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (Control* control : controls) {
-      control->SetVisible(true);
-      control->SetEnabled(true);
-    }
+    ShowAndEnableAll();
     for (int i : c.hiddenBefore) controls[i]->SetVisible(false);
     form.SetFocus(At(c.focused));
     if (c.disable) {

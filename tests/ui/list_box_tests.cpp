@@ -42,7 +42,9 @@ class ListBoxTest : public UiTest {
   }
   // Whether the dotted focus frame starts at client point (x, y): a black dot
   // with a white one to its right.
-  bool MarkAt(int x, int y) { return Pixel(form, x, y) == kBlack && Pixel(form, x + 1, y) == kWhite; }
+  bool MarkAt(int x, int y) {
+    return Pixel(form, x, y) == kBlack && Pixel(form, x + 1, y) == kWhite;
+  }
 
   bool paintBackground = true;
   TestForm form{app};
