@@ -94,6 +94,9 @@ TForm1::TForm1(platform::Application& app, const platform::ResourceModule* resou
   // Made after this window, which the application takes as its main form.
   Form2 = std::make_unique<TForm2>(app);
   OrgansView.OnDblClick = [this] { OrgansViewDblClick(); };
+
+  // The course list has the keys first: it decides what the other list shows.
+  SetFocus(&PL);
 }
 
 TForm1::~TForm1() = default;
@@ -236,10 +239,7 @@ platform::MessageResult TForm1::Box(int textNumber, int captionNumber, platform:
 void TForm1::ExitBtnClick() {
   if (m_rebuilding) return;
   if (Label1.Visible()) {
-    Label1.SetVisible(false);
-    Label2.SetVisible(true);
-    PL.SetEnabled(true);
-    OrgansView.SetVisible(true);
+    ShowListView();
   } else {
     Close();
   }

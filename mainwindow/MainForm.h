@@ -88,7 +88,8 @@ class TForm1 : public platform::Form {
   // A box of message-table texts owned by this window; its answer.
   platform::MessageResult Box(int textNumber, int captionNumber, platform::MessageIcon icon,
                               platform::MessageButtons buttons, bool systemModal = false);
-  // The lists back: PL enabled, OrgansView and Label2 shown, the notices hidden.
+  // The lists back: PL enabled, OrgansView and Label2 shown, the notices
+  // hidden, and PL focused unless a list still has the focus.
   void ShowListView();
   // The course of the selected row of PL, or null.
   TOrgansList* SelectedCourse() const;

@@ -21,10 +21,17 @@ TForm2::TForm2(platform::Application& app) : platform::Form(app), Memo(*this), F
 
   // The first control in tab order has the keys, so they scroll the texts.
   SetFocus(&Memo);
+  // Escape closes the window whichever control has the focus.
+  SetKeyPreview(true);
   // Placed before its window exists, so that it never shows anywhere else.
   CentreOnScreen();
 }
 
 void TForm2::Shown() { CentreOnScreen(); }
+
+// Through the button, so that Escape closes exactly as OK does.
+void TForm2::KeyDown(int key) {
+  if (key == platform::keys::kEscape) FlatButton1.Click();
+}
 
 }  // namespace varnel

@@ -1,7 +1,7 @@
 #pragma once
 // The text window of the spiritual-therapy entry: its texts in a read-only
-// memo and an OK button that closes it. Created hidden with the main window
-// and reused for every showing.
+// memo and an OK button that closes it, as Escape does. Created hidden with
+// the main window and reused for every showing.
 
 #include "platform/ui/application.h"
 #include "platform/ui/flat_button.h"
@@ -31,6 +31,7 @@ class TForm2 : public platform::Form {
 
  protected:
   void Shown() override;
+  void KeyDown(int key) override;
 };
 
 }  // namespace varnel

@@ -78,6 +78,8 @@ void TForm1::ShowListView() {
   Label2.SetVisible(true);
   Label1.SetVisible(false);
   Label3.SetVisible(false);
+  // The notices took the focus from the lists; the keys work again at once.
+  if (!FocusedControl()) SetFocus(&PL);
 }
 
 void TForm1::LaunchSession(TOrgansList& course) {

@@ -65,6 +65,7 @@ struct Event {
   int clicks = 1;         // 2 for the second press of a double click
   int wheel = 0;
   int key = 0;            // the original platform's virtual-key code (0x1B Escape)
+  bool shift = false;     // Shift was held with the key (Shift+Tab goes backwards)
 };
 
 // Virtual-key codes the program handles.

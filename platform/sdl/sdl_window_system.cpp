@@ -414,6 +414,7 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
       }
       to.key = VirtualKeyFromSdl(k.sym, k.scancode);
       if (to.key == 0) return false;
+      to.shift = (k.mod & KMOD_SHIFT) != 0;
       to.type = Type::KeyDown;
       return true;
     }

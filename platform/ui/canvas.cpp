@@ -52,6 +52,21 @@ void Canvas::FrameRect(const Rect& rect, Colour colour) {
   FillRect({rect.Right() - 1, rect.top, 1, rect.height}, colour);
 }
 
+void Canvas::DotFrameRect(const Rect& rect, Colour on, Colour off) {
+  if (rect.Empty()) return;
+  const auto dot = [&](int x, int y) {
+    FillRect({x, y, 1, 1}, (x - rect.left + y - rect.top) % 2 == 0 ? on : off);
+  };
+  for (int x = rect.left; x < rect.Right(); ++x) {
+    dot(x, rect.top);
+    dot(x, rect.Bottom() - 1);
+  }
+  for (int y = rect.top + 1; y < rect.Bottom() - 1; ++y) {
+    dot(rect.left, y);
+    dot(rect.Right() - 1, y);
+  }
+}
+
 void Canvas::DrawBitmap(const Bitmap& bitmap, Point at) {
   if (!Complete(bitmap)) return;
   const Rect placed{at.x + m_origin.x, at.y + m_origin.y, bitmap.width, bitmap.height};

@@ -21,6 +21,9 @@ class Canvas {
   void FillRect(const Rect& rect, Colour colour);
   // A one-pixel frame just inside the rectangle.
   void FrameRect(const Rect& rect, Colour colour);
+  // The same frame dotted: pixels alternate `on` and `off`, `on` at the
+  // rectangle's top-left corner.
+  void DotFrameRect(const Rect& rect, Colour on, Colour off);
   // Copies the bitmap with its top-left at `at` (alpha is ignored).
   void DrawBitmap(const Bitmap& bitmap, Point at);
   void DrawText(const FontSpec& font, Point at, std::string_view utf8, Colour colour);

@@ -21,12 +21,14 @@ void Control::SetBounds(const Rect& bounds) {
 void Control::SetVisible(bool visible) {
   if (visible == m_visible) return;
   m_visible = visible;
+  if (!visible) m_owner->GiveUpFocus(this);
   Invalidate();
 }
 
 void Control::SetEnabled(bool enabled) {
   if (enabled == m_enabled) return;
   m_enabled = enabled;
+  if (!enabled) m_owner->GiveUpFocus(this);
   Invalidate();
 }
 

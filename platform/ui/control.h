@@ -44,8 +44,10 @@ class Control {
   virtual void MouseWheel(int delta);
   // True when the control used the key.
   virtual bool KeyDown(int key);
-  // Whether a click gives the control the keyboard focus.
+  // Whether a click or Tab gives the control the keyboard focus.
   virtual bool CanFocus() const { return false; }
+  // Whether it can have the focus now: focusable, visible and enabled.
+  bool TakesFocus() const { return CanFocus() && m_visible && m_enabled; }
 
  private:
   Form* m_owner;

@@ -119,7 +119,36 @@ void Form::PaintIfNeeded() {
   if (m_invalid && m_visible && m_native) Repaint();
 }
 
-void Form::SetFocus(Control* control) { m_focus = control; }
+// Controls draw their focus mark, so a move of the focus repaints.
+void Form::SetFocus(Control* control) {
+  if (control == m_focus) return;
+  m_focus = control;
+  Invalidate();
+}
+
+bool Form::FocusNext(bool forward) {
+  Control* next = NextFocusable(m_focus, forward);
+  if (!next) return false;
+  SetFocus(next);
+  return true;
+}
+
+Control* Form::NextFocusable(const Control* from, bool forward) const {
+  const auto count = static_cast<std::ptrdiff_t>(m_controls.size());
+  const auto at = std::find(m_controls.begin(), m_controls.end(), from) - m_controls.begin();
+  // From none (at == count) the walk starts at the first or the last control.
+  const std::ptrdiff_t start = at < count ? at : (forward ? count - 1 : 0);
+  for (std::ptrdiff_t step = 1; step <= count; ++step) {
+    const std::ptrdiff_t i = ((start + (forward ? step : -step)) % count + count) % count;
+    Control* candidate = m_controls[static_cast<std::size_t>(i)];
+    if (candidate->TakesFocus()) return candidate;
+  }
+  return nullptr;
+}
+
+void Form::GiveUpFocus(Control* control) {
+  if (m_focus == control) SetFocus(NextFocusable(control, true));
+}
 
 void Form::AddControl(Control* control) {
   m_controls.push_back(control);
@@ -226,7 +255,7 @@ void Form::HandleEvent(const Event& event) {
       if (Control* hover = std::exchange(m_hover, nullptr)) hover->MouseLeave();
       break;
     case Event::Type::KeyDown:
-      HandleKey(event.key);
+      HandleKey(event.key, event.shift);
       break;
     case Event::Type::CloseRequest:
       Close();
@@ -251,13 +280,15 @@ void Form::HandleEvent(const Event& event) {
 }
 
 // With key preview the form sees the key first; a form that closed itself on
-// it passes it on to nobody. Without a control that can take keys the form is
-// the focused window and gets them itself.
-void Form::HandleKey(int key) {
+// it passes it on to nobody. Tab moves the focus when some control takes it.
+// Without a control that can take keys the form is the focused window and
+// gets them itself.
+void Form::HandleKey(int key, bool shift) {
   if (m_keyPreview) {
     KeyDown(key);
     if (!m_visible) return;
   }
+  if (key == keys::kTab && FocusNext(!shift)) return;
   if (m_focus && m_focus->Visible() && m_focus->Enabled()) {
     m_focus->KeyDown(key);
   } else if (!m_keyPreview) {

@@ -73,6 +73,10 @@ class Form {
   const std::vector<Control*>& Controls() const { return m_controls; }
   Control* FocusedControl() const { return m_focus; }
   void SetFocus(Control* control);
+  // Tab / Shift+Tab: the focus to the next / previous control that takes it,
+  // in creation order, round the end; from none, the first / last. False when
+  // no control takes it.
+  bool FocusNext(bool forward);
   // The composed picture of the client area (for tests and screenshots).
   const Bitmap& Picture() const { return m_picture; }
 
@@ -101,10 +105,15 @@ class Form {
   friend class Control;
   void AddControl(Control* control);
   void RemoveControl(Control* control);
+  // A control that was hidden or disabled passes the focus on, if it had it.
+  void GiveUpFocus(Control* control);
+  // The next control after `from` that takes the focus (`from` itself last),
+  // or null.
+  Control* NextFocusable(const Control* from, bool forward) const;
   Control* ControlAt(Point client) const;
   void Compose();
   void UpdateHover(Point client);
-  void HandleKey(int key);
+  void HandleKey(int key, bool shift);
   void ReleasePointer();
 
   Application* m_app;

@@ -105,6 +105,9 @@ void ListBox::Paint(Canvas& canvas) {
   if (!m_transparent) canvas.FillRect(area, Owner().FormColour());
 
   const bool scrollBar = ScrollBarShown();
+  const bool focused = Owner().FocusedControl() == this;
+  // Inside the frame; narrowed to the selected row when it is shown.
+  Rect focusMark{1, 1, size.width - 2, size.height - 2};
   const int rowWidth = size.width - 2 - (scrollBar ? kScrollBarWidth : 0);
   const int lineHeight = canvas.LineHeight(Font());
   const int textTop = (kRowHeight - lineHeight) / 2;
@@ -113,12 +116,15 @@ void ListBox::Paint(Canvas& canvas) {
     const Rect row{1, kTopMargin + k * kRowPitch, rowWidth, kRowHeight};
     const bool selected = index == m_itemIndex;
     if (selected) canvas.FillRect(row, Enabled() ? kHighlight : kDisabledBar);
+    if (selected && focused) focusMark = row;
     const Colour colour = !Enabled() ? kGrey : selected ? kHighlightText : m_textColour;
     Canvas rowCanvas = canvas.Child(row);
     rowCanvas.DrawText(Font(), {kTextLeft - row.left, textTop}, m_rows[index].text, colour);
   }
   if (scrollBar) PaintScrollBar(canvas, m_transparent);
   canvas.FrameRect(area, kFrameColour);
+  // Black and white dots show on the skin's light and dark parts alike.
+  if (focused) canvas.DotFrameRect(focusMark, kBlack, kWhite);
   CopyArea(canvas, size, m_frozen);
 }
 
@@ -126,9 +132,67 @@ void ListBox::MouseDown(Point local, MouseButton button, int clicks) {
   if (!Enabled() || button != MouseButton::Left) return;
   if (PressScrollBar(local)) return;
   const int row = RowAt(local);
-  if (row < 0) return;
+  if (row >= 0) ClickRow(row, clicks >= 2);
+}
+
+// The keys reach the handlers through the same path as the mouse, so that a
+// row chosen either way is acted on alike.
+bool ListBox::KeyDown(int key) {
+  if (!Enabled()) return false;
+  if (key == keys::kReturn) {
+    if (m_itemIndex >= 0 && m_itemIndex < Count()) ClickRow(m_itemIndex, true);
+    return true;
+  }
+  const int row = RowForKey(key);
+  if (row < 0) return false;
+  if (Count() == 0) return true;
+  // Scrolled first, so that the handler sees the row in view; a key that
+  // keeps the row (Up on the first) only brings it back into view.
+  if (row < TopIndex()) {
+    ScrollTo(row);
+  } else if (row >= TopIndex() + kVisibleRows) {
+    ScrollTo(row - kVisibleRows + 1);
+  }
+  if (row != m_itemIndex) ClickRow(row, false);
+  return true;
+}
+
+// From no selection the keys count from just above the first row, from a
+// position past the last row as from just below it; a page keeps one row of
+// the last view in the next.
+int ListBox::RowForKey(int key) const {
+  const int last = Count() - 1;
+  const int from = std::min(m_itemIndex, Count());
+  const int page = kVisibleRows - 1;
+  int row = 0;
+  switch (key) {
+    case keys::kUp:
+      row = from - 1;
+      break;
+    case keys::kDown:
+      row = from + 1;
+      break;
+    case keys::kPageUp:
+      row = from - page;
+      break;
+    case keys::kPageDown:
+      row = from + page;
+      break;
+    case keys::kHome:
+      row = 0;
+      break;
+    case keys::kEnd:
+      row = last;
+      break;
+    default:
+      return -1;
+  }
+  return std::clamp(row, 0, std::max(0, last));
+}
+
+void ListBox::ClickRow(int row, bool doubleClick) {
   SetItemIndex(row);
-  if (clicks >= 2) {
+  if (doubleClick) {
     if (OnDblClick) OnDblClick();
   } else if (OnClick) {
     OnClick();

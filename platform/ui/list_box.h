@@ -4,8 +4,11 @@
 //
 // The selected index starts at -1, is not reset when the rows are emptied and
 // may point past the last row: a click on an empty row below the last item
-// selects that row position. The arrow and page keys and the wheel scroll the
-// visible rows without changing the selection.
+// selects that row position. The wheel scrolls the visible rows without
+// changing the selection. With the keyboard focus, a dotted frame marks the
+// selected row (the whole list when that row is not shown); Up, Down, Home,
+// End, Page Up and Page Down select a row, scroll it into view and then act as
+// a click on it; Return acts as a double click on the selected row.
 
 #include <functional>
 #include <string>
@@ -49,6 +52,7 @@ class ListBox : public ScrollingControl {
 
   void Paint(Canvas& canvas) override;
   void MouseDown(Point local, MouseButton button, int clicks) override;
+  bool KeyDown(int key) override;
   bool CanFocus() const override { return true; }
 
   // The row position (not clamped to the rows) under a point, or -1.
@@ -65,6 +69,10 @@ class ListBox : public ScrollingControl {
   int ScrollPage() const override { return kVisibleRows; }
   void Scrolled() override { RowsChanged(); }
   void RowsChanged();
+  // What a click (or the second press of a double click) on the row does.
+  void ClickRow(int row, bool doubleClick);
+  // The row a navigation key selects, or -1 for a key that is not one.
+  int RowForKey(int key) const;
 
   std::vector<Row> m_rows;
   int m_itemIndex = -1;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a staged folder on X: its one main window, a second
 # copy refused, the start-up failures of a missing or broken resource
-# library, and Exit.
+# library, the lists driven from the keyboard, and Exit.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -46,6 +46,38 @@ press "$box" Return
 expect_exit "$second" 0 "the second copy"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 [[ $(count_windows "$MAIN") == 1 ]] || fail "expected still exactly one main window"
+
+# The keyboard, as a new user tries it: Down on the course list (which has
+# the keys at first), Tab to the entries, Down there. Each changes what the
+# window shows: the course and its status, the focus frame, the entry.
+shot() {
+  "$app/tools/varnel-screenshot" "$@" || fail "screenshot $1"
+}
+# settled PNG: the main window's picture once two screenshots in a row agree.
+settled() {
+  shot "$E2E_TMP/previous.png" "$win"
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    shot "$1" "$win"
+    cmp -s "$1" "$E2E_TMP/previous.png" && return 0
+    cp "$1" "$E2E_TMP/previous.png"
+    sleep 0.1
+  done
+  fail "the main window's picture never settled"
+}
+# changes_on KEY WHAT: presses the key and waits for the picture to change.
+changes_on() {
+  settled "$E2E_TMP/before.png"
+  press "$win" "$1"
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    shot "$E2E_TMP/after.png" "$win"
+    cmp -s "$E2E_TMP/before.png" "$E2E_TMP/after.png" || return 0
+    sleep 0.1
+  done
+  fail "$2 changed nothing in the main window"
+}
+changes_on Down "Down on the course list"
+changes_on Tab "Tab to the entries"
+changes_on Down "Down on the entries"
 
 # Exit in the list view ends the program.
 click_at "$win" $((81 + 65)) $((444 + 12))

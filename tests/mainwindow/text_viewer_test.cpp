@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,17 @@ class TextViewerTest : public testsupport::MainFormTest {
   std::filesystem::path Path() const { return In() / "c.dat4"; }
 
   // Double-clicks the row; the lines the viewer showed, or nothing when it
-  // did not open. The viewer is closed with its OK button.
+  // did not open.
   std::optional<Lines> DoubleClick(int row) {
+    return Show([&] { PushDoubleClick(row); });
+  }
+  void PushDoubleClick(int row) {
+    const platform::Rect b = form->OrgansView.Bounds();
+    system.PushDoubleClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
+  }
+  // Queues what should open the viewer and handles it; the viewer is closed
+  // with its OK button or Escape.
+  std::optional<Lines> Show(const std::function<void()>& open, bool escape = false) {
     std::optional<Lines> shown;
     TForm2& viewer = *form->Form2;
     system.onIdle = [&] {
@@ -42,10 +52,13 @@ class TextViewerTest : public testsupport::MainFormTest {
       shown = viewer.Memo.Lines();
       EXPECT_TRUE(viewer.Memo.WordWrap());
       const platform::Rect ok = viewer.FlatButton1.Bounds();
-      system.PushClick(viewer.Native()->Id(), {ok.left + ok.width / 2, ok.top + ok.height / 2});
+      if (escape) {
+        system.PushKey(viewer.Native()->Id(), platform::keys::kEscape);
+      } else {
+        system.PushClick(viewer.Native()->Id(), {ok.left + ok.width / 2, ok.top + ok.height / 2});
+      }
     };
-    const platform::Rect b = form->OrgansView.Bounds();
-    system.PushDoubleClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
+    open();
     app.ProcessMessages();
     system.onIdle = nullptr;
     EXPECT_FALSE(viewer.Visible());
@@ -122,6 +135,36 @@ TEST_F(TextViewerTest, ViewerIsCentredAndReusedAndOkGivesTheMainWindowBack) {
 
   // The next showing starts from an empty memo.
   EXPECT_EQ(DoubleClick(0), (Lines{"first", "", ""}));
+}
+
+TEST_F(TextViewerTest, ReturnOnTheEntryActsAsADoubleClickAndEscapeClosesTheViewer) {
+  const struct {
+    const char* name;
+    int row;
+    bool byKey;  // Return on the row, else a double click
+    bool escape;  // closed with Escape, else OK
+    std::optional<Lines> shown;
+  } cases[] = {
+      {"return on the block", 0, true, false, Lines{"A", "", ""}},
+      {"return on another entry", 1, true, false, std::nullopt},
+      {"escape after a double click", 0, false, true, Lines{"A", "", ""}},
+      {"escape after return", 0, true, true, Lines{"A", "", ""}},
+  };
+  MakeTextCourse({{SpiritualBlockName, {u"A"}}, {"e1", {}}});
+  TForm1& f = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.byKey) ClickRow(f.OrgansView, c.row);
+    const auto open = [&] {
+      if (c.byKey) {
+        system.PushKey(Window(), platform::keys::kReturn);
+      } else {
+        PushDoubleClick(c.row);
+      }
+    };
+    EXPECT_EQ(Show(open, c.escape), c.shown);
+    EXPECT_TRUE(f.Enabled());
+  }
 }
 
 }  // namespace

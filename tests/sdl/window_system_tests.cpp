@@ -307,6 +307,7 @@ TEST_F(SdlWindowTest, KeysArriveAsVirtualKeyCodes) {
   struct Case {
     std::vector<KeySym> keys;
     int virtualKey;
+    int shifted = 0;  // the key after the modifier, which arrives with shift set
   };
   const Case cases[] = {
       {{XK_Escape}, 0x1B},
@@ -329,7 +330,8 @@ TEST_F(SdlWindowTest, KeysArriveAsVirtualKeyCodes) {
       {{XK_F1}, 0x70},
       {{XK_F4}, 0x73},
       {{XK_F12}, 0x7B},
-      {{XK_Shift_L, XK_q}, 0x10},  // the modifier comes first, as a key of its own
+      {{XK_Shift_L, XK_q}, 0x10, 'Q'},  // the modifier comes first, as a key of its own
+      {{XK_Shift_L, XK_Tab}, 0x10, 0x09},
   };
   auto window = ShownWindow({"keys", {100, 80, 300, 200}});
   const WindowId id = window->Id();
@@ -339,9 +341,11 @@ TEST_F(SdlWindowTest, KeysArriveAsVirtualKeyCodes) {
     const Event key = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
     EXPECT_EQ(key.window, id);
     EXPECT_EQ(key.key, c.virtualKey);
-    if (c.keys.size() > 1) {
+    if (c.shifted == 0) EXPECT_FALSE(key.shift);
+    if (c.shifted != 0) {
       const Event next = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
-      EXPECT_EQ(next.key, 'Q');
+      EXPECT_EQ(next.key, c.shifted);
+      EXPECT_TRUE(next.shift);
     }
   }
 }

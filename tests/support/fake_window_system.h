@@ -329,9 +329,10 @@ class FakeWindowSystem : public platform::WindowSystem {
     event.wheel = notches;
     Push(event);
   }
-  void PushKey(platform::WindowId window, int key) {
+  void PushKey(platform::WindowId window, int key, bool shift = false) {
     platform::Event event = MakeEvent(platform::Event::Type::KeyDown, window);
     event.key = key;
+    event.shift = shift;
     Push(event);
   }
   void PushSimple(platform::WindowId window, platform::Event::Type type) {

@@ -131,6 +131,101 @@ TEST_F(FormTest, KeysReachTheFormAndTheFocusedControl) {
   }
 }
 
+// Four controls in creation order; the second never takes the focus.
+class FocusTest : public UiTest {
+ protected:
+  FocusTest() {
+    form.onKey = [this](int key) { log.push_back("form " + std::to_string(key)); };
+    ShowAndSettle(form);
+  }
+  void ShowAndEnableAll() {
+    for (Control* control : controls) {
+      control->SetVisible(true);
+      control->SetEnabled(true);
+    }
+  }
+  // -1 for none.
+  Control* At(int index) { return index < 0 ? nullptr : controls[index]; }
+  int IndexOf(const Control* control) const {
+    for (int i = 0; i < 4; ++i) {
+      if (controls[i] == control) return i;
+    }
+    return -1;
+  }
+
+  TestForm form{app};
+  Log log;
+  Probe p0{form, "P0", log, {0, 0, 10, 10}, true};
+  Probe p1{form, "P1", log, {20, 0, 10, 10}, false};
+  Probe p2{form, "P2", log, {40, 0, 10, 10}, true};
+  Probe p3{form, "P3", log, {60, 0, 10, 10}, true};
+  Control* const controls[4] = {&p0, &p1, &p2, &p3};
+};
+
+TEST_F(FocusTest, TabAndShiftTabCycleOverTheControlsThatTakeTheFocus) {
+  const struct {
+    const char* name;
+    int from;  // -1: none
+    bool shift;
+    std::vector<int> hidden;
+    std::vector<int> disabled;
+    int expected;
+    Log log;  // what the key reached besides the focus
+  } cases[] = {
+      {"tab from none: the first", -1, false, {}, {}, 0, {}},
+      {"shift+tab from none: the last", -1, true, {}, {}, 3, {}},
+      {"tab passes over one that takes no focus", 0, false, {}, {}, 2, {}},
+      {"shift+tab passes over it backwards", 2, true, {}, {}, 0, {}},
+      {"tab round the end", 3, false, {}, {}, 0, {}},
+      {"shift+tab round the start", 0, true, {}, {}, 3, {}},
+      {"tab passes over a hidden control", 0, false, {2}, {}, 3, {}},
+      {"tab passes over a disabled control", 0, false, {}, {2}, 3, {}},
+      {"the only one that takes it keeps it", 2, false, {0}, {3}, 2, {}},
+      {"none takes it: the form gets the key", -1, false, {0, 2}, {3}, -1, {"form 9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowAndEnableAll();
+    form.SetFocus(At(c.from));
+    for (int i : c.hidden) controls[i]->SetVisible(false);
+    for (int i : c.disabled) controls[i]->SetEnabled(false);
+    log.clear();
+    system.PushKey(Id(form), keys::kTab, c.shift);
+    app.ProcessMessages();
+    EXPECT_EQ(IndexOf(form.FocusedControl()), c.expected);
+    EXPECT_EQ(log, c.log);
+  }
+}
+
+TEST_F(FocusTest, AHiddenOrDisabledControlPassesTheFocusOn) {
+  const struct {
+    const char* name;
+    int focused;
+    std::vector<int> hiddenBefore;
+    int target;
+    bool disable;  // else hide
+    int expected;
+  } cases[] = {
+      {"hidden: to the next that takes it", 0, {}, 0, false, 2},
+      {"disabled: to the next", 2, {}, 2, true, 3},
+      {"the last: round to the first", 3, {}, 3, false, 0},
+      {"none left: to none", 0, {2, 3}, 0, true, -1},
+      {"another one hidden: the focus stays", 0, {}, 2, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowAndEnableAll();
+    for (int i : c.hiddenBefore) controls[i]->SetVisible(false);
+    form.SetFocus(At(c.focused));
+    if (c.disable) {
+      controls[c.target]->SetEnabled(false);
+    } else {
+      controls[c.target]->SetVisible(false);
+    }
+    EXPECT_EQ(IndexOf(form.FocusedControl()), c.expected);
+  }
+}
+
 TEST_F(FormTest, CloseAsksFirst) {
   TestForm other{app};
   ShowAndSettle(other);
