@@ -21,9 +21,16 @@ namespace {
 
 std::unique_ptr<platform::ResourceModule> g_resourceLibrary;
 
+void ShowError(platform::Application& app, std::string text, std::string caption) {
+  app.ShowMessage({std::move(text), std::move(caption), platform::MessageIcon::Error,
+                   platform::MessageButtons::Ok, nullptr, false});
+}
+
+// Before the application exists a box runs on an application of its own,
+// with no other form.
 void ShowError(platform::WindowSystem& system, std::string text, std::string caption) {
-  system.Boxes().Show({std::move(text), std::move(caption), platform::MessageIcon::Error,
-                       platform::MessageButtons::Ok, nullptr, false});
+  platform::Application boxes(system);
+  ShowError(boxes, std::move(text), std::move(caption));
 }
 
 // Ends the message table last, whatever way the program ends.
@@ -89,7 +96,7 @@ int RunProgram(ProgramServices& services) {
   try {
     form1 = std::make_unique<TForm1>(app, g_resourceLibrary.get(), platform::ExecutableFolder());
   } catch (const std::exception& failure) {
-    ShowError(system, failure.what(), kApplicationTitle);
+    ShowError(app, failure.what(), kApplicationTitle);
     return 1;
   }
   for (auto* control : std::initializer_list<platform::Control*>{&form1->Label1, &form1->Label2,
@@ -106,7 +113,7 @@ int RunProgram(ProgramServices& services) {
     try {
       launch = services.prepareLaunch(app, *form1);
     } catch (const std::exception& failure) {
-      ShowError(system, failure.what(), kApplicationTitle);
+      ShowError(app, failure.what(), kApplicationTitle);
       return 1;
     }
   }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "platform/message_box.h"
 #include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
 
@@ -17,11 +16,16 @@ namespace varnel::platform {
 
 using WindowId = std::uint32_t;
 
+class NativeWindow;
+
 struct WindowOptions {
   std::string title;      // UTF-8
   Rect bounds;            // screen coordinates of the client area
   bool topmost = false;   // stays above other windows
   bool fullScreen = false;  // covers the whole screen, created at (0, 0)
+  // A window that belongs to another (a box to its owner): the window manager
+  // keeps it above that one. Must outlive this window's creation only.
+  NativeWindow* owner = nullptr;
 };
 
 class NativeWindow {
@@ -65,6 +69,7 @@ struct Event {
   int clicks = 1;         // 2 for the second press of a double click
   int wheel = 0;
   int key = 0;            // the original platform's virtual-key code (0x1B Escape)
+  bool shift = false;     // for KeyDown: Shift was held (Shift+Tab goes back)
 };
 
 // Virtual-key codes the program handles.
@@ -100,7 +105,6 @@ class WindowSystem {
   // Milliseconds on a monotonic clock.
   virtual std::uint64_t Milliseconds() const = 0;
 
-  virtual MessageBoxes& Boxes() = 0;
   virtual FontProvider& Fonts() = 0;
 
   virtual void Beep() = 0;

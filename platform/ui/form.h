@@ -42,6 +42,9 @@ class Form {
   void SetTopmost(bool topmost) { m_topmost = topmost; }
   // Covers the whole screen (created at (0, 0) with the screen's size).
   void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+  // The window this form's window belongs to, told to the window system when
+  // the window is made (a box to the window that asked for it).
+  void SetOwnerWindow(NativeWindow* owner) { m_ownerWindow = owner; }
 
   // Creates the native window on first use.
   void Show();
@@ -93,6 +96,8 @@ class Form {
   virtual void Activated();
   // Keys seen before the focused control when key preview is on.
   virtual void KeyDown(int key);
+  // While a key is handled: whether Shift was held with it.
+  bool ShiftHeld() const { return m_shiftHeld; }
   // The native window lost or regained the focus, or was minimised/restored.
   virtual void FocusChanged(bool focused);
   virtual void Minimised(bool minimised);
@@ -116,6 +121,8 @@ class Form {
   bool m_keyPreview = false;
   bool m_topmost = false;
   bool m_fullScreen = false;
+  NativeWindow* m_ownerWindow = nullptr;
+  bool m_shiftHeld = false;
   bool m_visible = false;
   bool m_enabled = true;
   bool m_invalid = true;

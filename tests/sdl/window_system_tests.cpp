@@ -46,25 +46,7 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   std::vector<std::string> NetWmState(Window window) const {
-    std::vector<std::string> names;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(m_x.Get(), "_NET_WM_STATE", False);
-    if (XGetWindowProperty(m_x.Get(), window, property, 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &left, &data) == Success &&
-        data) {
-      const auto* atoms = reinterpret_cast<const Atom*>(data);
-      for (unsigned long i = 0; i < count; ++i) {
-        char* name = XGetAtomName(m_x.Get(), atoms[i]);
-        names.emplace_back(name);
-        XFree(name);
-      }
-      XFree(data);
-    }
-    return names;
+    return sdl_tests::NetWmState(m_x.Get(), window);
   }
 
   static bool Has(const std::vector<std::string>& names, const std::string& name) {

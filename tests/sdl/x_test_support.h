@@ -143,6 +143,29 @@ inline void SendCloseRequest(Display* display, Window window) {
   XSync(display, False);
 }
 
+// The names of the window's _NET_WM_STATE atoms (_NET_WM_STATE_ABOVE, ...).
+inline std::vector<std::string> NetWmState(Display* display, Window window) {
+  std::vector<std::string> names;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  if (XGetWindowProperty(display, window, property, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &left, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      names.emplace_back(name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  return names;
+}
+
 namespace detail {
 inline Window FindNamedBelow(Display* display, Window parent, const std::string& utf8, int depth) {
   const Atom property = XInternAtom(display, "_NET_WM_NAME", False);
@@ -174,8 +197,8 @@ inline Window FindNamedBelow(Display* display, Window parent, const std::string&
 }  // namespace detail
 
 // The window titled `utf8`, waited for up to `boundMs`; 0 when none comes.
-// xdotool's search cannot do this: it cannot read the title of SDL's boxes,
-// typed "UTF-8" after the box's locale.
+// (Read here rather than with xdotool's search, which cannot read every
+// UTF-8 title.)
 inline Window FindWindowNamed(Display* display, const std::string& utf8, int boundMs = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
   for (;;) {
