@@ -28,15 +28,8 @@ namespace {
 
 using namespace sdl_tests;
 
-class MessageBoxTest : public ::testing::Test {
+class MessageBoxTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
-    m_lock = std::make_unique<DisplayLock>();
-    m_system = std::make_unique<SdlWindowSystem>();
-    m_app = std::make_unique<Application>(*m_system);
-  }
-
   static std::string UniqueTitle(const std::string& what) {
     static int counter = 0;
     return "Ошибка " + what + " " + std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -87,9 +80,6 @@ class MessageBoxTest : public ::testing::Test {
     EXPECT_EQ(RunProgram(command), 0);
   }
 
-  std::unique_ptr<DisplayLock> m_lock;
-  std::unique_ptr<SdlWindowSystem> m_system;
-  std::unique_ptr<Application> m_app;
   std::atomic<bool> m_answered{false};
 };
 

@@ -21,12 +21,11 @@ namespace {
 using namespace sdl_tests;
 using Type = Event::Type;
 
-class SdlWindowTest : public ::testing::Test {
+class SdlWindowTest : public DisplayTest {
  protected:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
-    m_lock = std::make_unique<DisplayLock>();
-    m_system = std::make_unique<SdlWindowSystem>();
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_NE(m_x.Get(), nullptr);
   }
 
@@ -54,8 +53,6 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   XConnection m_x;
-  std::unique_ptr<DisplayLock> m_lock;
-  std::unique_ptr<SdlWindowSystem> m_system;
 };
 
 TEST_F(SdlWindowTest, PresentedPicturesAreShownPixelForPixel) {

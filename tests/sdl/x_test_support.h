@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/sdl_window_system.h"
+#include "platform/ui/application.h"
 
 // After everything that says None, Bool or Expose: Xlib makes them macros.
 #include <SDL.h>
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,24 @@ inline int ReportXError(Display*, XErrorEvent* error) {
                error->request_code);
   return 0;
 }
+
+// The start every test of real windows shares: skipped without a display,
+// the display held for the whole test, the window system and an application
+// on it running. A fixture's own SetUp calls this first and returns when
+// IsSkipped().
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
+    m_lock = std::make_unique<DisplayLock>();
+    m_system = std::make_unique<SdlWindowSystem>();
+    m_app = std::make_unique<Application>(*m_system);
+  }
+
+  std::unique_ptr<DisplayLock> m_lock;
+  std::unique_ptr<SdlWindowSystem> m_system;
+  std::unique_ptr<Application> m_app;
+};
 
 class XConnection {
  public:
