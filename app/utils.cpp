@@ -21,9 +21,16 @@ namespace {
 
 std::unique_ptr<platform::ResourceModule> g_resourceLibrary;
 
-void ShowError(platform::WindowSystem& system, std::string text, std::string caption) {
-  system.Boxes().Show({std::move(text), std::move(caption), platform::MessageIcon::Error,
-                       platform::MessageButtons::Ok, nullptr, false});
+void ShowError(platform::Application& app, std::string text, std::string caption) {
+  app.ShowMessage({std::move(text), std::move(caption), platform::MessageIcon::Error,
+                   platform::MessageButtons::Ok, nullptr, false});
+}
+
+// Before the application exists a box runs on an application of its own,
+// with no other form.
+void ShowError(const ProgramServices& services, std::string text, std::string caption) {
+  platform::Application boxes(services.system, services.boxes);
+  ShowError(boxes, std::move(text), std::move(caption));
 }
 
 // Ends the message table last, whatever way the program ends.
@@ -46,7 +53,7 @@ int RunProgram(ProgramServices& services) {
   try {
     CreateLangProg(IniPathFor(platform::ExecutablePath()));
   } catch (const std::exception& failure) {
-    ShowError(system, failure.what(), "Error");
+    ShowError(services, failure.what(), "Error");
     return 1;
   }
 
@@ -58,10 +65,10 @@ int RunProgram(ProgramServices& services) {
   switch (services.claimInstance()) {
     case platform::InstanceClaim::Claimed: break;
     case platform::InstanceClaim::Failed:
-      ShowError(system, "Error create file mapping!", "Error");
+      ShowError(services, "Error create file mapping!", "Error");
       return 0;
     case platform::InstanceClaim::AlreadyRunning:
-      ShowError(system, "Application already Run!", "Error");
+      ShowError(services, "Application already Run!", "Error");
       return 0;
   }
 
@@ -70,26 +77,26 @@ int RunProgram(ProgramServices& services) {
   const std::filesystem::path libraryPath =
       platform::ResolveCaseInsensitive(ResourceLibraryPath());
   if (!platform::FileExists(libraryPath)) {
-    ShowError(system, MessageText(21) + libraryPath.string(), MessageText(22));
+    ShowError(services, MessageText(21) + libraryPath.string(), MessageText(22));
     return 0;
   }
   try {
     g_resourceLibrary = platform::ResourceModule::Open(libraryPath);
   } catch (const platform::ResourceError&) {
-    ShowError(system, MessageText(23) + libraryPath.string(), MessageText(22));
+    ShowError(services, MessageText(23) + libraryPath.string(), MessageText(22));
     return 0;
   }
   platform::ForceDirectories(platform::ResolveCaseInsensitive(InFolder()));
   OutFolder();  // fixes the start day
 
   // 5. to 7. The application and its windows.
-  platform::Application app(system);
+  platform::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
   std::unique_ptr<TForm1> form1;
   try {
     form1 = std::make_unique<TForm1>(app, g_resourceLibrary.get(), platform::ExecutableFolder());
   } catch (const std::exception& failure) {
-    ShowError(system, failure.what(), kApplicationTitle);
+    ShowError(app, failure.what(), kApplicationTitle);
     return 1;
   }
   for (auto* control : std::initializer_list<platform::Control*>{&form1->Label1, &form1->Label2,
@@ -106,7 +113,7 @@ int RunProgram(ProgramServices& services) {
     try {
       launch = services.prepareLaunch(app, *form1);
     } catch (const std::exception& failure) {
-      ShowError(system, failure.what(), kApplicationTitle);
+      ShowError(app, failure.what(), kApplicationTitle);
       return 1;
     }
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/message_box.h"
 #include "platform/resource_module.h"
 #include "platform/single_instance.h"
 #include "platform/window_system.h"
@@ -35,6 +36,8 @@ struct ProgramServices {
   // Gives the main window its session launch once it exists (and the splash
   // window after it); may be empty, and Start then plays nothing.
   std::function<std::unique_ptr<LaunchHost>(platform::Application&, TForm1&)> prepareLaunch;
+  // The message boxes; null: the toolkit's own windows.
+  platform::MessageBoxes* boxes = nullptr;
 };
 
 // Runs the program from start-up to shutdown; returns the exit code.

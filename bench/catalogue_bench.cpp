@@ -43,7 +43,7 @@ void BM_ScanFullCourseFolder(benchmark::State& state) {
   testsupport::WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n20=Taken\n21=of\n");
   CreateLangProg(dir / "v.ini");
   testsupport::FakeWindowSystem system;
-  platform::Application app(system);
+  platform::Application app(system, &system.boxes);
   TForm1 form(app, nullptr, dir.path());
   if (form.PL.Count() != 70) state.SkipWithError("expected 70 courses");
   for (auto _ : state) form.RefillCourses();

@@ -333,7 +333,7 @@ SessionResult PlaySession(MultimediaTimers& timers, std::uint16_t seconds, bool 
   auto frames = std::make_shared<FrameLog>();
 
   RealTimeWindowSystem system;
-  platform::Application app(system);
+  platform::Application app(system, &system.boxes);
   platform::Form mainForm(app);
   mainForm.Show();
   app.ProcessMessages();

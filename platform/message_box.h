@@ -22,11 +22,17 @@ struct MessageBoxRequest {
   bool systemModal = false;       // stays above every window
 };
 
+// What Escape, closing the box without a button, or a box that cannot be
+// shown answers.
+inline MessageResult EscapeAnswer(MessageButtons buttons) {
+  return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+}
+
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // Shows the box and waits for the answer. Closing the box without a button
-  // answers OK for an OK box and No for a Yes/No box.
+  // Shows the box and waits for the answer; see EscapeAnswer for a box
+  // closed without a button.
   virtual MessageResult Show(const MessageBoxRequest& request) = 0;
 };
 

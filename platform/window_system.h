@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "platform/message_box.h"
 #include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
 
@@ -17,11 +16,16 @@ namespace varnel::platform {
 
 using WindowId = std::uint32_t;
 
+class NativeWindow;
+
 struct WindowOptions {
   std::string title;      // UTF-8
   Rect bounds;            // screen coordinates of the client area
   bool topmost = false;   // stays above other windows
   bool fullScreen = false;  // covers the whole screen, created at (0, 0)
+  // A window that belongs to another (a box to its owner): the window manager
+  // keeps it above that one. Must outlive this window's creation only.
+  NativeWindow* owner = nullptr;
 };
 
 class NativeWindow {
@@ -101,7 +105,6 @@ class WindowSystem {
   // Milliseconds on a monotonic clock.
   virtual std::uint64_t Milliseconds() const = 0;
 
-  virtual MessageBoxes& Boxes() = 0;
   virtual FontProvider& Fonts() = 0;
 
   virtual void Beep() = 0;

@@ -22,6 +22,8 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils
   # benchmarks: peak memory of a process
   time
+  # date formats of other locales in the tests (made by scripts/locales.sh)
+  locales
 )
 
 missing=()
@@ -31,7 +33,11 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The tests' locales, once the package that makes them is there.
+make_locales() { bash "$(dirname "$0")/locales.sh"; }
+
 if [ ${#missing[@]} -eq 0 ]; then
+  make_locales
   exit 0
 fi
 
@@ -44,3 +50,4 @@ echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+make_locales

@@ -246,6 +246,9 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
       SDL_CreateWindow(options.title.c_str(), bounds.left, bounds.top, std::max(1, bounds.width),
                        std::max(1, bounds.height), flags);
   if (!window) ThrowSdlError("cannot create a window");
+  // On X11 this is the transient-for hint: the window manager keeps the
+  // window above its owner and may centre it there.
+  if (SDL_Window* owner = SdlWindowOf(options.owner)) SDL_SetWindowModalFor(window, owner);
   return std::make_unique<SdlWindow>(window, options.fullScreen);
 }
 
@@ -292,14 +295,6 @@ void SdlWindowSystem::RequestQuit() {
 }
 
 std::uint64_t SdlWindowSystem::Milliseconds() const { return SDL_GetTicks64(); }
-
-MessageBoxes& SdlWindowSystem::Boxes() {
-  // SDL shows its box from a forked process; a thread busy inside fontconfig
-  // or the allocator at the fork can leave the child stuck on a lock. So the
-  // fonts' loading, the one other thread at that time, finishes first.
-  if (m_fontConfiguration.valid()) m_fontConfiguration.wait();
-  return m_boxes;
-}
 
 FontProvider& SdlWindowSystem::Fonts() {
   if (!m_fonts) {

@@ -8,7 +8,6 @@
 #include <future>
 #include <memory>
 
-#include "platform/sdl/sdl_message_boxes.h"
 #include "platform/sdl/ttf_font_provider.h"
 #include "platform/window_system.h"
 #include "platform/x11/x_bell.h"
@@ -37,7 +36,6 @@ class SdlWindowSystem final : public WindowSystem {
   void RequestQuit();
   std::uint64_t Milliseconds() const override;
 
-  MessageBoxes& Boxes() override;
   FontProvider& Fonts() override;
 
   void Beep() override;
@@ -51,7 +49,6 @@ class SdlWindowSystem final : public WindowSystem {
 
   std::uint32_t m_wakeEventType = 0;
   std::atomic<bool> m_wakePending{false};
-  SdlMessageBoxes m_boxes;
   std::future<FontConfiguration> m_fontConfiguration;
   std::unique_ptr<TtfFontProvider> m_fonts;  // made on first use
   X11Bell m_bell;

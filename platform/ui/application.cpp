@@ -6,14 +6,20 @@
 #include <utility>
 
 #include "platform/ui/form.h"
+#include "platform/ui/message_box_form.h"
 
 namespace varnel::platform {
 
-Application::Application(WindowSystem& system) : m_system(&system) {}
+Application::Application(WindowSystem& system, MessageBoxes* boxes)
+    : m_system(&system), m_boxes(boxes) {}
 
 Application::~Application() = default;
 
 void Application::SetMainForm(Form& form) { m_mainForm = &form; }
+
+void Application::ReleaseMainForm(const Form& form) {
+  if (m_mainForm == &form) m_mainForm = nullptr;
+}
 
 void Application::AddForm(Form* form) {
   m_forms.push_back(form);
@@ -39,7 +45,11 @@ void Application::ProcessMessages() {
   PaintForms();
 }
 
-int Application::ShowModal(Form& form) {
+int Application::ShowModal(Form& form) { return RunModal(form, false); }
+
+int Application::ShowBox(Form& form) { return RunModal(form, true); }
+
+int Application::RunModal(Form& form, bool isBox) {
   if (form.Visible() || !form.Enabled()) {
     throw std::logic_error("only a hidden, enabled form can be shown modally");
   }
@@ -66,7 +76,8 @@ int Application::ShowModal(Form& form) {
 
   form.SetModalResult(0);
   form.Show();
-  while (form.Visible() && form.ModalResult() == 0 && !m_terminated) {
+  const auto ended = [&] { return isBox ? m_quitRequested : m_terminated; };
+  while (form.Visible() && form.ModalResult() == 0 && !ended()) {
     Turn(MillisecondsToNextTimer());
   }
   return form.ModalResult();
@@ -97,7 +108,13 @@ MessageResult Application::ShowMessage(MessageBoxRequest request) {
   if (!request.owner && m_mainForm && m_mainForm->Visible()) {
     request.owner = m_mainForm->Native();
   }
-  return m_system->Boxes().Show(request);
+  return Boxes().Show(request);
+}
+
+MessageBoxes& Application::Boxes() {
+  if (m_boxes) return *m_boxes;
+  if (!m_ownBoxes) m_ownBoxes = std::make_unique<ToolkitMessageBoxes>(*this);
+  return *m_ownBoxes;
 }
 
 void Application::ReportFailure(const std::exception& failure) {
@@ -131,6 +148,7 @@ void Application::Dispatch(const Event& event) {
     case Event::Type::Wake:
       return;  // posted tasks run after every event
     case Event::Type::Quit:
+      m_quitRequested = true;
       Terminate();
       return;
     default:

@@ -1,13 +1,14 @@
 #pragma once
 // The application object: its forms, the message loop, modal runs, timers on
-// the user-interface thread, and the default report of failures that escape
-// an event handler.
+// the user-interface thread, message boxes, and the default report of
+// failures that escape an event handler.
 
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ class Form;
 
 class Application {
  public:
-  explicit Application(WindowSystem& system);
+  // Boxes are the toolkit's own windows unless `boxes` is given (tests
+  // script their answers that way); given ones must outlive the application.
+  explicit Application(WindowSystem& system, MessageBoxes* boxes = nullptr);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -34,6 +37,9 @@ class Application {
   // The first form registered becomes the main form unless one is set.
   void SetMainForm(Form& form);
   Form* MainForm() const { return m_mainForm; }
+  // For a form that must never be the main form (a box made while there is
+  // none): the next form registered takes the role instead.
+  void ReleaseMainForm(const Form& form);
 
   // Shows the main form and handles events until it closes or Terminate.
   void Run();
@@ -43,8 +49,14 @@ class Application {
   // Shows the form and handles events until it closes or sets a modal result;
   // every other form is disabled meanwhile. Returns the modal result.
   int ShowModal(Form& form);
+  // The same for a message box: it runs on after Terminate (a box may say why
+  // the program ends) but ends at once at a quit request, with result 0.
+  int ShowBox(Form& form);
   void Terminate();
   bool Terminated() const { return m_terminated; }
+  // The session asked the program to end (Event::Type::Quit); boxes asked
+  // for from then on are not shown.
+  bool QuitRequested() const { return m_quitRequested; }
 
   // Runs the task on the user-interface thread at the next turn of the loop.
   // The only call that may come from another thread.
@@ -57,6 +69,7 @@ class Application {
 
   // A message box owned by the main form (when it has a window).
   MessageResult ShowMessage(MessageBoxRequest request);
+  MessageBoxes& Boxes();
   // The default report: a box with the failure's text; the loop goes on.
   void ReportFailure(const std::exception& failure);
 
@@ -68,6 +81,7 @@ class Application {
  private:
   // One turn: wait up to `timeoutMs` for an event, then handle everything due.
   void Turn(int timeoutMs);
+  int RunModal(Form& form, bool isBox);
   void Dispatch(const Event& event);
   void RunDueTimers();
   void RunPostedTasks();
@@ -86,6 +100,9 @@ class Application {
   Form* m_mainForm = nullptr;
   std::vector<Form*> m_forms;
   bool m_terminated = false;
+  bool m_quitRequested = false;
+  MessageBoxes* m_boxes;
+  std::unique_ptr<MessageBoxes> m_ownBoxes;  // the toolkit's, made on first use
   std::map<TimerId, TimerEntry> m_timers;
   TimerId m_nextTimer = 1;
   mutable std::mutex m_postedMutex;

@@ -42,6 +42,9 @@ class Form {
   void SetTopmost(bool topmost) { m_topmost = topmost; }
   // Covers the whole screen (created at (0, 0) with the screen's size).
   void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+  // The window this form's window belongs to, told to the window system when
+  // the window is made (a box to the window that asked for it).
+  void SetOwnerWindow(NativeWindow* owner) { m_ownerWindow = owner; }
 
   // Creates the native window on first use.
   void Show();
@@ -125,6 +128,7 @@ class Form {
   bool m_keyPreview = false;
   bool m_topmost = false;
   bool m_fullScreen = false;
+  NativeWindow* m_ownerWindow = nullptr;
   bool m_visible = false;
   bool m_enabled = true;
   bool m_invalid = true;

@@ -71,7 +71,7 @@ TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
                                ++claims;
                                return c.claim;
                              },
-                             /*exitAfterFirstPaint=*/true, nullptr};
+                             /*exitAfterFirstPaint=*/true, nullptr, &system.boxes};
     EXPECT_EQ(RunProgram(services), c.exitCode);
 
     EXPECT_EQ(claims, 1);

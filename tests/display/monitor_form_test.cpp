@@ -198,7 +198,7 @@ class MonitorTest : public ::testing::Test {
   static constexpr platform::Point kSavedCursor{123, 45};
 
   testsupport::FakeWindowSystem system;
-  platform::Application app{system};
+  platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
   testsupport::ManualTimers timers{1000};
   std::shared_ptr<testsupport::FakeGraphicsState> graphics =

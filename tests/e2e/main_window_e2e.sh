@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a staged folder on X: its one main window, a second
 # copy refused, the start-up failures of a missing or broken resource
-# library, the lists driven from the keyboard, and Exit.
+# library (and the session ending while such a box is up), the lists driven
+# from the keyboard, and Exit.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -27,6 +28,14 @@ pid=$STARTED_PID
 box=$(wait_window 'Ошибка запуска')
 press "$box" Return
 expect_exit "$pid" 0 "an unloadable library"
+
+# The session ending (SIGTERM at logout) while a box is up ends the box and
+# the program.
+start "$broken"
+pid=$STARTED_PID
+wait_window 'Ошибка запуска' >/dev/null
+kill -TERM "$pid"
+expect_exit "$pid" 0 "SIGTERM with a box up"
 
 # The main window: one, 640x480, centred on the 1024x768 screen.
 start "$app"

@@ -83,7 +83,7 @@ class MainFormTest : public ::testing::Test {
 
   TempDir dir;
   FakeWindowSystem system;
-  platform::Application app{system};
+  platform::Application app{system, &system.boxes};
   std::unique_ptr<TForm1> form;
 };
 

@@ -8,6 +8,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tests/support/scoped_env.h"
 
 namespace varnel::platform {
 namespace {
@@ -121,6 +124,31 @@ TEST(DateTime, SystemSeparatorReadsTheLocale) {
   ASSERT_NE(std::setlocale(LC_TIME, "C"), nullptr);
   EXPECT_EQ(SystemDateSeparator(), "/");  // the C locale writes %m/%d/%y
   std::setlocale(LC_TIME, saved.c_str());
+}
+
+// As start-up does it: LC_TIME from the environment, then the separator. The
+// 8-bit locale is there because the program once left such a user with the
+// C locale's "/" instead of their own.
+TEST(DateTime, SystemSeparatorFollowsTheUsersLocale) {
+  const std::string saved = std::setlocale(LC_TIME, nullptr);
+  std::vector<std::string> missing;
+  for (const char* name : {"de_DE.UTF-8", "de_DE"}) {  // de_DE is ISO-8859-1
+    SCOPED_TRACE(name);
+    const testsupport::ScopedEnv all("LC_ALL", std::nullopt);
+    const testsupport::ScopedEnv time("LC_TIME", std::nullopt);
+    const testsupport::ScopedEnv lang("LANG", name);
+    if (!std::setlocale(LC_TIME, "")) {
+      missing.emplace_back(name);
+      continue;
+    }
+    EXPECT_EQ(SystemDateSeparator(), ".");
+    std::setlocale(LC_TIME, saved.c_str());
+  }
+  std::setlocale(LC_TIME, saved.c_str());
+  if (!missing.empty()) {
+    GTEST_SKIP() << "locale " << missing.front()
+                 << " is not installed; scripts/locales.sh (run by scripts/deps.sh) makes it";
+  }
 }
 
 TEST(DateTime, NowIsTodayInLocalTime) {

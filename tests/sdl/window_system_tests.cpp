@@ -21,12 +21,11 @@ namespace {
 using namespace sdl_tests;
 using Type = Event::Type;
 
-class SdlWindowTest : public ::testing::Test {
+class SdlWindowTest : public DisplayTest {
  protected:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
-    m_lock = std::make_unique<DisplayLock>();
-    m_system = std::make_unique<SdlWindowSystem>();
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_NE(m_x.Get(), nullptr);
   }
 
@@ -46,25 +45,7 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   std::vector<std::string> NetWmState(Window window) const {
-    std::vector<std::string> names;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(m_x.Get(), "_NET_WM_STATE", False);
-    if (XGetWindowProperty(m_x.Get(), window, property, 0, 64, False, XA_ATOM, &type, &format,
-                           &count, &left, &data) == Success &&
-        data) {
-      const auto* atoms = reinterpret_cast<const Atom*>(data);
-      for (unsigned long i = 0; i < count; ++i) {
-        char* name = XGetAtomName(m_x.Get(), atoms[i]);
-        names.emplace_back(name);
-        XFree(name);
-      }
-      XFree(data);
-    }
-    return names;
+    return sdl_tests::NetWmState(m_x.Get(), window);
   }
 
   static bool Has(const std::vector<std::string>& names, const std::string& name) {
@@ -72,8 +53,6 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   XConnection m_x;
-  std::unique_ptr<DisplayLock> m_lock;
-  std::unique_ptr<SdlWindowSystem> m_system;
 };
 
 TEST_F(SdlWindowTest, PresentedPicturesAreShownPixelForPixel) {

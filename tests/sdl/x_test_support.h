@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/sdl_window_system.h"
+#include "platform/ui/application.h"
 
 // After everything that says None, Bool or Expose: Xlib makes them macros.
 #include <SDL.h>
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +77,24 @@ inline int ReportXError(Display*, XErrorEvent* error) {
                error->request_code);
   return 0;
 }
+
+// The start every test of real windows shares: skipped without a display,
+// the display held for the whole test, the window system and an application
+// on it running. A fixture's own SetUp calls this first and returns when
+// IsSkipped().
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
+    m_lock = std::make_unique<DisplayLock>();
+    m_system = std::make_unique<SdlWindowSystem>();
+    m_app = std::make_unique<Application>(*m_system);
+  }
+
+  std::unique_ptr<DisplayLock> m_lock;
+  std::unique_ptr<SdlWindowSystem> m_system;
+  std::unique_ptr<Application> m_app;
+};
 
 class XConnection {
  public:
@@ -143,6 +163,29 @@ inline void SendCloseRequest(Display* display, Window window) {
   XSync(display, False);
 }
 
+// The names of the window's _NET_WM_STATE atoms (_NET_WM_STATE_ABOVE, ...).
+inline std::vector<std::string> NetWmState(Display* display, Window window) {
+  std::vector<std::string> names;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_WM_STATE", False);
+  if (XGetWindowProperty(display, window, property, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &left, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      names.emplace_back(name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  return names;
+}
+
 namespace detail {
 inline Window FindNamedBelow(Display* display, Window parent, const std::string& utf8, int depth) {
   const Atom property = XInternAtom(display, "_NET_WM_NAME", False);
@@ -174,8 +217,8 @@ inline Window FindNamedBelow(Display* display, Window parent, const std::string&
 }  // namespace detail
 
 // The window titled `utf8`, waited for up to `boundMs`; 0 when none comes.
-// xdotool's search cannot do this: it cannot read the title of SDL's boxes,
-// typed "UTF-8" after the box's locale.
+// (Read here rather than with xdotool's search, which cannot read every
+// UTF-8 title.)
 inline Window FindWindowNamed(Display* display, const std::string& utf8, int boundMs = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
   for (;;) {

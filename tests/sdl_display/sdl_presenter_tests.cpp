@@ -84,13 +84,11 @@ std::uint32_t PixelAt(const Bitmap& b, int x, int y) {
   return b.pixels[std::size_t(y) * std::size_t(b.width) + std::size_t(x)] | 0xFF000000u;
 }
 
-class SdlPresenterTest : public ::testing::Test {
+class SdlPresenterTest : public DisplayTest {
  protected:
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
-    m_lock = std::make_unique<DisplayLock>();
-    m_system = std::make_unique<SdlWindowSystem>();
-    m_app = std::make_unique<Application>(*m_system);
+    DisplayTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_NE(m_x.Get(), nullptr);
     WindowOptions options;
     options.title = "presenter test";
@@ -125,9 +123,6 @@ class SdlPresenterTest : public ::testing::Test {
   }
 
   XConnection m_x;
-  std::unique_ptr<DisplayLock> m_lock;
-  std::unique_ptr<SdlWindowSystem> m_system;
-  std::unique_ptr<Application> m_app;
   std::unique_ptr<NativeWindow> m_window;
   std::unique_ptr<SdlPresenter> m_presenter;
 };

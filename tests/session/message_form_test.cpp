@@ -67,7 +67,7 @@ class OddFontSystem : public testsupport::FakeWindowSystem {
 // registered first, so closing the splash does not end the application.
 struct Splash {
   OddFontSystem system;
-  platform::Application app{system};
+  platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
   TForm3 form{app};
 

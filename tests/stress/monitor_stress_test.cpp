@@ -280,7 +280,7 @@ class MonitorStressTest : public ::testing::Test {
   }
 
   testsupport::FakeWindowSystem system;
-  platform::Application app{system};
+  platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
   TrackedTimers timers;
   Screen screen;

@@ -2,7 +2,7 @@
 // A window system for tests of forms and controls: no screen, no real time.
 //
 //   testsupport::FakeWindowSystem system;
-//   platform::Application app(system);
+//   platform::Application app(system, &system.boxes);
 //   MyForm form(app);
 //   form.Show();                                   // a FakeWindow is created
 //   system.PushClick(form.Native()->Id(), {40, 50});
@@ -26,10 +26,12 @@
 // queued), and hiding the focused window gives the focus to the last shown
 // window still visible. Set focusOnShow = false to push focus events by hand.
 //
-// Message boxes: each Show is logged in boxes.Shown(); answers come from the
-// queue filled with boxes.Answer(...); with no answer queued the box is closed
-// without a button (OK for an OK box, No for a Yes/No box). An answer that the
-// box has no button for throws.
+// Message boxes, for an application given system.boxes: each Show is logged in
+// boxes.Shown(); answers come from the queue filled with boxes.Answer(...);
+// with no answer queued the box is closed without a button (OK for an OK box,
+// No for a Yes/No box). An answer that the box has no button for throws. An
+// application given no boxes shows the toolkit's own as windows of this
+// system.
 //
 // Fonts: every font is monospaced, 6 px per UTF-8 code point; its line height
 // is pixelHeight + 2; each non-blank character is drawn as a filled box of the
@@ -136,7 +138,7 @@ class FakeMessageBoxes : public platform::MessageBoxes {
     using platform::MessageButtons;
     using platform::MessageResult;
     const bool yesNo = request.buttons == MessageButtons::YesNo;
-    MessageResult result = yesNo ? MessageResult::No : MessageResult::Ok;
+    MessageResult result = platform::EscapeAnswer(request.buttons);
     if (!m_answers.empty()) {
       result = m_answers.front();
       m_answers.pop_front();
@@ -260,7 +262,6 @@ class FakeWindowSystem : public platform::WindowSystem {
     Push(MakeEvent(platform::Event::Type::Wake, 0));
   }
   std::uint64_t Milliseconds() const override { return m_now; }
-  platform::MessageBoxes& Boxes() override { return boxes; }
   platform::FontProvider& Fonts() override { return fonts; }
   void Beep() override { ++m_beeps; }
   void SetPointerVisible(bool visible) override { m_pointerVisible = visible; }

@@ -277,7 +277,7 @@ TEST(ApplicationFailures, AreReportedOnceAndTheLoopGoesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::FakeWindowSystem fake;
-    Application application(fake);
+    Application application(fake, &fake.boxes);
     application.SetTitle("Varnel");
     TestForm form(application);
     Log seen;

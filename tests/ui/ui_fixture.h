@@ -81,7 +81,7 @@ class Probe : public Control {
 class UiTest : public ::testing::Test {
  protected:
   testsupport::FakeWindowSystem system;
-  Application app{system};
+  Application app{system, &system.boxes};
 
   WindowId Id(const Form& form) const { return form.Native()->Id(); }
   testsupport::FakeWindow& Window(const Form& form) const { return system.Of(form.Native()); }
