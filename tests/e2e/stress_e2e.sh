@@ -3,7 +3,7 @@
 # busy loops keep both processors busy, as other work does on a shared
 # machine: STRESS_RUNS (default 5) runs in a row on the optimised build
 # (default build/default), then as many on the sanitizer build (default
-# build/asan; "-" leaves it out). One line per run; stops at the first
+# build/asan); "-" for a build leaves it out. One line per run; stops at the first
 # failure, with the failing run's log. Not part of the test command: it
 # takes a quarter of an hour or more.
 set -uo pipefail
@@ -32,7 +32,7 @@ e2e_runs() {
 
 start_busy
 echo "two busy loops (pids ${BUSY_PIDS[*]}); logs in $STRESS_LOGS"
-e2e_runs "$default_build" default
+[[ $default_build == - ]] || e2e_runs "$default_build" default
 if [[ $asan_build != - ]]; then
   # As the test command runs the sanitizer build.
   e2e_runs "$asan_build" asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

@@ -197,7 +197,7 @@ TEST_F(SdlWindowTest, PixelReaderReadsSinglePixelsOfAShownWindow) {
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 40);
     EXPECT_EQ(size->height, 30);
-    for (const auto [x, y] : {std::pair{0, 0}, {39, 0}, {17, 11}, {39, 29}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {39, 0}, {17, 11}, {39, 29}}) {
       EXPECT_EQ(reader.Read(x, y), picture.pixels[std::size_t(y) * 40 + x]) << x << "," << y;
     }
     EXPECT_FALSE(reader.Read(40, 0));
