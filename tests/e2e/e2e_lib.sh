@@ -16,6 +16,22 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exit 77
 fi
 
+# The program lets one copy run per user on the whole machine (a name in the
+# abstract socket namespace), so any other copy of the same user (a program
+# left running, another checkout's tests) would stand in for the one under
+# test, and the test would see the second copy's box instead. Each test runs
+# in a network namespace of its own, which has abstract names of its own; the
+# X server is still reached through its socket file.
+if [[ -z "${E2E_ISOLATED:-}" ]]; then
+  export E2E_ISOLATED=1
+  if unshare --net true 2>/dev/null; then
+    exec unshare --net "$BASH" "$0" "$@"
+  elif unshare --map-root-user --net true 2>/dev/null; then
+    exec unshare --map-root-user --net "$BASH" "$0" "$@"
+  fi
+  echo "note: no namespace of its own: another copy of the program running now disturbs this test" >&2
+fi
+
 E2E_TMP=$(mktemp -d)
 E2E_PIDS=()
 # Bounded too: the program takes SIGTERM only in its event loop, not while
