@@ -21,8 +21,9 @@ fi
 # left running, another checkout's tests) would stand in for the one under
 # test, and the test would see the second copy's box instead. Each test runs
 # in a network namespace of its own, which has abstract names of its own; the
-# X server is still reached through its socket file.
-if [[ -z "${E2E_ISOLATED:-}" ]]; then
+# X server is still reached through its socket file (so only a local display
+# qualifies: a forwarded one is reached over the network).
+if [[ -z "${E2E_ISOLATED:-}" && "${DISPLAY:-}" == :* ]]; then
   export E2E_ISOLATED=1
   if unshare --net true 2>/dev/null; then
     exec unshare --net "$BASH" "$0" "$@"
