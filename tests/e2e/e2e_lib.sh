@@ -1,20 +1,49 @@
 # Shared steps of the end-to-end tests: a staged program folder, the program
-# started in it, windows found and driven with xdotool.
+# started in it, windows found and driven with xdotool, and bounded waits for
+# what the checks look at.
 # shellcheck shell=bash
 
 E2E_BUILD_DIR=${1:?build directory}
-E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+# Seconds any one wait may take. Generous: under the sanitizers, on a machine
+# whose processors other work keeps busy, a window can take many seconds to
+# come; a wait that succeeds returns at once all the same.
+E2E_TIMEOUT=${E2E_TIMEOUT:-60}
+# PIL lives in the system interpreter (python3-pil), not in a user one.
+PY=/usr/bin/python3
 
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "SKIP: no X display (run the tests through scripts/with-xvfb.sh)"
   exit 77
 fi
 
+# The program lets one copy run per user on the whole machine (a name in the
+# abstract socket namespace), so any other copy of the same user (a program
+# left running, another checkout's tests) would stand in for the one under
+# test, and the test would see the second copy's box instead. Each test runs
+# in a network namespace of its own, which has abstract names of its own; the
+# X server is still reached through its socket file (so only a local display
+# qualifies: a forwarded one is reached over the network).
+if [[ -z "${E2E_ISOLATED:-}" && "${DISPLAY:-}" == :* ]]; then
+  export E2E_ISOLATED=1
+  if unshare --net true 2>/dev/null; then
+    exec unshare --net "$BASH" "$0" "$@"
+  elif unshare --map-root-user --net true 2>/dev/null; then
+    exec unshare --map-root-user --net "$BASH" "$0" "$@"
+  fi
+  echo "note: no namespace of its own: another copy of the program running now disturbs this test" >&2
+fi
+
 E2E_TMP=$(mktemp -d)
 E2E_PIDS=()
+# Bounded too: the program takes SIGTERM only in its event loop, not while
+# it waits for a helper such as the file chooser.
 e2e_cleanup() {
+  local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  for pid in "${E2E_PIDS[@]}"; do
+    eventually 10 ended "$pid" || kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
@@ -22,6 +51,20 @@ trap e2e_cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# eventually SECONDS COMMAND...: runs the command (in this shell) again and
+# again until it succeeds (status 0) or SECONDS of the clock have passed
+# (status 1). By the clock rather than by a count of tries: on a busy machine
+# each try can take long.
+eventually() {
+  local end=$((SECONDS + $1))
+  shift
+  while :; do
+    "$@" && return 0
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
 }
 
 # stage DIR: lays out the whole program folder in DIR.
@@ -36,22 +79,67 @@ start() {
   E2E_PIDS+=("$STARTED_PID")
 }
 
-# windows TITLE: the ids of the mapped top-level windows with exactly this
-# title. (xwininfo, since this xdotool cannot read UTF-8 titles of every
-# window.)
-windows() {
-  windows_where "\"$1\":"
+# windows_where PATTERN: the ids of the mapped top-level windows whose line in
+# the window tree (title, class, size) matches this sed pattern: for windows
+# without a title, or with one that depends on the locale. (xwininfo, since
+# this xdotool cannot read UTF-8 titles of every window.)
+windows_where() {
+  local id
+  xwininfo -root -tree 2>/dev/null |
+    sed -n "s/^ *\(0x[0-9a-f]*\) .*$1.*/\1/p" |
+    while read -r id; do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+    done
 }
 
-# wait_window TITLE: prints the id of the first mapped window with this title,
-# waiting for it; fails after the timeout.
-wait_window() {
-  wait_window_where "\"$1\":" "window titled \"$1\""
+# windows TITLE: the ids of the mapped top-level windows with exactly this
+# title.
+windows() {
+  windows_where "\"$1\":"
 }
 
 # count_windows TITLE: how many mapped windows have this title now.
 count_windows() {
   windows "$1" | wc -l
+}
+
+# found_where PATTERN [EXCEPT]: whether a window matches (windows_where),
+# other than EXCEPT; sets FOUND to the first.
+found_where() {
+  FOUND=$(windows_where "$1" | grep -vx "${2:-none}" | head -n 1)
+  [[ -n "$FOUND" ]]
+}
+
+# wait_window_where PATTERN WHAT: prints the id of the first mapped window
+# that matches, waiting for it; fails after the timeout.
+wait_window_where() {
+  eventually "$E2E_TIMEOUT" found_where "$1" || fail "no $2 appeared"
+  echo "$FOUND"
+}
+
+# wait_window TITLE: like wait_window_where, by the exact title.
+wait_window() {
+  wait_window_where "\"$1\":" "window titled \"$1\""
+}
+
+# wait_window_except TITLE ID: like wait_window, for a window other than ID
+# (a message box may share its caption with the main window).
+wait_window_except() {
+  eventually "$E2E_TIMEOUT" found_where "\"$1\":" "$2" ||
+    fail "no second window titled \"$1\" appeared"
+  echo "$FOUND"
+}
+
+# none_where PATTERN: whether no shown window matches.
+none_where() {
+  [[ -z $(windows_where "$1") ]]
+}
+
+# wait_gone TITLE [SECONDS]: waits until no window with this title is shown
+# (at most SECONDS, by default the timeout); fails after that.
+wait_gone() {
+  eventually "${2:-$E2E_TIMEOUT}" none_where "\"$1\":" ||
+    fail "the window titled \"$1\" is still shown"
 }
 
 # press WINDOW KEY: gives the window the focus and presses the key. (Bounded:
@@ -61,19 +149,17 @@ press() {
     fail "could not press $2 in window $1"
 }
 
-# wait_exit PID: waits for the program to end and sets EXIT_STATUS. (Not in
-# a subshell: only this shell can collect its own child's status.)
+# wait_exit PID [SECONDS]: waits for the program to end (at most SECONDS, by
+# default the timeout) and sets EXIT_STATUS. (Not in a subshell: only this
+# shell can collect its own child's status.)
 wait_exit() {
-  local pid=$1
-  for _ in $(seq $((E2E_TIMEOUT * 20))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      EXIT_STATUS=$?
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "process $pid did not end"
+  eventually "${2:-$E2E_TIMEOUT}" ended "$1" || fail "process $1 did not end"
+  wait "$1"
+  EXIT_STATUS=$?
+}
+
+ended() {
+  ! kill -0 "$1" 2>/dev/null
 }
 
 # expect_exit PID STATUS WHAT: waits for the end and checks its status.
@@ -101,43 +187,54 @@ click_at() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
 }
 
-# wait_window_except TITLE ID: like wait_window, for a window other than ID
-# (a message box may share its caption with the main window).
-wait_window_except() {
-  local id
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    id=$(windows "$1" | grep -vx "$2" | head -n 1)
-    if [[ -n "$id" ]]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no second window titled \"$1\" appeared"
+# need_pil: fails unless the interpreter has PIL.
+need_pil() {
+  "$PY" -c 'import PIL' 2>/dev/null || fail "$PY with PIL is needed (package python3-pil)"
 }
 
-# windows_where PATTERN: the ids of the mapped top-level windows whose line in
-# the window tree (title, class, size) matches this sed pattern: for windows
-# without a title, or with one that depends on the locale.
-windows_where() {
-  local id
-  xwininfo -root -tree 2>/dev/null |
-    sed -n "s/^ *\(0x[0-9a-f]*\) .*$1.*/\1/p" |
-    while read -r id; do
-      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
-    done
+# shot OUT [WINDOW]: a picture of the screen or of one window.
+shot() {
+  "$E2E_BUILD_DIR/tools/screenshot/varnel-screenshot" "$@" || fail "screenshot $1"
 }
 
-# wait_window_where PATTERN WHAT: like wait_window, by windows_where.
-wait_window_where() {
-  local id
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    id=$(windows_where "$1" | head -n 1)
-    if [[ -n "$id" ]]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "no $2 appeared"
+# painted WINDOW: whether the window shows a picture of many colours now.
+painted() {
+  "$E2E_BUILD_DIR/tools/screenshot/varnel-screenshot" "$E2E_TMP/painted.png" "$1" 2>/dev/null &&
+    "$PY" -c 'import sys; from PIL import Image
+sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(16) is None else 1)' \
+      "$E2E_TMP/painted.png"
+}
+
+# wait_painted WINDOW: waits until the program has painted the window: a
+# click before that may go nowhere.
+wait_painted() {
+  need_pil
+  eventually "$E2E_TIMEOUT" painted "$1" || fail "window $1 was never painted"
+}
+
+# changed WINDOW PICTURE: whether the window shows something else than the
+# picture.
+changed() {
+  "$E2E_BUILD_DIR/tools/screenshot/varnel-screenshot" "$E2E_TMP/now.png" "$1" 2>/dev/null &&
+    ! cmp -s "$2" "$E2E_TMP/now.png"
+}
+
+# click_and_wait_change WINDOW X Y: clicks there and waits until the window
+# shows something else than before the click.
+click_and_wait_change() {
+  shot "$E2E_TMP/before-click.png" "$1"
+  click_at "$1" "$2" "$3"
+  eventually "$E2E_TIMEOUT" changed "$1" "$E2E_TMP/before-click.png" ||
+    fail "a click at $2,$3 changed nothing in window $1"
+}
+
+# wait_file FILE: waits until the file exists; fails after the timeout.
+wait_file() {
+  eventually "$E2E_TIMEOUT" test -e "$1" || fail "$1 did not appear"
+}
+
+# wait_file_gone FILE: waits until the file no longer exists; fails after the
+# timeout.
+wait_file_gone() {
+  eventually "$E2E_TIMEOUT" test ! -e "$1" || fail "$1 is still there"
 }

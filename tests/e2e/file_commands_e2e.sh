@@ -8,8 +8,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 MAIN='Информационная терапия'
 DELETE_CAPTION='Удаление курса'  # message 11 of the staged varnel.ini
-PY=/usr/bin/python3
-"$PY" -c 'import PIL' 2>/dev/null || fail "$PY with PIL is needed (package python3-pil)"
+need_pil
 SHOTS=${VARNEL_SCREENSHOT_DIR:-}
 app="$E2E_TMP/app"
 stage "$app"
@@ -25,10 +24,6 @@ organs_row_y() { echo $((27 + 2 + $1 * 19 + 8)); }
 
 course() {
   "$app/varnel-course" make - "$1" <<<"$2" || fail "could not make $1"
-}
-
-shot() {
-  "$app/tools/varnel-screenshot" "$@" || fail "screenshot $1"
 }
 
 # dark PNG X Y W H: how many nearly black pixels the area holds.
@@ -67,7 +62,7 @@ course "$app/IN/spirit.tk6" "{\"kind\": \"short\", \"title\": \"Духовная
 start "$app"
 PID=$STARTED_PID
 MAINWIN=$(wait_window "$MAIN") || exit 1
-sleep 0.5  # the first paint: a click before it may go nowhere
+wait_painted "$MAINWIN"
 shot "$E2E_TMP/before.png" "$MAINWIN"
 
 # -------------------------------------------------------------------------
@@ -76,19 +71,19 @@ shot "$E2E_TMP/before.png" "$MAINWIN"
 xdotool mousemove --window "$MAINWIN" $((233 + 60)) "$(organs_row_y 0)" sleep 0.1 \
   click --repeat 2 --delay 80 1
 viewer=$(wait_window_where ' 687x334+' "text window") || exit 1
-sleep 0.5
 read -r x y w h < <(geometry "$viewer")
 [[ "$x $y $w $h" == "168 217 687 334" ]] || fail "the text window is at $x,$y ${w}x$h, not centred 687x334"
-shot "$E2E_TMP/viewer.png" "$viewer"
-ink=$(dark "$E2E_TMP/viewer.png" 7 8 673 289)
+# viewer_text: whether the text window shows its text now; sets ink.
+viewer_text() {
+  shot "$E2E_TMP/viewer.png" "$viewer"
+  ink=$(dark "$E2E_TMP/viewer.png" 7 8 673 289)
+  ((ink > 300))
+}
+eventually "$E2E_TIMEOUT" viewer_text
 ((ink > 300)) || fail "the text window shows no text ($ink dark pixels)"
 [[ -z "$SHOTS" ]] || cp "$E2E_TMP/viewer.png" "$SHOTS/text-viewer.png"
 click_at "$viewer" $((291 + 52)) $((304 + 12))
-for _ in $(seq $((E2E_TIMEOUT * 10))); do
-  [[ -z $(windows_where ' 687x334+') ]] && break
-  sleep 0.1
-done
-[[ -z $(windows_where ' 687x334+') ]] || fail "OK did not close the text window"
+eventually "$E2E_TIMEOUT" none_where ' 687x334+' || fail "OK did not close the text window"
 
 # -------------------------------------------------------------------------
 # Add: a course typed into the desktop's file chooser moves into IN, and the
@@ -106,18 +101,23 @@ else
   # By its class: its title follows the desktop's language. (Its helper
   # window is 10x10.)
   chooser=$(wait_window_where '("zenity" "Zenity")  [0-9]\{3,\}x' "file chooser") || exit 1
-  sleep 1  # GTK takes keys only once the dialog has settled
-  # Ctrl+L opens the location field, which takes a whole path.
-  timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key ctrl+l sleep 0.3 \
-    type --delay 20 "$outside/added.dat4" ||
-    fail "could not type into the file chooser"
-  sleep 0.3
-  press "$chooser" Return
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    [[ -e "$app/IN/added.dat4" ]] && break
-    sleep 0.1
+  added_or_closed() {
+    [[ -e "$app/IN/added.dat4" ]] || none_where '("zenity" "Zenity")  [0-9]\{3,\}x'
+  }
+  # GTK drops keys for a while after the chooser has come, the longer the
+  # busier the machine (and the chooser, larger than the screen, cannot be
+  # read to see it settle): type the whole path again while the chooser stays
+  # open and the course has not arrived. (Ctrl+L opens the location field, which
+  # takes a whole path; Ctrl+A replaces what an earlier try left there.)
+  for try in 1 2 3 4 5; do
+    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key ctrl+l sleep 0.3 \
+      key ctrl+a type --delay 20 "$outside/added.dat4" ||
+      fail "could not type into the file chooser"
+    sleep 0.3
+    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key Return 2>/dev/null
+    eventually $((try * 5)) added_or_closed && break
   done
-  [[ -e "$app/IN/added.dat4" ]] || fail "the chosen course did not arrive in IN"
+  wait_file "$app/IN/added.dat4"
   [[ ! -e "$outside/added.dat4" ]] || fail "the chosen course was copied, not moved"
   cmp -s "$E2E_TMP/added.dat4" "$app/IN/added.dat4" || fail "the course changed on its way into IN"
   [[ -z $(windows_where '("zenity" "Zenity")') ]] || fail "the file chooser is still shown"
@@ -125,16 +125,11 @@ else
   # The added .dat4 comes first, so the course that was alone moves to row 1,
   # empty before.
   spirit_row=1
-  listed=
-  for _ in $(seq $((E2E_TIMEOUT * 2))); do
+  second_listed() {
     shot "$E2E_TMP/after.png" "$MAINWIN"
-    if ! same_area "$E2E_TMP/before.png" "$E2E_TMP/after.png" 35 $((31 + 2 + 19)) 176 17; then
-      listed=1
-      break
-    fi
-    sleep 0.5
-  done
-  [[ -n "$listed" ]] || fail "the list shows no second course after Add"
+    ! same_area "$E2E_TMP/before.png" "$E2E_TMP/after.png" 35 $((31 + 2 + 19)) 176 17
+  }
+  eventually "$E2E_TIMEOUT" second_listed || fail "the list shows no second course after Add"
 fi
 
 # -------------------------------------------------------------------------
@@ -144,18 +139,14 @@ delete() {
   click_at "$MAINWIN" "$DEL_X" "$DEL_Y"
   box=$(wait_window "$DELETE_CAPTION") || exit 1
   press "$box" "$1"
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    [[ $(count_windows "$DELETE_CAPTION") == 0 ]] && break
-    sleep 0.1
-  done
-  sleep 0.5  # the answer's work, and the list rebuilt
+  wait_gone "$DELETE_CAPTION"
 }
 click_at "$MAINWIN" $((34 + 60)) "$(pl_row_y "$spirit_row")"
-sleep 0.3
 delete Escape
+# The box has gone, so the answer No has been taken.
 [[ -e "$app/IN/spirit.tk6" ]] || fail "Delete answered No deleted the course"
 delete Return
-[[ ! -e "$app/IN/spirit.tk6" ]] || fail "Delete answered Yes left the selected course"
+wait_file_gone "$app/IN/spirit.tk6"
 if ((spirit_row == 1)); then
   [[ -e "$app/IN/added.dat4" ]] || fail "Delete removed a course that was not selected"
 fi

@@ -16,7 +16,7 @@ stage "$broken"
 rm -rf "$broken/dll/datares.dll" "$broken/IN"
 start "$broken"
 pid=$STARTED_PID
-box=$(wait_window 'Ошибка запуска')
+box=$(wait_window 'Ошибка запуска') || exit 1
 press "$box" Return
 expect_exit "$pid" 0 "a missing library"
 [[ ! -e "$broken/in" && ! -e "$broken/IN" ]] || fail "the course folder was created without the library"
@@ -25,7 +25,7 @@ expect_exit "$pid" 0 "a missing library"
 echo "not a library" >"$broken/dll/datares.dll"
 start "$broken"
 pid=$STARTED_PID
-box=$(wait_window 'Ошибка запуска')
+box=$(wait_window 'Ошибка запуска') || exit 1
 press "$box" Return
 expect_exit "$pid" 0 "an unloadable library"
 
@@ -40,7 +40,7 @@ expect_exit "$pid" 0 "SIGTERM with a box up"
 # The main window: one, 640x480, centred on the 1024x768 screen.
 start "$app"
 first=$STARTED_PID
-win=$(wait_window "$MAIN")
+win=$(wait_window "$MAIN") || exit 1
 sleep 0.3
 [[ $(count_windows "$MAIN") == 1 ]] || fail "expected exactly one main window"
 read -r x y w h < <(geometry "$win")
@@ -50,7 +50,7 @@ read -r x y w h < <(geometry "$win")
 # A second copy shows its box and ends; the first runs on.
 start "$app"
 second=$STARTED_PID
-box=$(wait_window 'Error')
+box=$(wait_window 'Error') || exit 1
 press "$box" Return
 expect_exit "$second" 0 "the second copy"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
@@ -89,6 +89,7 @@ changes_on Tab "Tab to the entries"
 changes_on Down "Down on the entries"
 
 # Exit in the list view ends the program.
+wait_painted "$win"
 click_at "$win" $((81 + 65)) $((444 + 12))
 expect_exit "$first" 0 "Exit"
 echo "PASS"

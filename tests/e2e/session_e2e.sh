@@ -7,9 +7,7 @@ set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
 MAIN='Информационная терапия'
-# PIL lives in the system interpreter (python3-pil), not in a user one.
-PY=/usr/bin/python3
-"$PY" -c 'import PIL' 2>/dev/null || fail "$PY with PIL is needed (package python3-pil)"
+need_pil
 SHOTS=${VARNEL_SCREENSHOT_DIR:-}
 START_X=$((81 + 65))
 START_Y=$((366 + 12))
@@ -17,8 +15,10 @@ app="$E2E_TMP/app"
 stage "$app"
 rm -f "$app"/IN/*
 
-# Phases of 2 s (a value v lasts v - v/3 seconds) in red, green and blue.
-PHASES='[{"value": 3, "colour": 0}, {"value": 3, "colour": 512}, {"value": 3, "colour": 1024}]'
+# Phases of 4 s (a value v lasts v - v/3 seconds) in red, green and blue,
+# flickering at 2 Hz: long enough that even a slow sanitizer build on a busy
+# machine shows each phase's figure many times while the trace watches.
+PHASES='[{"value": 6, "colour": 0}, {"value": 6, "colour": 512}, {"value": 6, "colour": 1024}]'
 
 # course FILE JSON: writes a course file from its JSON form.
 course() {
@@ -44,11 +44,6 @@ expect_stamped() {
   [[ $got == "$2" ]] || fail "$1: $got sessions taken, expected $2"
   got=$(dumped "$1" 'day(c["entries"][0]["session_dates"][c["entries"][0]["done_count"] - 1]) == today')
   [[ $got == True ]] || fail "$1: the last session is not dated today"
-}
-
-# shot OUT [WINDOW]: a picture of the screen or of one window.
-shot() {
-  "$app/tools/varnel-screenshot" "$@" || fail "screenshot $1"
 }
 
 # colours PNG...: per picture one line "red green blue grey black total box":
@@ -78,45 +73,82 @@ EOF
 }
 
 # open_course DIR PRESSES [PICTURE]: starts the program in DIR and presses
-# Start that many times (the session must not begin before the last); with
-# PICTURE, the main window after the first press is saved there. Sets PID
-# and MAINWIN.
+# Start that many times, each once the previous one has shown its effect
+# (the session must not begin before the last); with PICTURE, the main
+# window after the first press is saved there. Sets PID and MAINWIN.
 open_course() {
   local i
   start "$1"
   PID=$STARTED_PID
   MAINWIN=$(wait_window "$MAIN") || exit 1
-  sleep 0.5  # the first paint: a click before it may go nowhere
+  wait_painted "$MAINWIN"
   for i in $(seq "$2"); do
     ((i == 1)) || [[ $(count_windows Monitor1) == 0 ]] ||
       fail "the session began after $((i - 1)) of $2 Start presses"
-    click_at "$MAINWIN" "$START_X" "$START_Y"
-    sleep 0.5
+    if ((i < $2)); then
+      click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
+    else
+      click_at "$MAINWIN" "$START_X" "$START_Y"
+    fi
     if ((i == 1)) && [[ -n "${3:-}" ]]; then shot "$3" "$MAINWIN"; fi
   done
 }
 
-# record_session: pictures of the screen, one after another, until the
-# display window has gone; prints their folder.
-record_session() {
-  local dir n=0
-  dir=$(mktemp -d "$E2E_TMP/shots.XXXX")
-  while [[ $(count_windows Monitor1) != 0 ]] && ((n < 400)); do
-    "$app/tools/varnel-screenshot" "$dir/$(printf %03d $n).png" 2>/dev/null
-    n=$((n + 1))
-  done
-  echo "$dir"
+# trace_session WINDOW: starts watching the centre of the display window
+# (varnel-colour-trace, hundreds of reads a second) until it has gone; sets
+# TRACE (the file) and TRACE_PID.
+trace_session() {
+  TRACE=$(mktemp "$E2E_TMP/trace.XXXX")
+  "$app/tools/varnel-colour-trace" "$TRACE" --window "$1" --for 1200 &
+  TRACE_PID=$!
+  E2E_PIDS+=("$TRACE_PID")
 }
 
-# expect_phases DIR: the pictures show the screen filled red, then green,
-# then blue, in that order.
-expect_phases() {
-  local red green blue
-  read -r red green blue < <(colours "$1"/*.png | awk -v t=100000 '
-    !r && $1 > t { r = NR }  !g && $2 > t { g = NR }  !b && $3 > t { b = NR }
-    END { print r + 0, g + 0, b + 0 }')
-  ((red && green && blue)) || fail "phase colours seen at pictures red=$red green=$green blue=$blue (0: never)"
-  ((red < green && green < blue)) || fail "phases out of order: red=$red green=$green blue=$blue"
+# traced_phases TRACE: the trace's colours as nearly pure red, green or blue
+# ("r", "g", "b"), one letter per change to one of them, with the time in
+# milliseconds: "r@812 g@4833 ...".
+traced_phases() {
+  awk 'function digit(c) { return index("0123456789abcdef", c) - 1 }
+    function hex(s) { return digit(substr(s, 1, 1)) * 16 + digit(substr(s, 2, 1)) }
+    /^#/ || $2 == "-" { next }
+    { r = hex(substr($2, 1, 2)); g = hex(substr($2, 3, 2)); b = hex(substr($2, 5, 2))
+      c = ""
+      if (r > 200 && g < 60 && b < 60) c = "r"
+      if (g > 200 && r < 60 && b < 60) c = "g"
+      if (b > 200 && r < 60 && g < 60) c = "b"
+      if (c != "") printf "%s%s@%d", n++ ? " " : "", c, $1 }
+    END { print "" }' "$1"
+}
+
+# traced COLOUR: whether the trace has seen the colour ("r", "g", "b").
+traced() {
+  [[ " $(traced_phases "$TRACE")" == *" $1@"* ]]
+}
+
+# wait_traced COLOUR: waits until the trace has seen the colour: the session
+# is playing.
+wait_traced() {
+  eventually "$E2E_TIMEOUT" traced "$1" ||
+    fail "the display never showed colour $1: $(traced_phases "$TRACE")"
+}
+
+# expect_traced_phases SECONDS: waits (at most SECONDS) for the trace to end
+# with the display window, then checks that it saw the screen red, then
+# green, then blue, each phase whole before the next: no colour comes back
+# once the next has shown.
+expect_traced_phases() {
+  local phases order
+  wait_exit "$TRACE_PID" "$1"
+  ((EXIT_STATUS == 0)) || fail "varnel-colour-trace ended with $EXIT_STATUS"
+  grep -q '^# end: window gone' "$TRACE" ||
+    fail "the trace did not end with the display: $(tail -n 1 "$TRACE")"
+  phases=$(traced_phases "$TRACE")
+  order=$(sed 's/@[0-9]*//g; s/ //g' <<<"$phases" | tr -s rgb)
+  [[ $order == rgb ]] ||
+    fail "phase colours seen in the order \"$order\", expected \"rgb\" ($(tail -n 1 "$TRACE")): $phases"
+  # For the log: when each phase first showed, and how densely it was watched.
+  echo "phases from (ms): $(tr ' ' '\n' <<<"$phases" | awk -F@ '!seen[$1]++ { printf "%s %s ", $1, $2 }')" \
+    "- $(tail -n 1 "$TRACE" | sed 's/^# end: //')"
 }
 
 # -------------------------------------------------------------------------
@@ -129,11 +161,11 @@ cp "$app/IN/health.dat4" "$E2E_TMP/health.dat4"
 
 open_course "$app" 2 "${SHOTS:+$SHOTS/session-instructions.png}"
 monitor=$(wait_window Monitor1) || exit 1
+trace_session "$monitor"
 read -r x y w h < <(geometry "$monitor")
 [[ "$x $y $w $h" == "0 0 1024 768" ]] || fail "the display window is at $x,$y ${w}x$h, not the whole screen"
-shots=$(record_session)
+expect_traced_phases $((12 + E2E_TIMEOUT))
 expect_exit "$PID" 0 "a session that ended by itself"
-expect_phases "$shots"
 expect_stamped "$app/IN/health.dat4" 2
 
 # -------------------------------------------------------------------------
@@ -142,7 +174,8 @@ for answer in Escape Return; do
   cp "$E2E_TMP/health.dat4" "$app/IN/health.dat4"
   open_course "$app" 2
   monitor=$(wait_window Monitor1) || exit 1
-  sleep 1.5
+  trace_session "$monitor"
+  wait_traced r
   press "$monitor" Escape
   # The question's caption is the main window's title.
   box=$(wait_window_except "$MAIN" "$MAINWIN") || exit 1
@@ -170,19 +203,25 @@ course "$app/IN/timeline.arc4" "{\"kind\": \"arc4\", \"title\": \"Реконст
   \"entries\": [{\"name\": \"Иммунная система\", \"session_count\": 3,
                  \"phases\": [{\"value\": 30, \"colour\": 300}, {\"value\": 30, \"colour\": 700},
                               {\"value\": 30, \"colour\": 1200}]}],
-  \"extra_block\": {\"phases\": [{\"value\": 2, \"colour\": 0}, {\"value\": 2, \"colour\": 512},
-                                 {\"value\": 2, \"colour\": 1024}],
+  \"extra_block\": {\"phases\": [{\"value\": 4, \"colour\": 0}, {\"value\": 4, \"colour\": 512},
+                                 {\"value\": 4, \"colour\": 1024}],
                     \"value_block\": \"$values\"}}"
 
 # Date notice, instructions, session.
 open_course "$app" 3
 splash=$(wait_window Form3) || exit 1
-sleep 0.5  # its paint
 read -r x y w h < <(geometry "$splash")
 [[ "$x $y $w $h" == "0 0 1024 768" ]] || fail "the splash is at $x,$y ${w}x$h, not the whole screen"
 [[ $(count_windows Monitor1) == 0 ]] || fail "the display came with the splash"
-shot "$E2E_TMP/splash.png" "$splash"
-read -r _ green _ _ black total box < <(colours "$E2E_TMP/splash.png")
+# splash_text: whether a picture of the splash shows its text now; sets
+# green, black, total and box for the checks.
+splash_text() {
+  "$app/tools/varnel-screenshot" "$E2E_TMP/splash.png" "$splash" 2>/dev/null || return 1
+  read -r _ green _ _ black total box < <(colours "$E2E_TMP/splash.png")
+  ((green > 200))
+}
+# Its paint, which a busy machine can delay for long.
+eventually "$E2E_TIMEOUT" splash_text
 ((black * 10 > total * 9)) || fail "the splash is not mostly black ($black of $total pixels)"
 ((green > 200)) || fail "no lime text on the splash ($green pixels)"
 IFS=, read -r x0 y0 x1 y1 <<<"$box"
@@ -190,17 +229,23 @@ IFS=, read -r x0 y0 x1 y1 <<<"$box"
 [[ -z "$SHOTS" ]] || cp "$E2E_TMP/splash.png" "$SHOTS/session-splash.png"
 
 monitor=$(wait_window Monitor1) || exit 1
+trace_session "$monitor"
 [[ -f "$app/timeline.bmp" ]] || fail "no code image beside the program during the session"
-shots=$(record_session)
+# The code image shows between the figures, in the dark frames: pictures of
+# the screen until one shows it or the display has gone.
+grey=0
+code_shown() {
+  [[ $(count_windows Monitor1) != 0 ]] || return 0
+  shot "$E2E_TMP/code.png"
+  read -r _ _ _ grey _ < <(colours "$E2E_TMP/code.png")
+  ((grey > 5000))
+}
+eventually $((12 + E2E_TIMEOUT)) code_shown
+((grey > 5000)) || fail "no code image on the screen while the display was shown"
+[[ -z "$SHOTS" ]] || cp "$E2E_TMP/code.png" "$SHOTS/session-code-image.png"
+expect_traced_phases $((12 + E2E_TIMEOUT))
 expect_exit "$PID" 0 "an .arc4 session"
 [[ ! -e "$app/timeline.bmp" ]] || fail "the code image outlived the session"
-expect_phases "$shots"
-# The code image shows between the figures, in the dark frames.
-best=$(colours "$shots"/*.png | awk '$4 > max { max = $4; best = NR } END { print max + 0, best + 0 }')
-read -r grey best <<<"$best"
-((grey > 5000)) || fail "no code image on the screen (at most $grey grey pixels)"
-pictures=("$shots"/*.png)
-[[ -z "$SHOTS" ]] || cp "${pictures[best - 1]}" "$SHOTS/session-code-image.png"
 expect_stamped "$app/IN/timeline.arc4" 1
 rm -f "$app"/IN/*
 

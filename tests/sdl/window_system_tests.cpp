@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +48,19 @@ class SdlWindowTest : public DisplayTest {
 
   std::vector<std::string> NetWmState(Window window) const {
     return sdl_tests::NetWmState(m_x.Get(), window);
+  }
+
+  // A tool the build made, in the build folder ctest names; empty outside
+  // ctest.
+  static std::filesystem::path BuiltTool(const char* path) {
+    const char* buildDir = std::getenv("VARNEL_BUILD_DIR");
+    return buildDir ? std::filesystem::path(buildDir) / path : std::filesystem::path();
+  }
+
+  // A file name of this process's own in the temporary folder.
+  static std::filesystem::path TempFile(const std::string& stem, const char* extension) {
+    return std::filesystem::temp_directory_path() /
+           (stem + "-" + std::to_string(::getpid()) + extension);
   }
 
   static bool Has(const std::vector<std::string>& names, const std::string& name) {
@@ -110,12 +125,9 @@ TEST_F(SdlWindowTest, PresentedPicturesAreShownPixelForPixel) {
 }
 
 TEST_F(SdlWindowTest, ScreenshotToolWritesWhatTheWindowShows) {
-  const char* buildDir = std::getenv("VARNEL_BUILD_DIR");
-  if (!buildDir) GTEST_SKIP() << "VARNEL_BUILD_DIR is set by ctest";
-  const std::filesystem::path tool =
-      std::filesystem::path(buildDir) / "tools/screenshot/varnel-screenshot";
-  const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                    ("varnel-shot-" + std::to_string(::getpid()) + ".png");
+  const std::filesystem::path tool = BuiltTool("tools/screenshot/varnel-screenshot");
+  if (tool.empty()) GTEST_SKIP() << "VARNEL_BUILD_DIR is set by ctest";
+  const std::filesystem::path out = TempFile("varnel-shot", ".png");
   auto window = m_system->CreateWindow({"shot", {20, 10, 7, 5}});
   window->Show();
   Bitmap picture{7, 5, {}};
@@ -145,6 +157,106 @@ TEST_F(SdlWindowTest, ScreenshotToolWritesWhatTheWindowShows) {
     }
   }
   std::filesystem::remove(out);
+}
+
+// The pixel reader behind the colour trace: a shown window's pixels and
+// size; nothing for a point outside it or once it has gone.
+TEST_F(SdlWindowTest, PixelReaderReadsSinglePixelsOfAShownWindow) {
+  auto window = m_system->CreateWindow({"pixels", {30, 20, 40, 30}});
+  window->Show();
+  Bitmap picture{40, 30, {}};
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) picture.pixels.push_back(0xFF000000u | std::uint32_t(x * 5 + y * 0x0701));
+  }
+  window->Present(picture);
+  const Window id = XWindowOf(*window);
+  {
+    const screenshot::PixelReader reader(m_x.Get(), id);
+    const auto size = reader.Size();
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 40);
+    EXPECT_EQ(size->height, 30);
+    for (const auto& [x, y] : {std::pair{0, 0}, {39, 0}, {17, 11}, {39, 29}}) {
+      EXPECT_EQ(reader.Read(x, y), picture.pixels[std::size_t(y) * 40 + x]) << x << "," << y;
+    }
+    EXPECT_FALSE(reader.Read(40, 0));
+    EXPECT_FALSE(reader.Read(0, 30));
+    EXPECT_FALSE(reader.Read(-1, 0));
+    const Rect at = window->Bounds();
+    const screenshot::PixelReader screen(m_x.Get(), 0);
+    EXPECT_EQ(screen.Read(at.left + 17, at.top + 11), picture.pixels[11 * 40 + 17]);
+  }
+  window.reset();
+  // The destruction travels on SDL's own connection: wait for it to arrive.
+  const screenshot::PixelReader reader(m_x.Get(), id);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (reader.Size() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(reader.Size());
+  EXPECT_FALSE(reader.Read(0, 0));
+}
+
+// The tool the end-to-end tests watch a session with: each change of the
+// window's centre once, in order, and the end when the window goes.
+TEST_F(SdlWindowTest, ColourTraceToolRecordsEachChangeUntilTheWindowGoes) {
+  const std::filesystem::path tool = BuiltTool("tools/screenshot/varnel-colour-trace");
+  if (tool.empty()) GTEST_SKIP() << "VARNEL_BUILD_DIR is set by ctest";
+  const std::filesystem::path trace = TempFile("varnel-trace", ".txt");
+  auto window = m_system->CreateWindow({"trace", {20, 10, 30, 20}});
+  window->Show();
+  const auto fill = [&window](std::uint32_t colour) {
+    window->Present(Bitmap{30, 20, std::vector<std::uint32_t>(600, colour)});
+  };
+  const auto text = [&trace] {
+    std::FILE* file = std::fopen(trace.c_str(), "r");
+    std::string all;
+    if (!file) return all;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) all.append(buffer, n);
+    std::fclose(file);
+    return all;
+  };
+  const auto waitForText = [&text](const std::string& wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text().find(wanted) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+
+  fill(0xFFFF0000u);
+  std::atomic<int> status{-2};
+  std::thread tracer([&] {
+    status = RunProgram({tool.string(), trace.string(), "--window",
+                         std::to_string(XWindowOf(*window)), "--every", "1", "--for", "60"});
+  });
+  const bool sawRed = waitForText(" ff0000\n");
+  fill(0xFF00FF00u);
+  const bool sawGreen = sawRed && waitForText(" 00ff00\n");
+  window.reset();
+  tracer.join();
+  EXPECT_TRUE(sawRed && sawGreen) << text();
+  EXPECT_EQ(status, 0);
+
+  // "# window", then "MS COLOUR" per change, then "# end: ...".
+  std::vector<std::string> colours;
+  std::string endLine;
+  const std::string all = text();
+  for (std::size_t at = 0, next; at < all.size(); at = next + 1) {
+    next = all.find('\n', at);
+    if (next == std::string::npos) next = all.size();
+    const std::string line = all.substr(at, next - at);
+    if (line.rfind("# end: ", 0) == 0) {
+      endLine = line;
+    } else if (!line.empty() && line[0] != '#') {
+      colours.push_back(line.substr(line.find(' ') + 1));
+    }
+  }
+  EXPECT_EQ(colours, (std::vector<std::string>{"ff0000", "00ff00", "-"})) << all;
+  EXPECT_EQ(endLine.rfind("# end: window gone after ", 0), 0u) << all;
+  std::filesystem::remove(trace);
 }
 
 TEST_F(SdlWindowTest, BorderlessWindowsTakeTheRequestedBounds) {
