@@ -17,14 +17,12 @@ restore_saver() { xset s "${saved_timeout:-0}" 2>/dev/null; }
 trap 'restore_saver; e2e_cleanup' EXIT
 
 timeout_now() { xset q | sed -n 's/^ *timeout: *\([0-9]*\).*/\1/p'; }
+timeout_is() { [[ $(timeout_now) == "$1" ]]; }
 
 # wait_timeout VALUE: waits until the X screen-saver timeout reads VALUE.
 wait_timeout() {
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    [[ $(timeout_now) == "$1" ]] && return 0
-    sleep 0.1
-  done
-  fail "the screen-saver timeout is $(timeout_now), expected $1"
+  eventually "$E2E_TIMEOUT" timeout_is "$1" ||
+    fail "the screen-saver timeout is $(timeout_now), expected $1"
 }
 
 # Three phases of 20 s: the session lasts a minute, the timeout during it is
@@ -45,9 +43,8 @@ play_until_signal() {
   start "$app"
   local pid=$STARTED_PID
   main=$(wait_window "$MAIN") || exit 1
-  sleep 0.5  # the first paint: a click before it may go nowhere
-  click_at "$main" "$START_X" "$START_Y"
-  sleep 0.5
+  wait_painted "$main"
+  click_and_wait_change "$main" "$START_X" "$START_Y"
   click_at "$main" "$START_X" "$START_Y"
   wait_window Monitor1 >/dev/null || exit 1
   wait_timeout "$during"
