@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/x11/x_errors.h"
+
 namespace varnel::platform {
 
 namespace {
@@ -207,6 +209,7 @@ SdlWindowSystem::SdlWindowSystem() {
   // needs the second press near the first, as on the original platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+  ReportXErrorsInsteadOfEnding();
   StartVideo();
   // The fonts' configuration loads on the other core while the program reads
   // its pictures and courses; the first text waits for it.

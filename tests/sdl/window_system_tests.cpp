@@ -575,5 +575,26 @@ TEST_F(SdlWindowTest, BeepRingsTheBellOfTheDisplay) {
   EXPECT_TRUE(rang);
 }
 
+// An X error that arrives after the fact (a message to a window already
+// gone) is reported; Xlib's default handler would end the program.
+TEST(SdlWindowSystemDeathTest, AStrayXErrorDoesNotEndTheProgram) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SdlWindowSystem system;
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) std::_Exit(2);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.format = 32;
+        XSendEvent(display, 0x7ffffff0, False, NoEventMask, &event);  // no such window
+        XSync(display, False);
+        XCloseDisplay(display);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "X error .* ignored");
+}
+
 }  // namespace
 }  // namespace varnel::platform
