@@ -114,8 +114,7 @@ TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameNameWhateverItsCase) {
   for (const Case& c : {Case{"same.dat4", "same.dat4"}, Case{"kurs.dat4", "KURS.dat4"},
                         Case{"Kurs.DAT4", "kURS.dat4"}}) {
     SCOPED_TRACE(c.added);
-    fs::remove_all(In());
-    fs::create_directories(In());
+    EmptyIn();
     testsupport::MakeCourse(In() / c.present, "before");
     testsupport::MakeCourse(In() / "other.dat4", "other");
     TForm1& f = OpenWithDoubles();
@@ -208,8 +207,7 @@ TEST_F(FileCommandsTest, AMissingChooserReachesTheDefaultReportAndFreesTheWindow
 TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
   for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
     SCOPED_TRACE(answer == MessageResult::Yes ? "Yes" : "No");
-    fs::remove_all(In());
-    fs::create_directories(In());
+    EmptyIn();
     testsupport::MakeCourse(In() / "a.dat4", "a");
     testsupport::MakeCourse(In() / "b.tk6", "b");
     system.boxes.ClearLog();

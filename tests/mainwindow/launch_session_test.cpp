@@ -154,8 +154,7 @@ TEST_F(LaunchTest, CompletedSessionIsStampedSavedAndEndsTheProgram) {
 TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
   for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
     SCOPED_TRACE(answer == MessageResult::Yes ? "Yes" : "No");
-    std::filesystem::remove_all(In());
-    std::filesystem::create_directories(In());
+    EmptyIn();
     testsupport::MakeCourse(In() / "a.dat4", "plain", {2});
     const auto before = Bytes("a.dat4");
     system.boxes.ClearLog();
@@ -300,8 +299,7 @@ TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(In());
-    std::filesystem::create_directories(In());
+    EmptyIn();
     testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 9});  // its last session
     const auto before = Bytes("a.dat4");
     system.boxes.ClearLog();
@@ -324,8 +322,7 @@ TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
 TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
   for (const std::int32_t saved : {0, 300}) {
     SCOPED_TRACE(saved);
-    std::filesystem::remove_all(In());
-    std::filesystem::create_directories(In());
+    EmptyIn();
     testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
     calls.clear();
     saverTimeout = saved;
@@ -384,8 +381,7 @@ TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
 TEST_F(LaunchTest, UpperCaseArc4AndDat4CoursesTakeTwoPressesAndAreSpecialAtFirst) {
   for (const char* name : {"X.ARC4", "fresh.dat4"}) {
     SCOPED_TRACE(name);
-    std::filesystem::remove_all(In());
-    std::filesystem::create_directories(In());
+    EmptyIn();
     testsupport::MakeCourse(In() / name, "course", {0});
     calls.clear();
     OpenWithDoubles();

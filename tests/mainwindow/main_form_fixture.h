@@ -58,6 +58,11 @@ class MainFormTest : public ::testing::Test {
   }
 
   std::filesystem::path In() const { return dir / "IN"; }
+  // IN emptied, for the next case of a table.
+  void EmptyIn() const {
+    std::filesystem::remove_all(In());
+    std::filesystem::create_directories(In());
+  }
 
   // Creates the window (which scans IN) and shows it.
   TForm1& Open(const platform::ResourceModule* library = nullptr) {
