@@ -283,25 +283,15 @@ void MessageBoxForm::KeyDown(int key) {
       break;
     case keys::kLeft:
     case keys::kUp:
-      MoveFocus(-1);
+      FocusNext(false);
       break;
     case keys::kRight:
     case keys::kDown:
-      MoveFocus(1);
+      FocusNext(true);
       break;
     default:
       break;
   }
-}
-
-void MessageBoxForm::MoveFocus(int step) {
-  const int count = static_cast<int>(m_buttons.size());
-  int at = 0;
-  for (int i = 0; i < count; ++i) {
-    if (m_buttons[i].get() == FocusedControl()) at = i;
-  }
-  SetFocus(m_buttons[static_cast<std::size_t>(((at + step) % count + count) % count)].get());
-  Invalidate();
 }
 
 MessageResult ToolkitMessageBoxes::Show(const MessageBoxRequest& request) {

@@ -40,7 +40,6 @@ class MessageBoxForm : public Form {
 
  private:
   void Layout(const MessageBoxRequest& request);
-  void MoveFocus(int step);
 
   MessageIcon m_icon;
   MessageButtons m_buttonSet;
