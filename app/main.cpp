@@ -5,17 +5,17 @@
 #include <exception>
 #include <memory>
 
+#include "app/desktop_window_system.h"
+#include "app/program.h"
 #include "app/system_launch.h"
-#include "app/utils.h"
-#include "platform/posix/quit_signals.h"
-#include "platform/sdl/sdl_window_system.h"
+#include "backends/posix/quit_signals.h"
 
 int main() {
   // Before any thread starts, so that none of them takes these signals.
   varnel::platform::QuitSignals quitSignals;
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
-    system = std::make_unique<varnel::platform::SdlWindowSystem>();
+    system = varnel::MakeDesktopWindowSystem();
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel: cannot open the display: %s\n", failure.what());
     return 1;

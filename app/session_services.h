@@ -6,16 +6,16 @@
 #include <functional>
 
 #include "display/MonitorForm.h"
-#include "platform/posix/multimedia_timers.h"
-#include "platform/sdl/sdl_graphics.h"
-#include "platform/ui/application.h"
-#include "platform/x11/x_test_clicker.h"
+#include "backends/posix/multimedia_timers.h"
+#include "backends/sdl/sdl_graphics.h"
+#include "toolkit/application.h"
+#include "backends/x11/x_test_clicker.h"
 
 namespace varnel {
 
 class SystemSessionServices {
  public:
-  explicit SystemSessionServices(platform::Application& app) : m_graphics(app) {}
+  explicit SystemSessionServices(platform::Application& app) : m_graphics(app.System(), app.Poster()) {}
 
   // The services of one display window; they stay valid while this object
   // lives.

@@ -1,6 +1,6 @@
 #include "app/system_file_commands.h"
 
-#include "app/file_utils.h"
+#include "windows/add_sources.h"
 
 namespace varnel {
 

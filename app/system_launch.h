@@ -7,10 +7,10 @@
 
 #include "app/session_services.h"
 #include "app/system_file_commands.h"
-#include "app/utils.h"
-#include "mainwindow/MainForm.h"
-#include "platform/x11/x_screen_saver.h"
-#include "session/MessageForm.h"
+#include "app/program.h"
+#include "windows/main_window.h"
+#include "backends/x11/x_screen_saver.h"
+#include "windows/time_shift_splash.h"
 
 namespace varnel {
 

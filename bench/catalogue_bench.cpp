@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "course/OrgansToFile.h"
-#include "lang/Lang.h"
-#include "mainwindow/MainForm.h"
-#include "platform/ui/application.h"
+#include "course/course.h"
+#include "messages/message_table.h"
+#include "windows/main_window.h"
+#include "toolkit/application.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
 

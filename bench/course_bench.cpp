@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 #include "course/course_codec.h"
 
 namespace {

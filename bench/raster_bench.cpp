@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics/software_rasteriser.h"
+#include "renderer/software_rasteriser.h"
 #include "tools/course/frame_command.h"
 
 namespace {

@@ -48,12 +48,12 @@
 #include "bench/thread_policy.h"
 #include "display/MonitorForm.h"
 #include "display/display_device.h"
-#include "platform/graphics/presenter.h"
-#include "platform/graphics/software_device.h"
-#include "platform/multimedia_timer.h"
-#include "platform/posix/multimedia_timers.h"
-#include "platform/ui/application.h"
-#include "platform/ui/form.h"
+#include "platform/frame_presenter.h"
+#include "renderer/software_device.h"
+#include "platform/periodic_timers.h"
+#include "backends/posix/multimedia_timers.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 
 namespace varnel {
 

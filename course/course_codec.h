@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 
 namespace varnel {
 

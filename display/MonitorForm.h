@@ -32,10 +32,10 @@
 #include "display/figures.h"
 #include "display/session_outcome.h"
 #include "display/palette.h"
-#include "platform/multimedia_timer.h"
-#include "platform/ui/application.h"
-#include "platform/ui/form.h"
-#include "platform/ui/geometry.h"
+#include "platform/periodic_timers.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
+#include "base/geometry.h"
 
 namespace varnel {
 

@@ -22,8 +22,8 @@
 
 #include "display/figure_frame.h"
 #include "display/figures.h"
-#include "platform/graphics/graphics_device.h"
-#include "platform/graphics/vertex.h"
+#include "platform/graphics_device.h"
+#include "platform/vertex.h"
 
 namespace varnel {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/graphics/vertex.h"
+#include "platform/vertex.h"
 
 namespace varnel {
 

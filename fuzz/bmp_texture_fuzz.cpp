@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/graphics/bmp_texture.h"
+#include "renderer/bmp_texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnel::platform;

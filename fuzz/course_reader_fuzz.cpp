@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <span>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 #include "course/course_codec.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "platform/bitmap.h"
+#include "base/bitmap.h"
 
 namespace varnel::platform {
 

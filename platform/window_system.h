@@ -2,15 +2,16 @@
 // The native window services under the program's own controls: borderless
 // windows that show a finished picture of their client area, the input that
 // reaches them, the screen, the pointer and the bell. Everything else (drawing
-// controls, dispatching events, modal loops) is the toolkit's in platform/ui.
+// controls, dispatching events, modal loops) is the toolkit's, in toolkit/.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/ui/font.h"
-#include "platform/ui/geometry.h"
+#include "base/bitmap.h"
+#include "platform/font.h"
+#include "base/geometry.h"
 
 namespace varnel::platform {
 
@@ -88,6 +89,10 @@ inline constexpr int kDown = 0x28;
 inline constexpr int kTab = 0x09;
 inline constexpr int kF4 = 0x73;
 }  // namespace keys
+
+// Runs a task on the thread of the windows' message loop; callable from any
+// thread.
+using PostToUi = std::function<void(std::function<void()>)>;
 
 class WindowSystem {
  public:

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/graphics/bmp_texture.h"
-#include "platform/ui/geometry.h"
+#include "renderer/bmp_texture.h"
+#include "base/geometry.h"
 
 namespace varnel {
 

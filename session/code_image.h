@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/ui/font.h"
+#include "base/bitmap.h"
+#include "platform/font.h"
 
 namespace varnel {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-#include "app/date_format.h"
+#include "platform/date_format.h"
 
 #include <gtest/gtest.h>
 

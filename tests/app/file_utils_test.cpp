@@ -1,4 +1,4 @@
-#include "app/file_utils.h"
+#include "windows/add_sources.h"
 
 #include <gtest/gtest.h>
 

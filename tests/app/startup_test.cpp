@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/utils.h"
+#include "app/program.h"
 #include "platform/process.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"

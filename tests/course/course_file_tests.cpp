@@ -11,8 +11,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/folders.h"
-#include "course/OrgansToFile.h"
+#include "platform/program_folders.h"
+#include "course/course.h"
 #include "course/course_codec.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 #include "course/accounting.h"
 #include "course/course_codec.h"
 #include "tests/course/course_fixtures.h"

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/application.h"
-#include "platform/ui/form.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
 #include "tests/support/fake_graphics.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/manual_timers.h"

@@ -14,7 +14,7 @@ app="$E2E_TMP/app"
 stage "$app"
 rm -f "$app"/IN/*
 
-# Client points (mainwindow/main_form_layout.h): the middle of the buttons,
+# Client points (windows/main_window_layout.h): the middle of the buttons,
 # and of row R of a list.
 ADD_X=$((81 + 65)) ADD_Y=$((392 + 12))
 DEL_X=$((81 + 65)) DEL_Y=$((418 + 12))

@@ -1,4 +1,4 @@
-#include "platform/graphics/bmp_texture.h"
+#include "renderer/bmp_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/software_rasteriser.h"
+#include "renderer/software_rasteriser.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnel::platform {

@@ -1,4 +1,4 @@
-#include "platform/graphics/software_rasteriser.h"
+#include "renderer/software_rasteriser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/graphics/software_device.h"
+#include "renderer/software_device.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics/bmp_texture.h"
+#include "renderer/bmp_texture.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnel::platform {

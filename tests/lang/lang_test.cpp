@@ -1,4 +1,4 @@
-#include "lang/Lang.h"
+#include "messages/message_table.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "app/date_format.h"
-#include "course/OrgansToFile.h"
-#include "lang/Lang.h"
-#include "mainwindow/MainForm.h"
+#include "platform/date_format.h"
+#include "course/course.h"
+#include "messages/message_table.h"
+#include "windows/main_window.h"
 #include "platform/text_codec.h"
-#include "platform/ui/application.h"
+#include "toolkit/application.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
 

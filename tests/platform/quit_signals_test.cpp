@@ -1,4 +1,4 @@
-#include "platform/posix/quit_signals.h"
+#include "backends/posix/quit_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // The zenity runner against a stand-in "zenity" script, the only program on
 // PATH: the real process code, without a display.
 
-#include "platform/posix/zenity_file_chooser.h"
+#include "backends/posix/zenity_file_chooser.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

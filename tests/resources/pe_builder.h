@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pe/pe_format.h"
+#include "backends/pe/pe_format.h"
 
 namespace varnel::testsupport {
 

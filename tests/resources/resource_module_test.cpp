@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pe/pe_format.h"
+#include "backends/pe/pe_format.h"
 #include "tests/resources/pe_builder.h"
 #include "tests/support/temp_dir.h"
 

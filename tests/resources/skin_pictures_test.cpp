@@ -1,4 +1,4 @@
-#include "app/skin_pictures.h"
+#include "windows/skin_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/ttf_font_provider.h"
+#include "backends/ttf/ttf_font_provider.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/date_time.h"
-#include "platform/sdl/sdl_window_system.h"
-#include "platform/ui/application.h"
-#include "platform/ui/form.h"
-#include "platform/ui/message_box_form.h"
+#include "backends/sdl/sdl_window_system.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
+#include "toolkit/message_box_form.h"
 #include "tests/support/scoped_env.h"
 #include "tests/sdl/x_test_support.h"
 #include "tools/screenshot/x_capture.h"
@@ -202,7 +202,8 @@ TEST(MessageBoxLocale, WindowSystemAndBoxesLeaveTheUsersLocaleAlone) {
   std::setlocale(LC_TIME, saved.c_str());
 
   const DisplayLock lock;
-  SdlWindowSystem system;
+  const auto owner = MakeDesktopWindowSystem();
+  SdlWindowSystem& system = *owner;
   Application app(system);
   const MessageBoxForm box(app, {"Текст", "Ошибка", MessageIcon::Error});
   std::setlocale(LC_TIME, "");

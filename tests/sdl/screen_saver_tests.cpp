@@ -1,4 +1,4 @@
-#include "platform/x11/x_screen_saver.h"
+#include "backends/x11/x_screen_saver.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/sdl_window_system.h"
+#include "backends/sdl/sdl_window_system.h"
 #include "tests/sdl/x_test_support.h"
 
 namespace varnel::platform {
@@ -81,7 +81,8 @@ TEST_F(ScreenSaverTest, SetsOnlyTheTimeoutOfTheServer) {
 
 TEST_F(ScreenSaverTest, TheWindowSystemLeavesTheScreenSaverOn) {
   const ServerSettings before = Read(m_x.Get());
-  SdlWindowSystem system;
+  const auto owner = MakeDesktopWindowSystem();
+  SdlWindowSystem& system = *owner;
   EXPECT_TRUE(SDL_IsScreenSaverEnabled());
   EXPECT_EQ(Read(m_x.Get()), before);
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_window_system.h"
+#include "backends/sdl/sdl_window_system.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -582,7 +582,7 @@ TEST(SdlWindowSystemDeathTest, AStrayXErrorDoesNotEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SdlWindowSystem system;
+        const auto system = MakeDesktopWindowSystem();
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr) std::_Exit(2);
         XEvent event{};

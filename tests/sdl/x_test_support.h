@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sdl/sdl_window_system.h"
-#include "platform/ui/application.h"
+#include "app/desktop_window_system.h"
+#include "backends/sdl/sdl_window_system.h"
+#include "toolkit/application.h"
 
 // After everything that says None, Bool or Expose: Xlib makes them macros.
 #include <SDL.h>
@@ -87,7 +88,7 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
     m_lock = std::make_unique<DisplayLock>();
-    m_system = std::make_unique<SdlWindowSystem>();
+    m_system = MakeDesktopWindowSystem();
     m_app = std::make_unique<Application>(*m_system);
   }
 

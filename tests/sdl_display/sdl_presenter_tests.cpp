@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_presenter.h"
+#include "backends/sdl/sdl_presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/graphics/software_device.h"
-#include "platform/ui/application.h"
+#include "renderer/software_device.h"
+#include "toolkit/application.h"
 #include "tests/sdl/x_test_support.h"
 #include "tools/screenshot/x_capture.h"
 
@@ -99,7 +99,7 @@ class SdlPresenterTest : public DisplayTest {
     WaitFor(*m_system, [id](const Event& e) {
       return e.type == Event::Type::FocusGained && e.window == id;
     });
-    m_presenter = std::make_unique<SdlPresenter>(m_window.get(), *m_app, 60);
+    m_presenter = std::make_unique<SdlPresenter>(m_window.get(), m_app->System(), m_app->Poster(), 60);
   }
 
   void TearDown() override {
@@ -148,7 +148,7 @@ TEST_F(SdlPresenterTest, FrameFromAnotherThreadIsShownScaledWithBars) {
     SCOPED_TRACE(c.name);
     c.window->Raise();
     m_app->ProcessMessages();
-    m_presenter = std::make_unique<SdlPresenter>(c.window, *m_app, 60);
+    m_presenter = std::make_unique<SdlPresenter>(c.window, m_app->System(), m_app->Poster(), 60);
     ASSERT_TRUE(PresentFromAnotherThread(TestFrame()));
     XSync(m_x.Get(), False);
     const auto shown = screenshot::CaptureWindow(m_x.Get(), XWindowOf(*c.window));
@@ -209,7 +209,7 @@ TEST_F(SdlPresenterTest, DeviceCancelFreesATickWaitingInPresent) {
   parameters.backBufferFormat = PixelFormat::X8R8G8B8;
   SoftwareGraphics graphics({{{800, 600, 60, PixelFormat::X8R8G8B8}}},
                             [this](NativeWindow* window, const PresentParameters&) {
-                              return std::make_unique<SdlPresenter>(window, *m_app, 60);
+                              return std::make_unique<SdlPresenter>(window, m_app->System(), m_app->Poster(), 60);
                             });
   std::unique_ptr<GraphicsDevice> device;
   ASSERT_EQ(graphics.CreateDevice(0, m_window.get(), parameters, device), DeviceResult::Ok);

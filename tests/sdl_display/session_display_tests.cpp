@@ -17,9 +17,9 @@
 
 #include "app/session_services.h"
 #include "display/MonitorForm.h"
-#include "platform/sdl/sdl_graphics.h"
-#include "platform/ui/application.h"
-#include "platform/x11/x_test_clicker.h"
+#include "backends/sdl/sdl_graphics.h"
+#include "toolkit/application.h"
+#include "backends/x11/x_test_clicker.h"
 #include "tests/sdl/x_test_support.h"
 #include "tools/png/png_file.h"
 #include "tools/screenshot/x_capture.h"
@@ -78,7 +78,7 @@ class SessionDisplayTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
     m_lock = std::make_unique<DisplayLock>();
-    m_system = std::make_unique<platform::SdlWindowSystem>();
+    m_system = MakeDesktopWindowSystem();
     m_app = std::make_unique<platform::Application>(*m_system);
     m_services = std::make_unique<SystemSessionServices>(*m_app);
     SessionRunning = false;

@@ -1,4 +1,4 @@
-#include "session/MessageForm.h"
+#include "windows/time_shift_splash.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/application.h"
-#include "platform/ui/form.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
 namespace varnel {

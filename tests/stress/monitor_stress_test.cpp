@@ -27,11 +27,11 @@
 
 #include "display/MonitorForm.h"
 #include "display/display_device.h"
-#include "platform/graphics/software_device.h"
-#include "platform/posix/multimedia_timers.h"
-#include "platform/sdl/sdl_presenter.h"
-#include "platform/ui/application.h"
-#include "platform/ui/form.h"
+#include "renderer/software_device.h"
+#include "backends/posix/multimedia_timers.h"
+#include "backends/sdl/sdl_presenter.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
 namespace varnel {
@@ -262,7 +262,7 @@ class MonitorStressTest : public ::testing::Test {
               {{kDisplayWidth, kDisplayHeight, 60, platform::PixelFormat::X8R8G8B8}}},
           [this](platform::NativeWindow*, const platform::PresentParameters&)
               -> std::unique_ptr<platform::FramePresenter> {
-            presenter = std::make_shared<platform::SdlPresenter>(&screen, app, kRefreshRate);
+            presenter = std::make_shared<platform::SdlPresenter>(&screen, app.System(), app.Poster(), kRefreshRate);
             return std::make_unique<SharedPresenter>(presenter, frames);
           });
     };

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics/graphics_device.h"
+#include "platform/graphics_device.h"
 
 namespace varnel::testsupport {
 

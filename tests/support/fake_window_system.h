@@ -54,10 +54,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "base/bitmap.h"
 #include "platform/message_box.h"
-#include "platform/ui/font.h"
-#include "platform/ui/geometry.h"
+#include "platform/font.h"
+#include "base/geometry.h"
 #include "platform/window_system.h"
 
 namespace varnel::testsupport {

@@ -42,7 +42,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/multimedia_timer.h"
+#include "platform/periodic_timers.h"
 
 namespace varnel::testsupport {
 

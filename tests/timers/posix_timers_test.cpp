@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/multimedia_timers.h"
+#include "backends/posix/multimedia_timers.h"
 
 namespace varnel::platform {
 namespace {

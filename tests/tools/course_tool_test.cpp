@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/course/course_json.h"

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "platform/bitmap.h"
-#include "platform/graphics/bmp_texture.h"
+#include "base/bitmap.h"
+#include "renderer/bmp_texture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/application.h"
+#include "toolkit/application.h"
 
 #include <gtest/gtest.h>
 

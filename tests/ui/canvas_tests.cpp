@@ -1,4 +1,4 @@
-#include "platform/ui/canvas.h"
+#include "toolkit/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/font.h"
+#include "platform/font.h"
 #include "tests/support/fake_window_system.h"
 
 namespace varnel::platform {

@@ -1,4 +1,4 @@
-#include "platform/ui/form.h"
+#include "toolkit/form.h"
 
 #include <gtest/gtest.h>
 

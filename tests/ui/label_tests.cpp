@@ -1,11 +1,11 @@
-#include "platform/ui/label.h"
+#include "toolkit/label.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/ui/text_layout.h"
+#include "toolkit/text_layout.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace varnel::platform {

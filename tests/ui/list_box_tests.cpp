@@ -1,4 +1,4 @@
-#include "platform/ui/list_box.h"
+#include "toolkit/list_box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/ui/memo.h"
+#include "toolkit/memo.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/ui/flat_button.h"
+#include "toolkit/flat_button.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace varnel::platform {

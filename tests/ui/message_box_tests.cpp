@@ -1,6 +1,6 @@
 // The toolkit's message boxes over the fake window system: layout, icons,
 // keyboard, closing, quit requests, and how they sit among the other forms.
-#include "platform/ui/message_box_form.h"
+#include "toolkit/message_box_form.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/application.h"
-#include "platform/ui/control.h"
-#include "platform/ui/form.h"
+#include "toolkit/application.h"
+#include "toolkit/control.h"
+#include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
 namespace varnel::platform {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 #include "session/code_image.h"
 #include "tools/course/course_text.h"
 

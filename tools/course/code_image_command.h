@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/font.h"
+#include "platform/font.h"
 
 namespace varnel::tools {
 

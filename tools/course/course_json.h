@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 
 namespace varnel::tools {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/date_format.h"
+#include "platform/date_format.h"
 #include "course/accounting.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"

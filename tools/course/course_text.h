@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "course/OrgansToFile.h"
+#include "course/course.h"
 
 namespace varnel::tools {
 

@@ -11,8 +11,8 @@
 #include "display/figure_frame.h"
 #include "display/figures.h"
 #include "display/palette.h"
-#include "platform/graphics/bmp_texture.h"
-#include "platform/graphics/software_rasteriser.h"
+#include "renderer/bmp_texture.h"
+#include "renderer/software_rasteriser.h"
 #include "tools/png/png_file.h"
 
 namespace varnel::tools {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "base/bitmap.h"
 
 namespace varnel::tools {
 

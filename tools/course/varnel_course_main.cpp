@@ -11,10 +11,10 @@
 
 #include <clocale>
 
-#include "app/date_format.h"
-#include "course/OrgansToFile.h"
+#include "platform/date_format.h"
+#include "course/course.h"
 #include "platform/date_time.h"
-#include "platform/sdl/ttf_font_provider.h"
+#include "backends/ttf/ttf_font_provider.h"
 #include "tools/course/code_image_command.h"
 #include "tools/course/course_json.h"
 #include "tools/course/course_text.h"

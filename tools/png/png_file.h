@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/bitmap.h"
+#include "base/bitmap.h"
 
 namespace varnel::tools {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/bitmap.h"
+#include "base/bitmap.h"
 
 struct _XDisplay;
 

@@ -1,0 +1,132 @@
+#include "app/program.h"
+
+#include <clocale>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/date_format.h"
+#include "platform/program_folders.h"
+#include "messages/message_table.h"
+#include "windows/main_window.h"
+#include "platform/case_path.h"
+#include "platform/date_time.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "toolkit/application.h"
+
+namespace varnel {
+
+namespace {
+
+std::unique_ptr<platform::ResourceModule> g_resourceLibrary;
+
+void ShowError(platform::Application& app, std::string text, std::string caption) {
+  app.ShowMessage({std::move(text), std::move(caption), platform::MessageIcon::Error,
+                   platform::MessageButtons::Ok, nullptr, false});
+}
+
+// Before the application exists a box runs on an application of its own,
+// with no other form.
+void ShowError(const ProgramServices& services, std::string text, std::string caption) {
+  platform::Application boxes(services.system, services.boxes);
+  ShowError(boxes, std::move(text), std::move(caption));
+}
+
+// Ends the message table last, whatever way the program ends.
+struct LangScope {
+  ~LangScope() { DestroyLangProg(); }
+};
+struct LibraryScope {
+  ~LibraryScope() { g_resourceLibrary.reset(); }
+};
+
+}  // namespace
+
+const platform::ResourceModule* ResourceLibrary() { return g_resourceLibrary.get(); }
+
+int RunProgram(ProgramServices& services) {
+  platform::WindowSystem& system = services.system;
+
+  // 1. The message table first: the start-up boxes below take their texts from it.
+  LangScope lang;
+  try {
+    CreateLangProg(IniPathFor(platform::ExecutablePath()));
+  } catch (const std::exception& failure) {
+    ShowError(services, failure.what(), "Error");
+    return 1;
+  }
+
+  // 2. Dates show day, month and four-digit year with the system's separator.
+  std::setlocale(LC_TIME, "");
+  SetDateSeparator(platform::SystemDateSeparator());
+
+  // 3. One copy at a time.
+  switch (services.claimInstance()) {
+    case platform::InstanceClaim::Claimed: break;
+    case platform::InstanceClaim::Failed:
+      ShowError(services, "Error create file mapping!", "Error");
+      return 0;
+    case platform::InstanceClaim::AlreadyRunning:
+      ShowError(services, "Application already Run!", "Error");
+      return 0;
+  }
+
+  // 4. The resource library, then the course folder.
+  LibraryScope library;
+  const std::filesystem::path libraryPath =
+      platform::ResolveCaseInsensitive(ResourceLibraryPath());
+  if (!platform::FileExists(libraryPath)) {
+    ShowError(services, MessageText(21) + libraryPath.string(), MessageText(22));
+    return 0;
+  }
+  try {
+    g_resourceLibrary = platform::ResourceModule::Open(libraryPath);
+  } catch (const platform::ResourceError&) {
+    ShowError(services, MessageText(23) + libraryPath.string(), MessageText(22));
+    return 0;
+  }
+  platform::ForceDirectories(platform::ResolveCaseInsensitive(InFolder()));
+  OutFolder();  // fixes the start day
+
+  // 5. to 7. The application and its windows.
+  platform::Application app(system, services.boxes);
+  app.SetTitle(kApplicationTitle);
+  std::unique_ptr<TForm1> form1;
+  try {
+    form1 = std::make_unique<TForm1>(app, g_resourceLibrary.get(), platform::ExecutableFolder());
+  } catch (const std::exception& failure) {
+    ShowError(app, failure.what(), kApplicationTitle);
+    return 1;
+  }
+  for (auto* control : std::initializer_list<platform::Control*>{&form1->Label1, &form1->Label2,
+                                                                   &form1->PL, &form1->OrgansView}) {
+    platform::FontSpec font = control->Font();
+    font.name = "System";
+    control->SetFont(font);
+  }
+  platform::FontSpec windowFont = form1->Font();
+  windowFont.name = "System";
+  form1->SetFont(windowFont);
+  std::unique_ptr<LaunchHost> launch;
+  if (services.prepareLaunch) {
+    try {
+      launch = services.prepareLaunch(app, *form1);
+    } catch (const std::exception& failure) {
+      ShowError(app, failure.what(), kApplicationTitle);
+      return 1;
+    }
+  }
+
+  // 8. The message loop, until the main window closes.
+  if (services.exitAfterFirstPaint) {
+    app.Post([&] {
+      form1->PaintIfNeeded();
+      app.Terminate();
+    });
+  }
+  app.Run();
+  return 0;
+}
+
+}  // namespace varnel

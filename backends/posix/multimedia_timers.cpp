@@ -1,0 +1,142 @@
+#include "backends/posix/multimedia_timers.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace varnel::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Above every ordinary thread, below the audio and interrupt threads that
+// usually sit higher in the real-time range.
+constexpr int kRealtimePriority = 10;
+// The fallback when real-time scheduling is not allowed (RLIMIT_NICE).
+constexpr int kNiceValue = -10;
+
+void RaisePriority() {
+  // Ordinary threads may be woken up to 50 us late so that the kernel can
+  // batch wake-ups; a timer thread wants none of that.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  sched_param param{};
+  param.sched_priority = kRealtimePriority;
+  if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0) return;
+  // Not allowed either way: the thread runs at the ordinary priority.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceValue);
+}
+
+}  // namespace
+
+TickPlan PlanTick(Clock::time_point deadline, std::chrono::nanoseconds period,
+                  Clock::time_point now) {
+  if (now < deadline) return {false, deadline};
+  const auto latest = deadline + ((now - deadline) / period) * period;
+  const bool fire = (now - latest) * 2 <= period;
+  return {fire, latest + period};
+}
+
+PosixMultimediaTimers::PosixMultimediaTimers(std::uint32_t clockOffsetMs)
+    : m_clockOffsetMs(clockOffsetMs) {}
+
+PosixMultimediaTimers::~PosixMultimediaTimers() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+MultimediaTimers::TimerId PosixMultimediaTimers::SetEvent(std::uint32_t periodMs,
+                                                          std::function<void()> callback) {
+  if (periodMs == 0 || !callback) return 0;
+  auto shared = std::make_shared<const std::function<void()>>(std::move(callback));
+  std::lock_guard lock(m_mutex);
+  if (!m_thread.joinable()) {
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      return 0;
+    }
+    m_threadId = m_thread.get_id();
+  }
+  const TimerId id = NewId();
+  const std::chrono::nanoseconds period = std::chrono::milliseconds(periodMs);
+  m_timers.emplace(id, Timer{period, Clock::now() + period, std::move(shared)});
+  m_wake.notify_one();
+  return id;
+}
+
+void PosixMultimediaTimers::KillEvent(TimerId id) {
+  if (id == 0) return;  // no timer has it, and it marks "no callback running"
+  std::unique_lock lock(m_mutex);
+  m_timers.erase(id);
+  // On the timer thread a running callback of this timer is the caller
+  // itself: waiting for it would never end.
+  if (std::this_thread::get_id() == m_threadId) return;
+  m_callbackDone.wait(lock, [&] { return m_runningId != id; });
+}
+
+std::uint32_t PosixMultimediaTimers::TimeGetTime() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()) + m_clockOffsetMs);
+}
+
+MultimediaTimers::TimerId PosixMultimediaTimers::NewId() {
+  // Ids are not reused until the counter comes round, so a stale id held
+  // after a kill cannot stop a newer timer.
+  do {
+    ++m_lastId;
+  } while (m_lastId == 0 || m_lastId == m_runningId || m_timers.count(m_lastId) != 0);
+  return m_lastId;
+}
+
+void PosixMultimediaTimers::Run() {
+  RaisePriority();
+  std::unique_lock lock(m_mutex);
+  while (!m_stop) {
+    if (m_timers.empty()) {
+      m_wake.wait(lock);
+      continue;
+    }
+    // The earliest deadline; of equal ones the oldest timer.
+    const auto due = std::min_element(m_timers.begin(), m_timers.end(), [](const auto& a, const auto& b) {
+      return a.second.deadline < b.second.deadline;
+    });
+    Timer& timer = due->second;
+    const auto now = Clock::now();
+    if (now < timer.deadline) {
+      // Also wakes for a new timer, a kill or the stop; the loop looks again.
+      // A copy: the wait reads its deadline after waking, and a kill may have
+      // freed the timer by then.
+      const Clock::time_point deadline = timer.deadline;
+      m_wake.wait_until(lock, deadline);
+      continue;
+    }
+    const TickPlan plan = PlanTick(timer.deadline, timer.period, now);
+    timer.deadline = plan.next;
+    if (!plan.fire) continue;
+
+    auto callback = timer.callback;
+    m_runningId = due->first;
+    lock.unlock();
+    (*callback)();
+    // A timer killed meanwhile leaves the last reference here: its captures
+    // are destroyed outside the lock, free to call back into us.
+    callback.reset();
+    lock.lock();
+    m_runningId = 0;
+    m_callbackDone.notify_all();
+  }
+}
+
+}  // namespace varnel::platform

@@ -1,0 +1,78 @@
+#pragma once
+// Multimedia timers on POSIX: one timer thread serves every timer, sleeping
+// to absolute deadlines on CLOCK_MONOTONIC.
+//
+// The thread starts with the first SetEvent and is joined by the destructor.
+// It asks for real-time scheduling (SCHED_FIFO) or, failing that, a lower nice
+// value, and runs at its ordinary priority when the system allows neither.
+// Callbacks run one at a time; a long callback delays the others.
+//
+// A callback may start and kill timers, its own included, but must not destroy
+// the PosixMultimediaTimers object. KillEvent from another thread waits for a
+// callback of that timer in progress, so a callback must not wait for the
+// thread that kills its timer. A callback that throws ends the program.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/periodic_timers.h"
+
+namespace varnel::platform {
+
+// What the timer thread does with a timer whose deadline has come at `now`.
+struct TickPlan {
+  bool fire;                                      // run the callback now
+  std::chrono::steady_clock::time_point next;     // the deadline after this one
+};
+
+// Keeps the grid deadline + k * period. A tick at most half a period late
+// fires late; later ones are dropped with any whole periods that went by, so
+// consecutive callbacks start at least half a period apart.
+TickPlan PlanTick(std::chrono::steady_clock::time_point deadline,
+                  std::chrono::nanoseconds period,
+                  std::chrono::steady_clock::time_point now);
+
+class PosixMultimediaTimers final : public MultimediaTimers {
+ public:
+  // `clockOffsetMs` is added to TimeGetTime, so that tests can start the
+  // clock just short of its wrap.
+  explicit PosixMultimediaTimers(std::uint32_t clockOffsetMs = 0);
+  ~PosixMultimediaTimers() override;
+  PosixMultimediaTimers(const PosixMultimediaTimers&) = delete;
+  PosixMultimediaTimers& operator=(const PosixMultimediaTimers&) = delete;
+
+  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override;
+  void KillEvent(TimerId id) override;
+  std::uint32_t TimeGetTime() override;
+
+ private:
+  struct Timer {
+    std::chrono::nanoseconds period;
+    std::chrono::steady_clock::time_point deadline;
+    // Shared with the timer thread, which keeps it alive while it runs even
+    // when the timer is killed meanwhile.
+    std::shared_ptr<const std::function<void()>> callback;
+  };
+
+  void Run();
+  TimerId NewId();
+
+  const std::uint32_t m_clockOffsetMs;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;          // timers changed, or stop
+  std::condition_variable m_callbackDone;  // the running callback returned
+  std::map<TimerId, Timer> m_timers;
+  TimerId m_lastId = 0;
+  TimerId m_runningId = 0;  // timer whose callback runs now, 0 for none
+  bool m_stop = false;
+  std::thread m_thread;
+  std::thread::id m_threadId;
+};
+
+}  // namespace varnel::platform

@@ -1,0 +1,48 @@
+#pragma once
+// The session display's graphics services on SDL: each display SDL knows is
+// an adapter offering its modes, and every device shows its frames in its
+// window through an SdlPresenter.
+
+#include <memory>
+#include <vector>
+
+#include "platform/graphics_device.h"
+#include "platform/window_system.h"
+
+namespace varnel::platform {
+
+// The modes of SDL's display `display` as the device sees them, 800x600 in
+// the desktop's format included (see ModesOffered).
+std::vector<DisplayMode> SdlAdapterModes(int display);
+
+// SDL's pixel format as the device's; Unknown for every format the device
+// does not name.
+PixelFormat FromSdlPixelFormat(std::uint32_t sdlFormat);
+
+class SdlGraphicsServices {
+ public:
+  // Made and used on the user-interface thread, the one running `app`'s loop;
+  // CancelPresents may come from any thread.
+  SdlGraphicsServices(WindowSystem& system, PostToUi post);
+  ~SdlGraphicsServices();
+  SdlGraphicsServices(const SdlGraphicsServices&) = delete;
+  SdlGraphicsServices& operator=(const SdlGraphicsServices&) = delete;
+
+  // The entry object of the graphics services; null when SDL's video is not
+  // running or reports no display, which the display takes for missing
+  // graphics services.
+  std::unique_ptr<Graphics> CreateGraphics();
+
+  // Forwarded to the presenter of the device made last, while it exists.
+  void CancelPresents();
+  void SetDisplayLost(bool lost);
+
+  struct Link;
+
+ private:
+  WindowSystem& m_system;
+  PostToUi m_post;
+  std::shared_ptr<Link> m_link;
+};
+
+}  // namespace varnel::platform

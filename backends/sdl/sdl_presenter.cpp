@@ -1,0 +1,199 @@
+#include "backends/sdl/sdl_presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "backends/sdl/sdl_window_system.h"
+
+namespace varnel::platform {
+
+ScaleMap MakeScaleMap(Size picture, Size window) {
+  ScaleMap map;
+  if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
+    return map;
+  }
+  const std::int64_t pw = picture.width, ph = picture.height;
+  const std::int64_t ww = window.width, wh = window.height;
+  int width = window.width;
+  int height = window.height;
+  // The side that fills is the one with the smaller scale.
+  if (ww * ph <= wh * pw) {
+    height = static_cast<int>(std::max<std::int64_t>(1, ph * ww / pw));
+  } else {
+    width = static_cast<int>(std::max<std::int64_t>(1, pw * wh / ph));
+  }
+  map.target = {(window.width - width) / 2, (window.height - height) / 2, width, height};
+  // Each target pixel shows the source pixel under its centre.
+  map.columns.resize(std::size_t(width));
+  for (int x = 0; x < width; ++x) {
+    map.columns[std::size_t(x)] = static_cast<int>((2 * std::int64_t(x) + 1) * pw / (2 * width));
+  }
+  map.rows.resize(std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    map.rows[std::size_t(y)] = static_cast<int>((2 * std::int64_t(y) + 1) * ph / (2 * height));
+  }
+  return map;
+}
+
+void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out) {
+  out.width = std::max(0, window.width);
+  out.height = std::max(0, window.height);
+  out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), kBlack);
+  if (picture.Empty() || map.target.Empty()) return;
+  for (int y = 0; y < map.target.height; ++y) {
+    const std::uint32_t* from =
+        picture.pixels.data() + std::size_t(map.rows[std::size_t(y)]) * std::size_t(picture.width);
+    std::uint32_t* to = out.pixels.data() +
+                        std::size_t(map.target.top + y) * std::size_t(out.width) +
+                        std::size_t(map.target.left);
+    for (int x = 0; x < map.target.width; ++x) to[x] = from[map.columns[std::size_t(x)]];
+  }
+}
+
+// What the presenting thread and the user-interface thread share. Tasks
+// posted to the loop hold it, so one that runs after the presenter is gone
+// finds it cancelled and does nothing.
+struct SdlPresenter::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool cancelled = false;
+  NativeWindow* window = nullptr;
+  Bitmap pending;               // the frame handed to the loop
+  std::uint64_t requested = 0;  // the last frame handed over
+  std::uint64_t shown = 0;      // the last frame the loop dealt with
+  bool shownOk = false;
+  Size mapFor;                  // the window size the map was made for
+  ScaleMap map;
+  Bitmap scaled;
+
+  // On the user-interface thread, with the mutex held.
+  bool Show(const Bitmap& frame) {
+    if (cancelled || !window) return false;
+    if (SDL_Window* sdl = SdlWindowOf(window)) {
+      if (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    }
+    try {
+      const Rect bounds = window->Bounds();
+      const Size size{bounds.width, bounds.height};
+      if (size.width == frame.width && size.height == frame.height) {
+        window->Present(frame);
+        return true;
+      }
+      if (!(size == mapFor)) {
+        map = MakeScaleMap({frame.width, frame.height}, size);
+        mapFor = size;
+      }
+      ScaleInto(frame, map, size, scaled);
+      window->Present(scaled);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+};
+
+namespace {
+
+std::chrono::steady_clock::duration RefreshPeriod(NativeWindow* window, std::uint32_t rate) {
+  if (rate == 0) {
+    SDL_DisplayMode mode{};
+    SDL_Window* sdl = window ? SdlWindowOf(window) : nullptr;
+    const int display = sdl ? SDL_GetWindowDisplayIndex(sdl) : 0;
+    if (SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0) {
+      rate = static_cast<std::uint32_t>(mode.refresh_rate);
+    }
+  }
+  if (rate == 0) rate = 60;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::nanoseconds(1'000'000'000 / rate));
+}
+
+}  // namespace
+
+SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
+                           std::uint32_t refreshRate)
+    : m_state(std::make_shared<State>()),
+      m_system(system),
+      m_post(std::move(post)),
+      m_uiThread(std::this_thread::get_id()),
+      m_epoch(std::chrono::steady_clock::now()),
+      m_period(RefreshPeriod(window, refreshRate)) {
+  m_state->window = window;
+}
+
+SdlPresenter::~SdlPresenter() { Cancel(); }
+
+void SdlPresenter::Cancel() {
+  {
+    std::lock_guard lock(m_state->mutex);
+    m_state->cancelled = true;
+  }
+  m_state->changed.notify_all();
+}
+
+bool SdlPresenter::WaitForRefresh() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto next = m_epoch + ((now - m_epoch) / m_period + 1) * m_period;
+  std::unique_lock lock(m_state->mutex);
+  return !m_state->changed.wait_until(lock, next, [this] { return m_state->cancelled; });
+}
+
+bool SdlPresenter::Present(const Bitmap& frame) {
+  if (m_lost) return false;
+  State& state = *m_state;
+  if (OnUiThread()) {
+    std::lock_guard lock(state.mutex);
+    if (!state.Show(frame)) return false;
+  } else {
+    std::unique_lock lock(state.mutex);
+    if (state.cancelled) return false;
+    state.pending.width = frame.width;
+    state.pending.height = frame.height;
+    state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+    const std::uint64_t ticket = ++state.requested;
+    lock.unlock();
+    m_post([shared = m_state, ticket] {
+      {
+        std::lock_guard taskLock(shared->mutex);
+        // A later frame replaces one not yet shown; its own task shows it.
+        if (shared->cancelled || ticket != shared->requested) return;
+        shared->shownOk = shared->Show(shared->pending);
+        shared->shown = ticket;
+      }
+      shared->changed.notify_all();
+    });
+    lock.lock();
+    // After Cancel nothing more is expected of the loop, which may itself
+    // be waiting for this thread.
+    state.changed.wait(lock, [&] { return state.cancelled || state.shown >= ticket; });
+    if (state.cancelled || !state.shownOk) return false;
+  }
+  return WaitForRefresh();
+}
+
+void SdlPresenter::Restore() {
+  auto restore = [shared = m_state, &system = m_system] {
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled || !shared->window) return;
+    const Size screen = system.ScreenSize();
+    if (screen.width > 0 && screen.height > 0) {
+      shared->window->SetBounds({0, 0, screen.width, screen.height});
+    }
+    shared->window->Show();
+    shared->window->Raise();
+  };
+  if (OnUiThread()) {
+    restore();
+  } else {
+    // Not waited for: the frames that follow are skipped until the window
+    // has the focus again, which its form reports.
+    m_post(std::move(restore));
+  }
+}
+
+}  // namespace varnel::platform

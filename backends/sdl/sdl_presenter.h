@@ -1,0 +1,76 @@
+#pragma once
+// Shows the software device's frames in the session display's full-screen
+// window. SDL draws only on the user-interface thread, so frames presented
+// from the timer thread are handed to it and waited for; the window surface
+// never waits for the vertical retrace, so each Present is paced to the next
+// refresh of the display on a monotonic clock.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/bitmap.h"
+#include "platform/frame_presenter.h"
+#include "platform/window_system.h"
+#include "base/geometry.h"
+
+namespace varnel::platform {
+
+// Nearest-neighbour scaling of a picture to a window with its aspect kept:
+// where it lands, and for each column and row of that area the source column
+// and row it shows.
+struct ScaleMap {
+  Rect target;
+  std::vector<int> columns;
+  std::vector<int> rows;
+};
+
+ScaleMap MakeScaleMap(Size picture, Size window);
+
+// The picture scaled by the map into `out`, resized to the window; outside
+// the target area `out` is opaque black.
+void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out);
+
+class SdlPresenter final : public FramePresenter {
+ public:
+  // Made on the user-interface thread, the one running `app`'s loop. The
+  // window must outlive the presenter. refreshRate 0: the rate of the
+  // display the window is on, or 60 Hz when that is unknown.
+  SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
+               std::uint32_t refreshRate = 0);
+  // Cancels, so tasks still queued on the loop leave the window alone.
+  ~SdlPresenter() override;
+  SdlPresenter(const SdlPresenter&) = delete;
+  SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+  bool Present(const Bitmap& frame) override;
+  bool Lost() const override { return m_lost; }
+  void Restore() override;
+  void Cancel() override;
+
+  // Told by the display's form when its window loses or regains the focus,
+  // or is minimised or restored.
+  void SetLost(bool lost) { m_lost = lost; }
+
+  std::chrono::steady_clock::duration Period() const { return m_period; }
+
+  struct State;
+
+ private:
+  bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+  // Waits until the next refresh boundary; false when cancelled meanwhile.
+  bool WaitForRefresh();
+
+  std::shared_ptr<State> m_state;
+  WindowSystem& m_system;
+  PostToUi m_post;
+  const std::thread::id m_uiThread;
+  std::atomic<bool> m_lost{false};
+  std::chrono::steady_clock::time_point m_epoch;
+  std::chrono::steady_clock::duration m_period;
+};
+
+}  // namespace varnel::platform

@@ -1,0 +1,412 @@
+#include "backends/sdl/sdl_window_system.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+
+namespace varnel::platform {
+
+namespace {
+
+[[noreturn]] void ThrowSdlError(const std::string& what) {
+  throw std::runtime_error(what + ": " + SDL_GetError());
+}
+
+class SdlWindow final : public NativeWindow {
+ public:
+  SdlWindow(SDL_Window* window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {}
+  ~SdlWindow() override { SDL_DestroyWindow(m_window); }
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SDL_Window* Handle() const { return m_window; }
+
+  WindowId Id() const override { return SDL_GetWindowID(m_window); }
+
+  void SetBounds(const Rect& requested) override {
+    // A full-screen window stands for a display mode of its own, which is
+    // shown scaled over the whole screen: it keeps covering the screen
+    // whatever size that mode has.
+    Rect screenBounds = requested;
+    if (m_fullScreen) {
+      SDL_DisplayMode mode{};
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) screenBounds = {0, 0, mode.w, mode.h};
+    }
+    // SDL waits for the window manager after a move, so only what changes
+    // is asked for.
+    const Rect now = Bounds();
+    if (now.left != screenBounds.left || now.top != screenBounds.top) {
+      SDL_SetWindowPosition(m_window, screenBounds.left, screenBounds.top);
+    }
+    const int width = std::max(1, screenBounds.width);
+    const int height = std::max(1, screenBounds.height);
+    if (now.width != width || now.height != height) SDL_SetWindowSize(m_window, width, height);
+  }
+
+  Rect Bounds() const override {
+    Rect r;
+    SDL_GetWindowPosition(m_window, &r.left, &r.top);
+    SDL_GetWindowSize(m_window, &r.width, &r.height);
+    return r;
+  }
+
+  void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(m_window, utf8.c_str()); }
+  void Show() override { SDL_ShowWindow(m_window); }
+  void Hide() override { SDL_HideWindow(m_window); }
+
+  void Raise() override {
+    SDL_RaiseWindow(m_window);
+    // Without a window manager raising does not move the focus; with one
+    // this only asks for what the raise already requested.
+    SDL_SetWindowInputFocus(m_window);
+  }
+
+  void Present(const Bitmap& picture) override {
+    // SDL makes the surface anew after a resize and returns the same one
+    // otherwise, so it is asked for on every call.
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface) ThrowSdlError("cannot get the window surface");
+    const int width = std::min(picture.width, surface->w);
+    const int height = std::min(picture.height, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) ThrowSdlError("cannot lock");
+    if (width < surface->w || height < surface->h) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    if (width > 0 && height > 0) Copy(picture, width, height, *surface);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (SDL_UpdateWindowSurface(m_window) != 0) ThrowSdlError("cannot show the picture");
+  }
+
+ private:
+  static void Copy(const Bitmap& picture, int width, int height, SDL_Surface& surface) {
+    const Uint32 format = surface.format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+      // The usual case on X11: the same layout, only the alpha byte differs.
+      // It is set opaque so that a window with an alpha visual is not seen
+      // through.
+      for (int y = 0; y < height; ++y) {
+        const std::uint32_t* from = picture.pixels.data() + std::size_t(y) * picture.width;
+        auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface.pixels) +
+                                             std::size_t(y) * surface.pitch);
+        for (int x = 0; x < width; ++x) to[x] = from[x] | 0xFF000000u;
+      }
+      return;
+    }
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(),
+                      picture.width * 4, format, surface.pixels, surface.pitch);
+  }
+
+  SDL_Window* m_window;
+  bool m_fullScreen;
+};
+
+}  // namespace
+
+SDL_Window* SdlWindowOf(NativeWindow* window) {
+  auto* sdl = dynamic_cast<SdlWindow*>(window);
+  return sdl ? sdl->Handle() : nullptr;
+}
+
+int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
+  if (keycode >= 'a' && keycode <= 'z') return keycode - 'a' + 'A';
+  if (keycode >= '0' && keycode <= '9') return keycode;
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return 0x70 + (keycode - SDLK_F1);
+  switch (keycode) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return keys::kReturn;
+    case SDLK_ESCAPE:
+      return keys::kEscape;
+    case SDLK_SPACE:
+      return keys::kSpace;
+    case SDLK_TAB:
+      return keys::kTab;
+    case SDLK_BACKSPACE:
+      return 0x08;
+    case SDLK_PAGEUP:
+      return keys::kPageUp;
+    case SDLK_PAGEDOWN:
+      return keys::kPageDown;
+    case SDLK_END:
+      return keys::kEnd;
+    case SDLK_HOME:
+      return keys::kHome;
+    case SDLK_LEFT:
+      return keys::kLeft;
+    case SDLK_UP:
+      return keys::kUp;
+    case SDLK_RIGHT:
+      return keys::kRight;
+    case SDLK_DOWN:
+      return keys::kDown;
+    case SDLK_INSERT:
+      return 0x2D;
+    case SDLK_DELETE:
+      return 0x2E;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return 0x12;
+    default:
+      break;
+  }
+  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return 0x61 + (keycode - SDLK_KP_1);
+  if (keycode == SDLK_KP_0) return 0x60;
+  // Under a non-Latin layout letter keys bring other characters; the codes
+  // of letters and digits follow the key's place, as they do on the
+  // original platform.
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+    return 'A' + (scancode - SDL_SCANCODE_A);
+  }
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+    return '1' + (scancode - SDL_SCANCODE_1);
+  }
+  if (scancode == SDL_SCANCODE_0) return '0';
+  return 0;
+}
+
+namespace {
+
+// Starts SDL's video. The program reads keys, never text, yet the X input
+// method that SDL opens parses the locale's whole compose table first, which
+// is most of the time the video takes to start; an empty table is given for
+// the start only, so that programs started later get the user's own.
+void StartVideo() {
+  constexpr const char* kComposeFile = "XCOMPOSEFILE";
+  const bool userChoice = std::getenv(kComposeFile) != nullptr;
+  if (!userChoice) setenv(kComposeFile, "/dev/null", 1);
+  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (!userChoice) unsetenv(kComposeFile);
+  if (!started) ThrowSdlError("cannot start the video");
+}
+
+}  // namespace
+
+SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
+  // Window surfaces in memory, shown with XShm, not through GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Programs of the original platform leave the screen saver alone; SDL
+  // would keep it off for as long as its video runs.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Closing the last window is a close request like any other; the program
+  // decides whether it ends.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The program watches the signals that ask it to end itself (they reach
+  // it as RequestQuit), SIGHUP included, which SDL's own handlers miss.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click that activates a window also acts on it, and a double click
+  // needs the second press near the first, as on the original platform.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+  StartVideo();
+  // Keys are all the program reads; text input would only open an input
+  // method connection.
+  SDL_StopTextInput();
+  m_wakeEventType = SDL_RegisterEvents(1);
+  if (m_wakeEventType == std::uint32_t(-1)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ThrowSdlError("cannot register an event");
+  }
+}
+
+SdlWindowSystem::~SdlWindowSystem() {
+  m_parts.fonts.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions& options) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  if (options.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  Rect bounds = options.bounds;
+  if (options.fullScreen) {
+    // Not SDL's full-screen mode: a plain window over the whole screen needs
+    // no window manager and never changes the display mode.
+    const Size screen = ScreenSize();
+    bounds = {0, 0, screen.width, screen.height};
+    flags |= SDL_WINDOW_SKIP_TASKBAR;
+  }
+  // A compositor may leave a full-screen window alone, which keeps its
+  // frames on time; any other window it should draw as usual. SDL reads the
+  // hint as it creates the window.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, options.fullScreen ? "1" : "0");
+  SDL_Window* window =
+      SDL_CreateWindow(options.title.c_str(), bounds.left, bounds.top, std::max(1, bounds.width),
+                       std::max(1, bounds.height), flags);
+  if (!window) ThrowSdlError("cannot create a window");
+  // On X11 this is the transient-for hint: the window manager keeps the
+  // window above its owner and may centre it there.
+  if (SDL_Window* owner = SdlWindowOf(options.owner)) SDL_SetWindowModalFor(window, owner);
+  return std::make_unique<SdlWindow>(window, options.fullScreen);
+}
+
+Size SdlWindowSystem::ScreenSize() const {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
+  return {mode.w, mode.h};
+}
+
+bool SdlWindowSystem::WaitEvent(Event& event, int timeoutMs) {
+  // Events the program ignores must not restart the wait, so it runs to a
+  // deadline.
+  const std::uint64_t deadline = timeoutMs < 0 ? 0 : SDL_GetTicks64() + std::uint64_t(timeoutMs);
+  for (;;) {
+    SDL_Event sdl;
+    int got = 0;
+    if (timeoutMs < 0) {
+      got = SDL_WaitEvent(&sdl);
+    } else {
+      const std::uint64_t now = SDL_GetTicks64();
+      got = now >= deadline ? SDL_PollEvent(&sdl)
+                            : SDL_WaitEventTimeout(&sdl, static_cast<int>(deadline - now));
+    }
+    if (!got) return false;
+    event = Event{};
+    if (Translate(sdl, event)) return true;
+  }
+}
+
+void SdlWindowSystem::Wake() {
+  // One wake event in the queue is enough however often Wake is called; the
+  // exchanges also make whatever the caller did before visible to the
+  // thread that takes the event.
+  if (m_wakePending.exchange(true, std::memory_order_acq_rel)) return;
+  SDL_Event sdl{};
+  sdl.type = m_wakeEventType;
+  if (SDL_PushEvent(&sdl) != 1) m_wakePending.store(false, std::memory_order_release);
+}
+
+void SdlWindowSystem::RequestQuit() {
+  SDL_Event sdl{};
+  sdl.type = SDL_QUIT;
+  SDL_PushEvent(&sdl);
+}
+
+std::uint64_t SdlWindowSystem::Milliseconds() const { return SDL_GetTicks64(); }
+
+FontProvider& SdlWindowSystem::Fonts() { return *m_parts.fonts; }
+
+void SdlWindowSystem::Beep() {
+  // Only where the windows are on X: under SDL's offscreen or dummy drivers
+  // the bell of $DISPLAY belongs to someone else.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0 && m_parts.ringBell) m_parts.ringBell();
+}
+
+void SdlWindowSystem::SetPointerVisible(bool visible) {
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+Point SdlWindowSystem::PointerPosition() const {
+  Point p;
+  SDL_GetGlobalMouseState(&p.x, &p.y);
+  return p;
+}
+
+void SdlWindowSystem::MovePointer(Point screen) { SDL_WarpMouseGlobal(screen.x, screen.y); }
+
+bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
+  using Type = Event::Type;
+  if (from.type == m_wakeEventType) {
+    m_wakePending.exchange(false, std::memory_order_acq_rel);
+    to.type = Type::Wake;
+    return true;
+  }
+  switch (from.type) {
+    case SDL_QUIT:
+      to.type = Type::Quit;
+      return true;
+
+    case SDL_WINDOWEVENT:
+      to.window = from.window.windowID;
+      switch (from.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+          to.type = Type::Expose;
+          return true;
+        case SDL_WINDOWEVENT_LEAVE:
+          to.type = Type::MouseLeave;
+          return true;
+        case SDL_WINDOWEVENT_CLOSE:
+          to.type = Type::CloseRequest;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          to.type = Type::FocusGained;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          to.type = Type::FocusLost;
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          to.type = Type::Minimised;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+          to.type = Type::Restored;
+          return true;
+        default:
+          return false;
+      }
+
+    case SDL_MOUSEMOTION:
+      to.type = Type::MouseMove;
+      to.window = from.motion.windowID;
+      to.position = {from.motion.x, from.motion.y};
+      return true;
+
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const SDL_MouseButtonEvent& b = from.button;
+      if (b.button != SDL_BUTTON_LEFT && b.button != SDL_BUTTON_MIDDLE &&
+          b.button != SDL_BUTTON_RIGHT) {
+        return false;
+      }
+      to.type = from.type == SDL_MOUSEBUTTONDOWN ? Type::MouseDown : Type::MouseUp;
+      to.window = b.windowID;
+      to.position = {b.x, b.y};
+      to.button = static_cast<MouseButton>(b.button);
+      // SDL counts on (3 for a triple click); the original platform makes
+      // every other press a double click.
+      to.clicks = b.clicks > 0 && b.clicks % 2 == 0 ? 2 : 1;
+      return true;
+    }
+
+    case SDL_MOUSEWHEEL: {
+      const SDL_MouseWheelEvent& w = from.wheel;
+      const int notches = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -w.y : w.y;
+      if (notches == 0) return false;  // sideways only
+      to.type = Type::MouseWheel;
+      to.window = w.windowID;
+      to.position = {w.mouseX, w.mouseY};
+      to.wheel = notches;
+      return true;
+    }
+
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& k = from.key.keysym;
+      to.window = from.key.windowID;
+      // Without a window manager nobody else turns Alt+F4 into a close
+      // request; with one the key never reaches the window.
+      if (k.sym == SDLK_F4 && (k.mod & KMOD_ALT) != 0) {
+        to.type = Type::CloseRequest;
+        return true;
+      }
+      to.key = VirtualKeyFromSdl(k.sym, k.scancode);
+      if (to.key == 0) return false;
+      to.shift = (k.mod & KMOD_SHIFT) != 0;
+      to.type = Type::KeyDown;
+      return true;
+    }
+
+    default:
+      return false;
+  }
+}
+
+}  // namespace varnel::platform

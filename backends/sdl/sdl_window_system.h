@@ -1,0 +1,66 @@
+#pragma once
+// The window system on SDL2 over X11. Windows show their pictures through
+// SDL's window surface, never through a renderer, so no GL stack is loaded:
+// a window starts in a few tens of milliseconds and stays small.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/window_system.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace varnel::platform {
+
+class SdlWindowSystem final : public WindowSystem {
+ public:
+  // What SDL does not give: fonts by name and the bell of the display.
+  struct Parts {
+    std::unique_ptr<FontProvider> fonts;
+    // Rings the display's bell; empty: Beep is silent.
+    std::function<void()> ringBell;
+  };
+
+  // Starts SDL's video; throws std::runtime_error with SDL's reason when it
+  // cannot. One instance at a time: SDL's state is process-wide.
+  explicit SdlWindowSystem(Parts parts);
+  ~SdlWindowSystem() override;
+  SdlWindowSystem(const SdlWindowSystem&) = delete;
+  SdlWindowSystem& operator=(const SdlWindowSystem&) = delete;
+
+  std::unique_ptr<NativeWindow> CreateWindow(const WindowOptions& options) override;
+  Size ScreenSize() const override;
+
+  bool WaitEvent(Event& event, int timeoutMs) override;
+  void Wake() override;
+  // Makes a WaitEvent in progress (or the next one) return a Quit event, as
+  // when the desktop asks the program to end. Callable from any thread.
+  void RequestQuit();
+  std::uint64_t Milliseconds() const override;
+
+  FontProvider& Fonts() override;
+
+  void Beep() override;
+  void SetPointerVisible(bool visible) override;
+  Point PointerPosition() const override;
+  void MovePointer(Point screen) override;
+
+ private:
+  // False for SDL events the program has no use for.
+  bool Translate(const SDL_Event& from, Event& to);
+
+  std::uint32_t m_wakeEventType = 0;
+  std::atomic<bool> m_wakePending{false};
+  Parts m_parts;
+};
+
+// The SDL window behind a window of SdlWindowSystem; null for any other.
+SDL_Window* SdlWindowOf(NativeWindow* window);
+
+// The virtual-key code of an SDL key (0: none the program knows).
+int VirtualKeyFromSdl(std::int32_t keycode, int scancode);
+
+}  // namespace varnel::platform

@@ -1,0 +1,62 @@
+#include "messages/message_table.h"
+
+#include <memory>
+#include <string_view>
+
+namespace varnel {
+
+namespace {
+constexpr std::string_view kLangsSection = "Langs";
+constexpr std::string_view kActiveLangKey = "ActiveLang";
+
+std::unique_ptr<TLangProg>& Instance() {
+  static std::unique_ptr<TLangProg> instance;
+  return instance;
+}
+}  // namespace
+
+TLangProg::TLangProg(std::filesystem::path iniPath) : m_iniFile(std::move(iniPath)) {
+  // The section is looked up without regard to case, so "langs" is "Langs".
+  const long long stored = m_iniFile.ReadInteger("langs", kActiveLangKey, 0);
+  SetLanguage(static_cast<std::uint16_t>(stored));
+}
+
+void TLangProg::SetLanguage(std::uint16_t language) {
+  if (language == m_currentLanguage) return;
+  m_currentLanguage = language;
+  m_iniFile.WriteInteger(kLangsSection, kActiveLangKey, language);
+  m_messages = m_iniFile.ReadSectionValues(std::to_string(language));
+}
+
+std::string TLangProg::MessageText(std::int32_t number) const {
+  const std::string key = std::to_string(number);
+  for (const std::string& line : m_messages) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (std::string_view(line).substr(0, eq) == key) {
+      return platform::DecodeIniText(std::string_view(line).substr(eq + 1));
+    }
+  }
+  return {};
+}
+
+std::filesystem::path IniPathFor(const std::filesystem::path& executable) {
+  std::filesystem::path ini = executable;
+  ini.replace_extension(".ini");  // appends when there is no extension
+  return ini;
+}
+
+void CreateLangProg(const std::filesystem::path& iniPath) {
+  Instance() = std::make_unique<TLangProg>(iniPath);
+}
+
+void DestroyLangProg() { Instance().reset(); }
+
+TLangProg* LangProg() { return Instance().get(); }
+
+std::string MessageText(std::int32_t number) {
+  const TLangProg* table = LangProg();
+  return table ? table->MessageText(number) : std::string();
+}
+
+}  // namespace varnel

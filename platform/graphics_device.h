@@ -1,0 +1,116 @@
+#pragma once
+// The graphics services the session display takes from the system: display
+// adapters and their modes, a full-screen device with an 800x600 back buffer,
+// vertex buffers, a sprite and textures, presenting, and device loss. The
+// result codes and format numbers are those the display has always used.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/vertex.h"
+#include "base/geometry.h"
+
+namespace varnel::platform {
+
+class NativeWindow;
+
+enum class PixelFormat : std::uint32_t {
+  Unknown = 0,
+  A8R8G8B8 = 21,
+  X8R8G8B8 = 22,
+  R5G6B5 = 23,
+  X1R5G5B5 = 24,
+  A2R10G10B10 = 35,
+};
+
+struct DisplayMode {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t refreshRate = 0;  // Hz; 0 when unknown
+  PixelFormat format = PixelFormat::Unknown;
+};
+
+enum class DeviceResult : std::uint32_t {
+  Ok = 0,
+  DeviceLost = 0x88760868,
+  DeviceNotReset = 0x88760869,
+  InvalidCall = 0x8876086C,
+  OutOfMemory = 0x8007000E,
+};
+
+struct PresentParameters {
+  std::uint32_t backBufferWidth = 0;
+  std::uint32_t backBufferHeight = 0;
+  PixelFormat backBufferFormat = PixelFormat::Unknown;
+  std::uint32_t backBufferCount = 0;
+  std::uint32_t swapEffect = 0;      // 3: copy
+  NativeWindow* deviceWindow = nullptr;
+  bool windowed = false;             // false: exclusive full screen
+  std::uint32_t refreshRate = 0;     // Hz asked for
+  std::uint32_t presentationInterval = 0;  // 0: wait for the vertical retrace
+};
+
+class VertexBuffer {
+ public:
+  virtual ~VertexBuffer() = default;
+  // A writable view of `length` bytes from `offset`; null when out of range.
+  virtual void* Lock(std::uint32_t offset, std::uint32_t length) = 0;
+  virtual void Unlock() = 0;
+  virtual std::uint32_t Length() const = 0;
+};
+
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  virtual Size Dimensions() const = 0;
+};
+
+class Sprite {
+ public:
+  virtual ~Sprite() = default;
+  // Draws the source rectangle of the texture unscaled with its top-left at
+  // `at`, untinted; texels made transparent by the colour key are skipped.
+  virtual DeviceResult Draw(const Texture& texture, const Rect& source, Point at) = 0;
+};
+
+// Calls from two threads are serialised by the device.
+class GraphicsDevice {
+ public:
+  virtual ~GraphicsDevice() = default;
+  virtual DeviceResult TestCooperativeLevel() = 0;
+  virtual DeviceResult Reset(const PresentParameters& parameters) = 0;
+  // A buffer of `length` bytes in the managed pool: it survives resets.
+  virtual DeviceResult CreateVertexBuffer(std::uint32_t length, std::uint32_t vertexFormat,
+                                          std::unique_ptr<VertexBuffer>& buffer) = 0;
+  virtual DeviceResult Clear(std::uint32_t colour) = 0;
+  virtual DeviceResult BeginScene() = 0;
+  virtual DeviceResult EndScene() = 0;
+  virtual DeviceResult SetStreamSource(VertexBuffer* buffer, std::uint32_t stride) = 0;
+  virtual DeviceResult SetVertexFormat(std::uint32_t vertexFormat) = 0;
+  virtual DeviceResult DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+                                     std::uint32_t primitiveCount) = 0;
+  // Shows the back buffer; lasts one display refresh.
+  virtual DeviceResult Present() = 0;
+  virtual DeviceResult CreateSprite(std::unique_ptr<Sprite>& sprite) = 0;
+  // A texture from a bitmap file, size and format taken from the file; texels
+  // equal to `colourKey` become transparent.
+  virtual DeviceResult CreateTextureFromFile(const std::filesystem::path& path,
+                                             std::uint32_t colourKey,
+                                             std::unique_ptr<Texture>& texture) = 0;
+};
+
+// The entry object of the graphics services.
+class Graphics {
+ public:
+  virtual ~Graphics() = default;
+  virtual std::uint32_t AdapterCount() const = 0;
+  virtual std::uint32_t AdapterModeCount(std::uint32_t adapter, PixelFormat format) const = 0;
+  virtual DeviceResult EnumAdapterModes(std::uint32_t adapter, PixelFormat format,
+                                        std::uint32_t index, DisplayMode& mode) const = 0;
+  virtual DeviceResult CreateDevice(std::uint32_t adapter, NativeWindow* focusWindow,
+                                    const PresentParameters& parameters,
+                                    std::unique_ptr<GraphicsDevice>& device) = 0;
+};
+
+}  // namespace varnel::platform

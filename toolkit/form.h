@@ -1,0 +1,145 @@
+#pragma once
+// A top-level window of the program: borderless, its client area a picture
+// that the form composes from its colour, its own painting and its controls.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/bitmap.h"
+#include "toolkit/canvas.h"
+#include "base/geometry.h"
+#include "platform/window_system.h"
+
+namespace varnel::platform {
+
+class Application;
+class Control;
+
+class Form {
+ public:
+  explicit Form(Application& app);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  Application& App() const { return *m_app; }
+
+  // Screen position and size of the client area (the whole window).
+  const Rect& Bounds() const { return m_bounds; }
+  void SetBounds(const Rect& bounds);
+  void SetClientSize(int width, int height);
+  void CentreOnScreen();
+
+  const std::string& Caption() const { return m_caption; }
+  void SetCaption(std::string utf8);
+  Colour FormColour() const { return m_colour; }
+  void SetColour(Colour colour);
+  const FontSpec& Font() const { return m_font; }
+  void SetFont(const FontSpec& font);
+  // With key preview the form sees every key before the focused control.
+  void SetKeyPreview(bool keyPreview) { m_keyPreview = keyPreview; }
+  void SetTopmost(bool topmost) { m_topmost = topmost; }
+  // Covers the whole screen (created at (0, 0) with the screen's size).
+  void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+  // The window this form's window belongs to, told to the window system when
+  // the window is made (a box to the window that asked for it).
+  void SetOwnerWindow(NativeWindow* owner) { m_ownerWindow = owner; }
+
+  // Creates the native window on first use.
+  void Show();
+  void Hide();
+  bool Visible() const { return m_visible; }
+  // Runs the form modally (see Application::ShowModal); returns its modal result.
+  int ShowModal();
+  // A non-zero modal result closes a modal form.
+  void SetModalResult(int result);
+  int ModalResult() const { return m_modalResult; }
+  // Asks CloseQuery; when allowed, runs Closed and hides the form. Closing the
+  // main form ends the application's loop.
+  void Close();
+
+  // A disabled form takes no input (its owner while a modal form runs).
+  bool Enabled() const { return m_enabled; }
+  void SetEnabled(bool enabled);
+
+  // Repaint at the next turn of the loop / now.
+  void Invalidate();
+  void Repaint();
+  // While suspended the form presents nothing, so that frames something else
+  // shows in its window (a graphics device) are not painted over; resuming
+  // repaints at the next turn.
+  void SetPaintingSuspended(bool suspended);
+  bool PaintingSuspended() const { return m_paintingSuspended; }
+
+  NativeWindow* Native() const { return m_native.get(); }
+  const std::vector<Control*>& Controls() const { return m_controls; }
+  Control* FocusedControl() const { return m_focus; }
+  void SetFocus(Control* control);
+  // Tab / Shift+Tab: the focus to the next / previous control that takes it,
+  // in creation order, round the end; from none, the first / last. False when
+  // no control takes it.
+  bool FocusNext(bool forward);
+  // The composed picture of the client area (for tests and screenshots).
+  const Bitmap& Picture() const { return m_picture; }
+
+  // Called by the application for an event addressed to this form's window.
+  void HandleEvent(const Event& event);
+  // Composes and presents the picture if it was invalidated.
+  void PaintIfNeeded();
+
+ protected:
+  // The form's own painting, after its colour and before its controls.
+  virtual void Paint(Canvas& canvas);
+  // Whether the form may close now.
+  virtual bool CloseQuery();
+  // After a close was allowed, before the form is hidden.
+  virtual void Closed();
+  // When the form is shown / becomes the active window.
+  virtual void Shown();
+  virtual void Activated();
+  // Keys seen before the focused control when key preview is on.
+  virtual void KeyDown(int key);
+  // The native window lost or regained the focus, or was minimised/restored.
+  virtual void FocusChanged(bool focused);
+  virtual void Minimised(bool minimised);
+
+ private:
+  friend class Control;
+  void AddControl(Control* control);
+  void RemoveControl(Control* control);
+  // A control that was hidden or disabled passes the focus on, if it had it.
+  void GiveUpFocus(Control* control);
+  // The next control after `from` that takes the focus (`from` itself last),
+  // or null.
+  Control* NextFocusable(const Control* from, bool forward) const;
+  Control* ControlAt(Point client) const;
+  void Compose();
+  void UpdateHover(Point client);
+  void HandleKey(int key, bool shift);
+  void ReleasePointer();
+
+  Application* m_app;
+  std::unique_ptr<NativeWindow> m_native;
+  Rect m_bounds{0, 0, 100, 100};
+  std::string m_caption;
+  Colour m_colour = kButtonFace;
+  FontSpec m_font;
+  bool m_keyPreview = false;
+  bool m_topmost = false;
+  bool m_fullScreen = false;
+  NativeWindow* m_ownerWindow = nullptr;
+  bool m_visible = false;
+  bool m_enabled = true;
+  bool m_invalid = true;
+  bool m_activated = false;
+  bool m_paintingSuspended = false;
+  int m_modalResult = 0;
+  std::vector<Control*> m_controls;
+  Control* m_focus = nullptr;
+  Control* m_hover = nullptr;
+  Control* m_pressed = nullptr;  // gets the mouse until the button is released
+  Bitmap m_picture;
+};
+
+}  // namespace varnel::platform

@@ -1,0 +1,202 @@
+#include "toolkit/list_box.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "toolkit/form.h"
+
+namespace varnel::platform {
+
+namespace {
+
+constexpr int kTopMargin = 2;  // above the first row, inside the frame
+constexpr int kRowPitch = ListBox::kRowHeight + ListBox::kRowGap;
+constexpr int kTextLeft = 4;
+constexpr Colour kFrameColour = kGrey;
+// A disabled list keeps its selection visible, in grey, under grey text.
+constexpr Colour kDisabledBar = 0xFFD0D0D0;
+
+// The pixels of the canvas's area, in the canvas's own coordinates.
+void CopyArea(const Canvas& canvas, Size size, Bitmap& out) {
+  out.width = size.width;
+  out.height = size.height;
+  out.pixels.assign(static_cast<std::size_t>(std::max(0, size.width)) * std::max(0, size.height),
+                    0);
+  const Bitmap& target = canvas.Target();
+  const Rect clip = canvas.Clip();
+  for (int y = clip.top; y < clip.Bottom(); ++y) {
+    for (int x = clip.left; x < clip.Right(); ++x) {
+      out.pixels[static_cast<std::size_t>(y - canvas.Origin().y) * size.width +
+                 (x - canvas.Origin().x)] =
+          target.pixels[static_cast<std::size_t>(y) * target.width + x];
+    }
+  }
+}
+
+}  // namespace
+
+ListBox::ListBox(Form& owner) : ScrollingControl(owner) {}
+
+void ListBox::AddItem(std::string utf8, void* object) {
+  m_rows.push_back({std::move(utf8), object});
+  RowsChanged();
+}
+
+void ListBox::Clear() {
+  m_rows.clear();
+  ResetScroll();
+  RowsChanged();
+}
+
+const std::string& ListBox::ItemText(int index) const { return m_rows.at(index).text; }
+
+void* ListBox::ItemObject(int index) const { return m_rows.at(index).object; }
+
+void ListBox::SetItemIndex(int index) {
+  m_itemIndex = index;
+  RowsChanged();
+}
+
+void ListBox::BeginUpdate() { ++m_updateDepth; }
+
+void ListBox::EndUpdate() {
+  if (m_updateDepth == 0) return;
+  if (--m_updateDepth == 0) Invalidate();
+}
+
+void ListBox::SetTransparent(bool transparent) {
+  m_transparent = transparent;
+  Invalidate();
+}
+
+void ListBox::SetScrollBar(bool scrollBar) {
+  m_scrollBar = scrollBar;
+  Invalidate();
+}
+
+void ListBox::SetTextColour(Colour colour) {
+  m_textColour = colour;
+  RowsChanged();
+}
+
+// Changes to the rows show only while redrawing is not suspended; EndUpdate
+// shows them all at once.
+void ListBox::RowsChanged() {
+  if (m_updateDepth == 0) Invalidate();
+}
+
+bool ListBox::ScrollBarShown() const { return m_scrollBar && Count() > kVisibleRows; }
+
+int ListBox::RowAt(Point local) const {
+  if (!Rect{0, 0, Bounds().width, Bounds().height}.Contains(local)) return -1;
+  if (ScrollBarShown() && local.x >= ScrollTrack().left) return -1;
+  // The margin above the first row belongs to it, each gap to the row above.
+  const int row = local.y < kTopMargin ? 0 : (local.y - kTopMargin) / kRowPitch;
+  return row < kVisibleRows ? TopIndex() + row : -1;
+}
+
+void ListBox::Paint(Canvas& canvas) {
+  const Size size{Bounds().width, Bounds().height};
+  if (m_updateDepth > 0 && m_frozen.width == size.width && m_frozen.height == size.height) {
+    canvas.DrawBitmap(m_frozen, {0, 0});
+    return;
+  }
+  const Rect area{0, 0, size.width, size.height};
+  if (!m_transparent) canvas.FillRect(area, Owner().FormColour());
+
+  const bool scrollBar = ScrollBarShown();
+  const bool focused = Owner().FocusedControl() == this;
+  // Inside the frame; narrowed to the selected row when it is shown.
+  Rect focusMark{1, 1, size.width - 2, size.height - 2};
+  const int rowWidth = size.width - 2 - (scrollBar ? kScrollBarWidth : 0);
+  const int lineHeight = canvas.LineHeight(Font());
+  const int textTop = (kRowHeight - lineHeight) / 2;
+  for (int k = 0; k < kVisibleRows && TopIndex() + k < Count(); ++k) {
+    const int index = TopIndex() + k;
+    const Rect row{1, kTopMargin + k * kRowPitch, rowWidth, kRowHeight};
+    const bool selected = index == m_itemIndex;
+    if (selected) canvas.FillRect(row, Enabled() ? kHighlight : kDisabledBar);
+    if (selected && focused) focusMark = row;
+    const Colour colour = !Enabled() ? kGrey : selected ? kHighlightText : m_textColour;
+    Canvas rowCanvas = canvas.Child(row);
+    rowCanvas.DrawText(Font(), {kTextLeft - row.left, textTop}, m_rows[index].text, colour);
+  }
+  if (scrollBar) PaintScrollBar(canvas, m_transparent);
+  canvas.FrameRect(area, kFrameColour);
+  // Black and white dots show on the skin's light and dark parts alike.
+  if (focused) canvas.DotFrameRect(focusMark, kBlack, kWhite);
+  CopyArea(canvas, size, m_frozen);
+}
+
+void ListBox::MouseDown(Point local, MouseButton button, int clicks) {
+  if (!Enabled() || button != MouseButton::Left) return;
+  if (PressScrollBar(local)) return;
+  const int row = RowAt(local);
+  if (row >= 0) ClickRow(row, clicks >= 2);
+}
+
+// The keys reach the handlers through the same path as the mouse, so that a
+// row chosen either way is acted on alike.
+bool ListBox::KeyDown(int key) {
+  if (!Enabled()) return false;
+  if (key == keys::kReturn) {
+    if (m_itemIndex >= 0 && m_itemIndex < Count()) ClickRow(m_itemIndex, true);
+    return true;
+  }
+  const int row = RowForKey(key);
+  if (row < 0) return false;
+  if (Count() == 0) return true;
+  // Scrolled first, so that the handler sees the row in view; a key that
+  // keeps the row (Up on the first) only brings it back into view.
+  if (row < TopIndex()) {
+    ScrollTo(row);
+  } else if (row >= TopIndex() + kVisibleRows) {
+    ScrollTo(row - kVisibleRows + 1);
+  }
+  if (row != m_itemIndex) ClickRow(row, false);
+  return true;
+}
+
+// From no selection the keys count from just above the first row, from a
+// position past the last row as from just below it; a page keeps one row of
+// the last view in the next.
+int ListBox::RowForKey(int key) const {
+  const int last = Count() - 1;
+  const int from = std::min(m_itemIndex, Count());
+  const int page = kVisibleRows - 1;
+  int row = 0;
+  switch (key) {
+    case keys::kUp:
+      row = from - 1;
+      break;
+    case keys::kDown:
+      row = from + 1;
+      break;
+    case keys::kPageUp:
+      row = from - page;
+      break;
+    case keys::kPageDown:
+      row = from + page;
+      break;
+    case keys::kHome:
+      row = 0;
+      break;
+    case keys::kEnd:
+      row = last;
+      break;
+    default:
+      return -1;
+  }
+  return std::clamp(row, 0, std::max(0, last));
+}
+
+void ListBox::ClickRow(int row, bool doubleClick) {
+  SetItemIndex(row);
+  if (doubleClick) {
+    if (OnDblClick) OnDblClick();
+  } else if (OnClick) {
+    OnClick();
+  }
+}
+
+}  // namespace varnel::platform

@@ -1,0 +1,47 @@
+#pragma once
+// A button made of pictures: one for the normal state, one while the pointer
+// is over it, one while it is pressed.
+
+#include <functional>
+
+#include "base/bitmap.h"
+#include "toolkit/control.h"
+
+namespace varnel::platform {
+
+class PictureButton : public Control {
+ public:
+  enum class State { stDefault, stEnter, stDown };
+
+  explicit PictureButton(Form& owner);
+
+  // The pictures; an empty picture shows nothing in its state.
+  Bitmap Picture;
+  Bitmap PicEnter;
+  Bitmap PicDown;
+
+  State GetState() const { return m_state; }
+  void SetState(State state);
+  // Kept for the skin's settings; pictures are always drawn unscaled.
+  bool Proportional = false;
+  bool IncrementalDisplay = false;
+  // Takes the size of the normal picture in PicturesChanged.
+  bool AutoSize = true;
+  // Call after changing the pictures: sizes the button (AutoSize) and redraws.
+  void PicturesChanged();
+
+  // After a press and a release over the button.
+  std::function<void()> OnClick;
+
+  void Paint(Canvas& canvas) override;
+  void MouseDown(Point local, MouseButton button, int clicks) override;
+  void MouseUp(Point local, MouseButton button) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+ private:
+  State m_state = State::stDefault;
+  bool m_pressed = false;
+};
+
+}  // namespace varnel::platform

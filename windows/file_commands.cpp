@@ -1,0 +1,97 @@
+// Add and Delete: a course file brought into the folder IN or removed from
+// it, and the catalogue rebuilt.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "windows/add_sources.h"
+#include "messages/message_table.h"
+#include "windows/main_window.h"
+#include "windows/main_window_layout.h"
+#include "windows/message_numbers.h"
+#include "platform/case_path.h"
+#include "platform/files.h"
+
+namespace varnel {
+
+namespace {
+
+// Takes the window's input away for a scope and gives it back as it was.
+class InputOff {
+ public:
+  explicit InputOff(platform::Form& form) : m_form(form), m_was(form.Enabled()) {
+    m_form.SetEnabled(false);
+  }
+  ~InputOff() { m_form.SetEnabled(m_was); }
+  InputOff(const InputOff&) = delete;
+  InputOff& operator=(const InputOff&) = delete;
+
+ private:
+  platform::Form& m_form;
+  bool m_was;
+};
+
+// File names in IN are matched without regard to case, so a course added as
+// "KURS.dat4" replaces "kurs.dat4": the namesakes spelt otherwise go once the
+// added file is in place.
+void RemoveNamesakes(const std::filesystem::path& added) {
+  const std::string name = added.filename().string();
+  for (const platform::FolderEntry& entry : platform::ListFolder(added.parent_path(), "*")) {
+    if (!entry.isDirectory && entry.name != name &&
+        platform::NamesEqualIgnoringCase(entry.name, name)) {
+      platform::DeleteFile(added.parent_path() / entry.name);
+    }
+  }
+}
+
+}  // namespace
+
+void TForm1::AddBtnClick() {
+  if (m_rebuilding) return;
+  if (PL.Count() >= layout::kCourseLimit) return;
+  const std::string desktop = Files.desktopDir ? Files.desktopDir() : std::string();
+  OD.initialFolder = DiskInDrive('a', Files.beep) ? std::filesystem::path("A:")
+                                                  : std::filesystem::path(desktop);
+
+  std::optional<std::filesystem::path> chosen;
+  if (Files.chooser) {
+    const InputOff modal(*this);
+    chosen = Files.chooser->ChooseFileToOpen(OD);
+  }
+  if (!chosen) return;
+
+  // Only the name of the chosen file counts: whatever folders it names, the
+  // course lands in IN itself.
+  const std::filesystem::path target =
+      platform::ResolveCaseInsensitive(m_programFolder / "IN") / chosen->filename();
+  bool moved = platform::MoveFileReplacing(*chosen, target);
+  if (!moved && Box(messages::kMoveFailedQuestion, messages::kBoxCaption,
+                    platform::MessageIcon::Warning,
+                    platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
+    // One more try; a course that still did not arrive is simply not listed.
+    moved = platform::MoveFileReplacing(*chosen, target);
+  }
+  if (moved) RemoveNamesakes(target);
+  RefillCourses();
+}
+
+void TForm1::N1Click() {
+  if (m_rebuilding) return;
+  if (PL.Count() == 0) return;
+  if (Box(messages::kDeleteQuestion, messages::kDeleteCaption, platform::MessageIcon::Error,
+          platform::MessageButtons::YesNo, true) != platform::MessageResult::Yes) {
+    return;
+  }
+
+  const int i = PL.ItemIndex();
+  if (i < 0 || i >= PL.Count()) return;
+  if (!platform::DeleteFile(CoursePaths[static_cast<std::size_t>(i)])) {
+    Box(messages::kDeleteFailedText, messages::kDeleteFailedCaption, platform::MessageIcon::Error,
+        platform::MessageButtons::Ok, true);
+  }
+  CurrentTitle.clear();
+  RefillCourses();
+}
+
+}  // namespace varnel

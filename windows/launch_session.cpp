@@ -1,0 +1,169 @@
+// Start and the session launch: the notice views before a session, one
+// session of the course's first due entry, and the accounting after it.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "course/accounting.h"
+#include "display/MonitorForm.h"
+#include "messages/message_table.h"
+#include "windows/main_window.h"
+#include "windows/message_numbers.h"
+#include "platform/date_time.h"
+#include "session/launch_plan.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr int kInstructionsPoints = 8;
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+void TForm1::SpeedButton2Click() {
+  if (m_rebuilding) return;
+  TOrgansList* course = SelectedCourse();
+  if (course == nullptr) return;
+  const bool arc4 = IsArc4Path(course->SourcePath);
+
+  platform::FontSpec font = Label1.Font();
+  font.pixelHeight = platform::PointsToPixels(kInstructionsPoints);
+  Label1.SetFont(font);
+  Label1.SetCaption(InstructionsText);
+
+  if (OrgansView.Visible()) {
+    // From the lists: the instructions, or for an .arc4 course the date
+    // notice first.
+    (arc4 ? Label3 : Label1).SetVisible(true);
+    PL.SetEnabled(false);
+    Label2.SetVisible(false);
+    OrgansView.SetVisible(false);
+  } else if (!arc4 || Label1.Visible()) {
+    LaunchSession(*course);
+  } else {
+    // From the date notice to the instructions.
+    Label1.SetVisible(true);
+    Label3.SetVisible(false);
+  }
+}
+
+void TForm1::ShowTimeShiftSplash(std::int32_t index) {
+  if (Launch.showTimeShiftSplash) Launch.showTimeShiftSplash(index);
+}
+
+void TForm1::SetSessionScreenSaverTimeout(std::int32_t seconds) {
+  SavedScreenSaverTimeout = Launch.screenSaverTimeout ? Launch.screenSaverTimeout() : 0;
+  // A screen saver the user switched off (timeout 0) stays off: any timeout
+  // would switch it on for the session.
+  m_screenSaverTimeoutSet = SavedScreenSaverTimeout > 0 && Launch.setScreenSaverTimeout;
+  if (m_screenSaverTimeoutSet) Launch.setScreenSaverTimeout(seconds);
+}
+
+void TForm1::RestoreScreenSaverTimeout() {
+  if (!std::exchange(m_screenSaverTimeoutSet, false)) return;
+  Launch.setScreenSaverTimeout(SavedScreenSaverTimeout);
+}
+
+void TForm1::ShowListView() {
+  PL.SetEnabled(true);
+  OrgansView.SetVisible(true);
+  Label2.SetVisible(true);
+  Label1.SetVisible(false);
+  Label3.SetVisible(false);
+  // The notices took the focus from the lists; the keys work again at once.
+  if (!FocusedControl()) SetFocus(&PL);
+}
+
+void TForm1::LaunchSession(TOrgansList& course) {
+  const LaunchPlan plan = PlanLaunch(course);
+
+  // The splash and the code image come on every launch of an .arc4 course,
+  // before the entry is chosen; a failure here leaves the notice view as it
+  // is and reaches the default report.
+  if (plan.isArc4) {
+    ShowTimeShiftSplash(plan.splashIndex);
+    if (Launch.makeCodeImage) {
+      static const std::array<std::uint8_t, kValueBlockSize> kZeroBlock{};
+      std::array<std::uint8_t, kValueBlockSize> block = kZeroBlock;
+      if (course.ExtraBlock) {
+        const ValueBlockBytes& bytes = std::as_const(course.ExtraBlock->ValueBlock);
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = bytes[i];
+      }
+      Launch.makeCodeImage(block, course.SourcePath.filename().string());
+    }
+  }
+
+  // A course without an entry to play (no entries, or a header that did not
+  // read) plays nothing: back to the lists, and the program goes on.
+  TOrganObj* entry = plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
+  if (entry == nullptr) {
+    if (!CodeImagePath.empty()) RemoveQuietly(CodeImagePath);
+    ShowListView();
+    return;
+  }
+  OrgansView.SetItemIndex(plan.chosenIndex);
+  const SessionDateSlots datesCopy = entry->SessionDates;
+  SetSessionScreenSaverTimeout(static_cast<std::int32_t>(plan.sessionTotal));
+
+  SessionOutcome outcome = SessionOutcome::NotPlayed;
+  std::exception_ptr failure;
+  try {
+    if (Launch.playSession) outcome = Launch.playSession(InputsFor(plan));
+  } catch (...) {
+    failure = std::current_exception();
+    outcome = SessionOutcome::Failed;
+  }
+
+  // Whatever way the display ended: the window comes back, the question,
+  // the accounting, the timeout, the completion, the code image, the end.
+  // Only a session that played counts: to its end, or stopped by the user
+  // who then says it should. One that failed, or that a request to end the
+  // program cut short, is neither asked about nor counted.
+  SetEnabled(true);
+  CentreOnScreen();
+  const bool played = outcome == SessionOutcome::Completed || outcome == SessionOutcome::Aborted;
+  bool counts = outcome == SessionOutcome::Completed;
+  if (outcome == SessionOutcome::Aborted) {
+    counts = Box(messages::kCountAbortedSession, messages::kBoxCaption,
+                 platform::MessageIcon::Question,
+                 platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
+  }
+  if (counts) {
+    entry->SessionDates = datesCopy;
+    RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
+    // Pending messages run, but input must not reach a command now: Add or
+    // Delete would rebuild the catalogue and free the course still in use.
+    SetEnabled(false);
+    App().ProcessMessages();
+    SetEnabled(true);
+  }
+  UpdateStatus();
+  ShowListView();
+  RestoreScreenSaverTimeout();
+
+  // A session that did not play changes nothing on disk, not even a course
+  // that was already complete.
+  if (!played || RemainingSessions(course) > 0) {
+    OrgansView.SetItemIndex(plan.chosenIndex);
+  } else {
+    Box(messages::kCourseCompleted, messages::kBoxCaption, platform::MessageIcon::Information,
+        platform::MessageButtons::Ok);
+    const std::filesystem::path finished = course.SourcePath;
+    RemoveQuietly(finished);
+    CurrentTitle.clear();
+    RefillCourses();  // frees the course object
+  }
+  if (!CodeImagePath.empty()) RemoveQuietly(CodeImagePath);
+  Close();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace varnel

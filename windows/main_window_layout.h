@@ -1,0 +1,36 @@
+#pragma once
+// Where the main window's controls sit and how they look.
+
+#include "platform/font.h"
+#include "base/geometry.h"
+
+namespace varnel::layout {
+
+inline constexpr const char* kMainCaption = "Информационная терапия";
+inline constexpr int kDesignedClientWidth = 652;
+inline constexpr int kClientHeight = 480;
+inline constexpr int kSkinWidth = 640;
+inline constexpr int kSkinHeight = 480;
+
+inline constexpr platform::Rect kPL{34, 31, 178, 327};
+inline constexpr platform::Rect kOrgansView{233, 27, 384, 347};
+inline constexpr platform::Rect kLabel2{234, 376, 287, 37};
+inline constexpr platform::Rect kLabel1{238, 32, 379, 162};
+inline constexpr platform::Rect kLabel3{236, 29, 378, 149};
+inline constexpr platform::Rect kStartBtn{81, 366, 130, 24};
+inline constexpr platform::Rect kAddBtn{81, 392, 130, 24};
+inline constexpr platform::Rect kDelBtn{81, 418, 130, 24};
+inline constexpr platform::Rect kExitBtn{81, 444, 130, 24};
+
+inline const platform::FontSpec kTahoma11{"Tahoma", 11, false};
+inline const platform::FontSpec kTimes11{"Times New Roman", 11, false};
+
+inline constexpr const char* kDateNotice =
+    "Check and correct system date on your PC.\r\n"
+    "Any inaccuracy will lead to shift of reconstructed time preiod\r\n"
+    "in an unpredictable direction.";
+
+// The most rows PL may hold for Add to go on, and the scan's limit per kind.
+inline constexpr int kCourseLimit = 24;
+
+}  // namespace varnel::layout

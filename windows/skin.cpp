@@ -1,0 +1,48 @@
+// The main window's skin: a background picture and the pictures of the four
+// buttons, all from the resource library.
+
+#include "windows/skin_pictures.h"
+#include "windows/main_window.h"
+#include "windows/main_window_layout.h"
+
+namespace varnel {
+
+void TForm1::LoadSkin() {
+  SetClientSize(layout::kSkinWidth, layout::kSkinHeight);
+  Background = std::make_unique<platform::Bitmap>();
+  LoadSkinPicture(m_resourceLibrary, 1, *Background);
+  BackBuffer = std::make_unique<platform::Bitmap>();
+  BackBuffer->width = Background->width;
+  BackBuffer->height = Background->height;
+  BackBuffer->pixels.assign(Background->pixels.size(), platform::kBlack);
+
+  int number = 2;
+  for (platform::PictureButton* button : {&StartBtn, &AddBtn, &DelBtn, &ExitBtn}) {
+    LoadSkinPicture(m_resourceLibrary, number++, button->Picture);
+    LoadSkinPicture(m_resourceLibrary, number++, button->PicEnter);
+    LoadSkinPicture(m_resourceLibrary, number++, button->PicDown);
+    button->Proportional = true;
+    button->IncrementalDisplay = true;
+    button->SetState(platform::PictureButton::State::stDefault);
+    button->PicturesChanged();
+  }
+}
+
+void TForm1::Paint(platform::Canvas& canvas) {
+  if (Background && !Background->Empty()) DrawBackground(*Background, canvas);
+}
+
+void TForm1::DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas) {
+  // Through the back buffer, as the window has always painted: the buffer has
+  // the picture's size, not the window's.
+  platform::Canvas buffer(*BackBuffer, canvas.Fonts());
+  buffer.DrawBitmap(picture, {0, 0});
+  canvas.DrawBitmap(*BackBuffer, {0, 0});
+}
+
+void TForm1::Closed() {
+  Background.reset();
+  BackBuffer.reset();
+}
+
+}  // namespace varnel
