@@ -34,15 +34,15 @@ void MakeFullCourse(const std::filesystem::path& path) {
 }
 
 void BM_ScanFullCourseFolder(benchmark::State& state) {
-  testsupport::TempDir dir;
+  tests::TempDir dir;
   std::filesystem::create_directories(dir / "IN");
   const std::pair<const char*, int> kinds[] = {{".dat4", 23}, {".arc4", 23}, {".tk6", 24}};
   for (const auto& [ext, count] : kinds) {
     for (int i = 0; i < count; ++i) MakeFullCourse(dir / "IN" / ("c" + std::to_string(i) + ext));
   }
-  testsupport::WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n20=Taken\n21=of\n");
+  tests::WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n20=Taken\n21=of\n");
   CreateLangProg(dir / "v.ini");
-  testsupport::FakeWindowSystem system;
+  tests::FakeWindowSystem system;
   platform::Application app(system, &system.boxes);
   TForm1 form(app, nullptr, dir.path());
   if (form.PL.Count() != 70) state.SkipWithError("expected 70 courses");

@@ -280,7 +280,7 @@ class RecordingPresenter final : public varnel::platform::FramePresenter {
 
 // The fake window system on the real clock: waits block for real time, and
 // the posts from the timer thread wake them.
-class RealTimeWindowSystem final : public varnel::testsupport::FakeWindowSystem {
+class RealTimeWindowSystem final : public varnel::tests::FakeWindowSystem {
  public:
   bool WaitEvent(varnel::platform::Event& event, int timeoutMs) override {
     const auto until = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));

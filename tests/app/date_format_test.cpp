@@ -8,7 +8,7 @@
 
 #include "platform/date_time.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 // Restores the process-wide separator after each test.
@@ -51,4 +51,4 @@ TEST_F(DateFormat, DayMonthYearWithTheSeparator) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

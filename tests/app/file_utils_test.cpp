@@ -9,11 +9,11 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using tests::ScopedEnv;
+using tests::TempDir;
 
 TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
   struct Case {
@@ -43,7 +43,7 @@ TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
     TempDir home;
     const std::filesystem::path config = c.ownConfigFolder ? home / "cfg" : home / ".config";
     std::filesystem::create_directories(config);
-    if (c.userDirs) testsupport::WriteFile(config / "user-dirs.dirs", *c.userDirs);
+    if (c.userDirs) tests::WriteFile(config / "user-dirs.dirs", *c.userDirs);
     if (c.desktopExists) std::filesystem::create_directory(home / "Desktop");
     const ScopedEnv homeEnv("HOME", home.path().string());
     const ScopedEnv configEnv("XDG_CONFIG_HOME", c.ownConfigFolder
@@ -70,4 +70,4 @@ TEST(DiskInDrive, NoDriveHoldsADiskAndEachTestBeeps) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

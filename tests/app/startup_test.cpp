@@ -12,7 +12,7 @@
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,8 +49,8 @@ TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
   };
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir dir;
-    testsupport::WriteFile(dir / "varnel.ini",
+    tests::TempDir dir;
+    tests::WriteFile(dir / "varnel.ini",
                            "[Langs]\nActiveLang=1\n[1]\n21=\"" + missing + "\"\n22=Start-up\n23=\"" +
                                broken + "\"\n");
     const fs::path library = dir / "dll" / "datares.dll";
@@ -59,12 +59,12 @@ TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
       if (c.library == Library::Good) {
         fs::copy_file(VARNEL_SKIN_LIBRARY, library);
       } else {
-        testsupport::WriteFile(library, "MZ but nothing more");
+        tests::WriteFile(library, "MZ but nothing more");
       }
     }
     platform::testing::OverrideExecutablePath(dir / "varnel");
 
-    testsupport::FakeWindowSystem system;
+    tests::FakeWindowSystem system;
     int claims = 0;
     ProgramServices services{system,
                              [&] {
@@ -95,4 +95,4 @@ TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

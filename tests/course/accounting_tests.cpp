@@ -12,14 +12,9 @@
 #include "platform/date_time.h"
 #include "tests/course/course_fixtures.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testing::ByteBuilder;
-using testing::Bytes;
-using testing::ReadAll;
-using testing::TempDir;
-using testing::WriteAll;
 
 constexpr double kStamp = 45123.75;  // a date with a time of day
 
@@ -197,4 +192,4 @@ TEST_F(RecordSessionTest, WithoutADateUsesTheCurrentDateAndTime) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

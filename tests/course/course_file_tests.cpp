@@ -19,17 +19,9 @@
 #include "platform/text_codec.h"
 #include "tests/course/course_fixtures.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testing::ByteBuilder;
-using testing::Bytes;
-using testing::GetI32;
-using testing::GetU16;
-using testing::kSpiritualLower;
-using testing::ReadAll;
-using testing::TempDir;
-using testing::WriteAll;
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
@@ -702,4 +694,4 @@ TEST(OrganEntry, TextSlots) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -14,32 +14,12 @@
 #include <string_view>
 #include <vector>
 
-namespace varnel::testing {
+#include "tests/support/temp_dir.h"
+
+namespace varnel::tests {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "varnel-course-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const fs::path& path() const { return m_path; }
-  fs::path operator/(const std::string& name) const { return m_path / name; }
-
- private:
-  fs::path m_path;
-};
 
 inline Bytes ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,4 +113,4 @@ inline std::uint16_t GetU16(const Bytes& b, std::size_t at) {
 inline const std::string kSpiritualLower =
     "\xE1\xEB\xEE\xEA \xE4\xF3\xF5\xEE\xE2\xED\xEE\xE9 \xF2\xE5\xF0\xE0\xEF\xE8\xE8";
 
-}  // namespace varnel::testing
+}  // namespace varnel::tests

@@ -17,10 +17,9 @@
 #include "course/course_codec.h"
 #include "tests/course/course_fixtures.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testing::ByteBuilder;
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
@@ -173,7 +172,7 @@ TEST(ValueBlockBytes, EmptyEqualsAllZeroAndBytesRoundTrip) {
 
 // A short-layout file with a fresh entry, an entry with a date in slot 0 and
 // -0.0 in slot 5, and an entry whose last slot alone holds a NaN.
-testing::Bytes CourseWithDates() {
+Bytes CourseWithDates() {
   ByteBuilder b;
   b.Header(3, "Course");
   b.Record("Fresh", 10);
@@ -186,7 +185,7 @@ testing::Bytes CourseWithDates() {
 }
 
 TEST(CourseSlots, ReadingStoresOnlyTheNonZeroFrontAndWritingAddsNothing) {
-  const testing::Bytes bytes = CourseWithDates();
+  const Bytes bytes = CourseWithDates();
   MemoryByteSource source(bytes);
   TOrgansList course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
@@ -237,4 +236,4 @@ TEST(CourseSlots, StampingStoresOnlyUpToTheStampedSlot) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -17,13 +17,13 @@
 #include "platform/window_system.h"
 #include "tests/support/fake_graphics.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::DeviceResult;
 using platform::DisplayMode;
 using platform::PixelFormat;
-using testsupport::FakeGraphicsState;
+using tests::FakeGraphicsState;
 
 constexpr char kNoGraphics[] = "DirectX 9.0 или выше не установлен!";
 constexpr char kNoMode[] = "Невозможно выбрать подходящий режим!";
@@ -88,7 +88,7 @@ class DisplayDeviceTest : public ::testing::Test {
 
   std::shared_ptr<FakeGraphicsState> state = std::make_shared<FakeGraphicsState>();
   BoundsWindow window;
-  DisplayDevice display{testsupport::FakeGraphicsFactory(state)};
+  DisplayDevice display{tests::FakeGraphicsFactory(state)};
   Palette palette{};
   ColourState colour;
   std::array<std::uint16_t, 3> phaseColours = {0, 640, 1000};
@@ -133,7 +133,7 @@ TEST_F(DisplayDeviceTest, FindsTheFirst800x600ModeByAdapterThenFormatOrder) {
     SCOPED_TRACE(c.name);
     auto caseState = std::make_shared<FakeGraphicsState>();
     caseState->adapters = c.adapters;
-    DisplayDevice device(testsupport::FakeGraphicsFactory(caseState));
+    DisplayDevice device(tests::FakeGraphicsFactory(caseState));
     if (c.found == PixelFormat::Unknown) {
       try {
         device.CreateDisplayDevice(&window);
@@ -195,7 +195,7 @@ TEST_F(DisplayDeviceTest, EachSetUpFailureRaisesItsMessage) {
     if (!c.noMode) caseState->adapters = {{Mode(800, 600, PixelFormat::X8R8G8B8)}};
     caseState->createDeviceResult = c.device;
     caseState->spriteResult = c.sprite;
-    GraphicsFactory factory = testsupport::FakeGraphicsFactory(caseState);
+    GraphicsFactory factory = tests::FakeGraphicsFactory(caseState);
     if (c.noGraphics) factory = [] { return std::unique_ptr<platform::Graphics>(); };
     DisplayDevice device(factory);
     try {
@@ -271,7 +271,7 @@ TEST_F(DisplayDeviceTest, ReleaseGoesInOrderAndOnlyOverWhatExists) {
 }
 
 TEST_F(DisplayDeviceTest, DestructionReleasesInTheSameOrder) {
-  auto local = std::make_unique<DisplayDevice>(testsupport::FakeGraphicsFactory(state));
+  auto local = std::make_unique<DisplayDevice>(tests::FakeGraphicsFactory(state));
   local->CreateDisplayDevice(&window);
   local->LoadCodeImage(kCodeImage);
   local->CreateFigureBuffer(3);
@@ -459,4 +459,4 @@ TEST_F(DisplayDeviceTest, DarkFrameIsDrawnWithoutTestingTheDevice) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::PrimitiveType;
@@ -273,4 +273,4 @@ TEST(FigureFrame, UploadsAndDrawsHandedToTheDevice) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

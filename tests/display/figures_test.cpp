@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::PrimitiveType;
@@ -178,4 +178,4 @@ TEST(Figures, EveryTriangleRunsClockwise) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -20,7 +20,7 @@
 #include "tests/support/fake_window_system.h"
 #include "tests/support/manual_timers.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::DeviceResult;
@@ -41,7 +41,7 @@ struct Frame {
 class ProbeDevice final : public platform::GraphicsDevice {
  public:
   ProbeDevice(std::unique_ptr<platform::GraphicsDevice> inner,
-              std::shared_ptr<testsupport::FakeGraphicsState> state, std::vector<Frame>& frames,
+              std::shared_ptr<tests::FakeGraphicsState> state, std::vector<Frame>& frames,
               std::function<void()>& onPresent)
       : m_inner(std::move(inner)), m_state(std::move(state)), m_frames(frames),
         m_onPresent(onPresent) {}
@@ -102,7 +102,7 @@ class ProbeDevice final : public platform::GraphicsDevice {
 
  private:
   std::unique_ptr<platform::GraphicsDevice> m_inner;
-  std::shared_ptr<testsupport::FakeGraphicsState> m_state;
+  std::shared_ptr<tests::FakeGraphicsState> m_state;
   std::vector<Frame>& m_frames;
   std::function<void()>& m_onPresent;
   bool m_drew = false;
@@ -110,7 +110,7 @@ class ProbeDevice final : public platform::GraphicsDevice {
 
 class ProbeGraphics final : public platform::Graphics {
  public:
-  ProbeGraphics(std::shared_ptr<testsupport::FakeGraphicsState> state, std::vector<Frame>& frames,
+  ProbeGraphics(std::shared_ptr<tests::FakeGraphicsState> state, std::vector<Frame>& frames,
                 std::function<void()>& onPresent)
       : m_inner(state), m_state(std::move(state)), m_frames(frames), m_onPresent(onPresent) {}
 
@@ -132,8 +132,8 @@ class ProbeGraphics final : public platform::Graphics {
   }
 
  private:
-  testsupport::FakeGraphics m_inner;
-  std::shared_ptr<testsupport::FakeGraphicsState> m_state;
+  tests::FakeGraphics m_inner;
+  std::shared_ptr<tests::FakeGraphicsState> m_state;
   std::vector<Frame>& m_frames;
   std::function<void()>& m_onPresent;
 };
@@ -197,12 +197,12 @@ class MonitorTest : public ::testing::Test {
 
   static constexpr platform::Point kSavedCursor{123, 45};
 
-  testsupport::FakeWindowSystem system;
+  tests::FakeWindowSystem system;
   platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
-  testsupport::ManualTimers timers{1000};
-  std::shared_ptr<testsupport::FakeGraphicsState> graphics =
-      std::make_shared<testsupport::FakeGraphicsState>();
+  tests::ManualTimers timers{1000};
+  std::shared_ptr<tests::FakeGraphicsState> graphics =
+      std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
   std::vector<Frame> frames;
   std::function<void()> onPresent;
@@ -364,7 +364,7 @@ TEST_F(MonitorTest, PhaseEndsOnlyOnceMoreThanItsDurationHasPassed) {
     EXPECT_EQ(timers.Sets().size(), c.ends ? 2u : 1u);
     EXPECT_EQ(monitor->Toggle.load(), 1);
     PressKey(0x1B);
-    timers = testsupport::ManualTimers(1000);
+    timers = tests::ManualTimers(1000);
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(MonitorTest, ZeroDurationEndsAtTheFirstDarkFrame) {
 TEST_F(MonitorTest, ClockWrappingThroughZeroDoesNotDisturbThePhase) {
   for (const std::uint32_t startClock : {0u, 0xFFFFFE00u, 0xFFFFFFFFu, 0xFFFFFA24u}) {
     SCOPED_TRACE(startClock);
-    timers = testsupport::ManualTimers(startClock);
+    timers = tests::ManualTimers(startClock);
     Create({1, 1, 1});
     Start();
     frames.clear();
@@ -659,7 +659,7 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    graphics = std::make_shared<testsupport::FakeGraphicsState>();
+    graphics = std::make_shared<tests::FakeGraphicsState>();
     graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
     noGraphics = false;
     c.arrange(*this);
@@ -711,4 +711,4 @@ TEST_F(MonitorTest, VertexBufferFailureAtAPhaseChangeEndsTheSessionOnTheWindowsT
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 Palette Filled() {
@@ -95,4 +95,4 @@ TEST(ColourState, StartsZeroAndIsRemadeFromTheBytes) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -12,12 +12,14 @@
 #include "renderer/software_rasteriser.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using tests::ReadBytes;
+using tests::TempDir;
+using tests::WriteFile;
 
 // A bitmap file written field by field, as other programs write them.
 struct BmpFixture {
@@ -305,4 +307,4 @@ TEST(BmpTexture, GreenOfTheCodeImageLetsTheFigureShowThrough) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 constexpr std::uint32_t kBackground = 0xFF000000;
@@ -456,7 +458,7 @@ TEST(SoftwareRasteriser, SpriteCopiesOpaqueTexelsClippedToBothPictures) {
       {{0, 0, INT_MAX, INT_MAX}, {INT_MIN, 0}},
   };
   for (const SpriteCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.source.left << "," << c.source.top << " " << c.source.width
+    SCOPED_TRACE(::testing::Message() << c.source.left << "," << c.source.top << " " << c.source.width
                                     << "x" << c.source.height << " at " << c.at.x << ","
                                     << c.at.y);
     SoftwareRasteriser r(kWidth, kHeight);
@@ -488,4 +490,4 @@ TEST(SoftwareRasteriser, SpriteOfAMalformedTextureDrawsNothing) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

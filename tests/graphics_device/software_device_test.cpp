@@ -12,7 +12,9 @@
 #include "renderer/bmp_texture.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 constexpr std::uint32_t kRed = 0xFFFF0000;
@@ -217,7 +219,7 @@ TEST_F(DeviceTest, VertexBufferLocksOnlyWithinItsLength) {
                         {0, 101, false}, {60, 41, false}, {100, 0, false},
                         {100, 1, false}, {4, 0xFFFFFFFF, false}, {0xFFFFFFF0, 0x20, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "offset " << c.offset << " length " << c.length);
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " length " << c.length);
     void* data = buffer->Lock(c.offset, c.length);
     EXPECT_EQ(data != nullptr, c.granted);
     if (data) buffer->Unlock();
@@ -344,7 +346,7 @@ TEST_F(DeviceTest, RefusedPresentReportsLossAndCancelReachesThePresenter) {
 }
 
 TEST_F(DeviceTest, SpriteDrawsTextureWithoutKeyedTexels) {
-  testsupport::TempDir dir;
+  tests::TempDir dir;
   // 3x2: pure green is the key; the near-green texel is drawn.
   Bitmap picture{3, 2, {kGreen, 0xFF00FE00, kRed, kRed, kGreen, 0xFFFFFFFF}};
   ASSERT_TRUE(SaveBmp32(dir / "code.bmp", picture));
@@ -445,4 +447,4 @@ TEST(ModesOfferedTest, AddsTheDisplayModeInTheDesktopFormatWhenMissing) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -4,12 +4,12 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 TEST(TLangProg, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {
   TempDir dir;
@@ -94,4 +94,4 @@ TEST(ProcessWideTable, MessageTextIsEmptyWithoutATable) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -3,12 +3,12 @@
 
 #include "tests/mainwindow/main_form_fixture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::MainFormTest;
-using testsupport::MakeCourse;
-using testsupport::WriteFile;
+using tests::MainFormTest;
+using tests::MakeCourse;
+using tests::WriteFile;
 
 std::vector<std::string> Rows(const platform::ListBox& list) {
   std::vector<std::string> rows;
@@ -177,4 +177,4 @@ TEST_F(MainFormTest, WindowIsCentredAndTheInstructionsComeFromTheMessageTable) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -13,7 +13,7 @@
 #include "course/accounting.h"
 #include "tests/mainwindow/main_form_fixture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,7 +48,7 @@ std::vector<std::string> Rows(const platform::ListBox& list) {
   return rows;
 }
 
-class FileCommandsTest : public testsupport::MainFormTest {
+class FileCommandsTest : public tests::MainFormTest {
  protected:
   TForm1& OpenWithDoubles() {
     TForm1& f = Open();
@@ -62,7 +62,7 @@ class FileCommandsTest : public testsupport::MainFormTest {
   // A course file outside IN, as the user would choose it.
   fs::path Offered(const fs::path& relative, const std::string& title) {
     fs::create_directories((Desktop() / relative).parent_path());
-    testsupport::MakeCourse(Desktop() / relative, title);
+    tests::MakeCourse(Desktop() / relative, title);
     return Desktop() / relative;
   }
   void PressAdd() { ClickCentre(form->AddBtn); }
@@ -78,7 +78,7 @@ class FileCommandsTest : public testsupport::MainFormTest {
 
 TEST_F(FileCommandsTest, AddMovesTheChosenCourseIntoInUntil24AreListed) {
   for (int i = 0; i < 23; ++i) {
-    testsupport::MakeCourse(In() / ("c" + std::to_string(i) + ".dat4"), "old");
+    tests::MakeCourse(In() / ("c" + std::to_string(i) + ".dat4"), "old");
   }
   TForm1& f = OpenWithDoubles();
   const fs::path offered = Offered("new.dat4", "new");
@@ -115,8 +115,8 @@ TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameNameWhateverItsCase) {
                         Case{"Kurs.DAT4", "kURS.dat4"}}) {
     SCOPED_TRACE(c.added);
     EmptyIn();
-    testsupport::MakeCourse(In() / c.present, "before");
-    testsupport::MakeCourse(In() / "other.dat4", "other");
+    tests::MakeCourse(In() / c.present, "before");
+    tests::MakeCourse(In() / "other.dat4", "other");
     TForm1& f = OpenWithDoubles();
     system.boxes.ClearLog();
     chooser.answers.push_back(Offered(c.added, "after"));
@@ -151,11 +151,11 @@ TEST_F(FileCommandsTest, OnlyTheNameOfTheChosenPathLandsInTheCourseFolder) {
 }
 
 TEST_F(FileCommandsTest, AddCancelledRebuildsNothing) {
-  testsupport::MakeCourse(In() / "a.dat4", "a");
-  testsupport::MakeCourse(In() / "b.tk6", "b");
+  tests::MakeCourse(In() / "a.dat4", "a");
+  tests::MakeCourse(In() / "b.tk6", "b");
   TForm1& f = OpenWithDoubles();
   ClickRow(f.PL, 1);
-  testsupport::MakeCourse(In() / "c.dat4", "c");  // a rebuild would list it
+  tests::MakeCourse(In() / "c.dat4", "c");  // a rebuild would list it
   PressAdd();
   EXPECT_EQ(chooser.requests.size(), 1u);
   EXPECT_EQ(f.PL.Count(), 2);
@@ -171,7 +171,7 @@ TEST_F(FileCommandsTest, AFailedMoveAsksAndTriesOnceMoreOnYes) {
     fs::create_directories(In());
     system.boxes.ClearLog();
     TForm1& f = OpenWithDoubles();
-    testsupport::MakeCourse(In() / "other.tk6", "other");  // listed once rebuilt
+    tests::MakeCourse(In() / "other.tk6", "other");  // listed once rebuilt
     // Not there at the first try; there by the time the user answers.
     const fs::path late = Desktop() / "late.dat4";
     chooser.answers.push_back(late);
@@ -195,7 +195,7 @@ TEST_F(FileCommandsTest, AFailedMoveAsksAndTriesOnceMoreOnYes) {
 }
 
 TEST_F(FileCommandsTest, AMissingChooserReachesTheDefaultReportAndFreesTheWindow) {
-  testsupport::MakeCourse(In() / "a.dat4", "a");
+  tests::MakeCourse(In() / "a.dat4", "a");
   TForm1& f = OpenWithDoubles();
   chooser.failure = "The file chooser (zenity) is not installed.";
   PressAdd();
@@ -208,8 +208,8 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
   for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
     SCOPED_TRACE(answer == MessageResult::Yes ? "Yes" : "No");
     EmptyIn();
-    testsupport::MakeCourse(In() / "a.dat4", "a");
-    testsupport::MakeCourse(In() / "b.tk6", "b");
+    tests::MakeCourse(In() / "a.dat4", "a");
+    tests::MakeCourse(In() / "b.tk6", "b");
     system.boxes.ClearLog();
     TForm1& f = OpenWithDoubles();
     ClickRow(f.PL, 1);
@@ -237,7 +237,7 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
 }
 
 TEST_F(FileCommandsTest, AFailedDeletionIsReportedAndTheListStillRebuilt) {
-  testsupport::MakeCourse(In() / "gone.dat4", "gone");
+  tests::MakeCourse(In() / "gone.dat4", "gone");
   TForm1& f = OpenWithDoubles();
   fs::remove(In() / "gone.dat4");
   system.boxes.Answer(MessageResult::Yes);
@@ -257,8 +257,8 @@ TEST_F(FileCommandsTest, AFailedDeletionIsReportedAndTheListStillRebuilt) {
 }
 
 TEST_F(FileCommandsTest, DeleteInTheInstructionsViewKeepsItAndStartPlaysTheFirstCourseLeft) {
-  testsupport::MakeCourse(In() / "a.dat4", "a");
-  testsupport::MakeCourse(In() / "b.tk6", "b");
+  tests::MakeCourse(In() / "a.dat4", "a");
+  tests::MakeCourse(In() / "b.tk6", "b");
   TForm1& f = OpenWithDoubles();
   int played = 0;
   f.Launch.playSession = [&played](const DisplayInputs&) {
@@ -286,4 +286,4 @@ TEST_F(FileCommandsTest, DeleteInTheInstructionsViewKeepsItAndStartPlaysTheFirst
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

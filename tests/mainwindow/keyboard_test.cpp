@@ -6,10 +6,10 @@
 
 #include "tests/mainwindow/main_form_fixture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::MakeCourse;
+using tests::MakeCourse;
 
 // What the lists and the status line show.
 struct View {
@@ -27,7 +27,7 @@ std::ostream& operator<<(std::ostream& out, const View& v) {
   return out;
 }
 
-class KeyboardTest : public testsupport::MainFormTest {
+class KeyboardTest : public tests::MainFormTest {
  protected:
   // Three courses with entries of their own, so that every row shows
   // something different; one of each kind, which the list orders.
@@ -167,4 +167,4 @@ TEST_F(KeyboardTest, TheInstructionsTakeTheFocusFromTheListsAndExitGivesItBack) 
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -15,14 +15,14 @@
 #include "tests/course/course_fixtures.h"
 #include "tests/mainwindow/main_form_fixture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::MessageResult;
 
 constexpr double kToday = 46370.5;
 
-class LaunchTest : public testsupport::MainFormTest {
+class LaunchTest : public tests::MainFormTest {
  protected:
   void SetUp() override {
     MainFormTest::SetUp();
@@ -66,7 +66,7 @@ class LaunchTest : public testsupport::MainFormTest {
   }
   bool WindowClosed() const { return !form->Visible(); }
   std::vector<std::uint8_t> Bytes(const std::string& name) const {
-    return testing::ReadAll(In() / name);
+    return ReadAll(In() / name);
   }
   int Done(const std::string& name, unsigned entry) {
     TOrgansList course(In() / name);
@@ -89,8 +89,8 @@ class LaunchTest : public testsupport::MainFormTest {
 };
 
 TEST_F(LaunchTest, StartTakesTwoPressesAndThreeForAnArc4Course) {
-  testsupport::MakeCourse(In() / "a.dat4", "plain", {0});
-  testsupport::MakeCourse(In() / "b.arc4", "dated", {0});
+  tests::MakeCourse(In() / "a.dat4", "plain", {0});
+  tests::MakeCourse(In() / "b.arc4", "dated", {0});
   OpenWithDoubles();
   ASSERT_EQ(form->PL.Count(), 2);
 
@@ -120,7 +120,7 @@ TEST_F(LaunchTest, StartTakesTwoPressesAndThreeForAnArc4Course) {
 }
 
 TEST_F(LaunchTest, ExitFromTheDateNoticeClosesTheWindow) {
-  testsupport::MakeCourse(In() / "b.arc4", "dated", {0});
+  tests::MakeCourse(In() / "b.arc4", "dated", {0});
   OpenWithDoubles();
   PressStart();
   ASSERT_TRUE(form->Label3.Visible());
@@ -130,7 +130,7 @@ TEST_F(LaunchTest, ExitFromTheDateNoticeClosesTheWindow) {
 }
 
 TEST_F(LaunchTest, CompletedSessionIsStampedSavedAndEndsTheProgram) {
-  testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
   OpenWithDoubles();
   PressStart();
   PressStart();
@@ -155,7 +155,7 @@ TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
   for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
     SCOPED_TRACE(answer == MessageResult::Yes ? "Yes" : "No");
     EmptyIn();
-    testsupport::MakeCourse(In() / "a.dat4", "plain", {2});
+    tests::MakeCourse(In() / "a.dat4", "plain", {2});
     const auto before = Bytes("a.dat4");
     system.boxes.ClearLog();
     outcome = SessionOutcome::Aborted;
@@ -181,7 +181,7 @@ TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
 }
 
 TEST_F(LaunchTest, InputQueuedDuringTheSessionReachesNoCommandAfterIt) {
-  testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+  tests::MakeCourse(In() / "a.dat4", "plain", {1});
   OpenWithDoubles();
   // A click on Delete waiting when the session ends: answered, it would
   // delete and rebuild while the launch still uses the course.
@@ -196,7 +196,7 @@ TEST_F(LaunchTest, InputQueuedDuringTheSessionReachesNoCommandAfterIt) {
 }
 
 TEST_F(LaunchTest, TheLastSessionCompletesTheCourseAndDeletesItsFile) {
-  testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 9});
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 9});
   OpenWithDoubles();
   PressStart();
   PressStart();
@@ -210,7 +210,7 @@ TEST_F(LaunchTest, TheLastSessionCompletesTheCourseAndDeletesItsFile) {
 }
 
 TEST_F(LaunchTest, NoEntryDueStillPlaysTheLastOneAndCompletes) {
-  testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 10});
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 10});
   OpenWithDoubles();
   PressStart();
   PressStart();
@@ -248,7 +248,7 @@ TEST_F(LaunchTest, Arc4LaunchShowsTheSplashMakesAndRemovesTheCodeImage) {
 }
 
 TEST_F(LaunchTest, AFailureBeforeTheDisplayLeavesTheNoticeViewAndTheTimeout) {
-  testsupport::MakeCourse(In() / "t.arc4", "t", {0});
+  tests::MakeCourse(In() / "t.arc4", "t", {0});
   const auto before = Bytes("t.arc4");
   codeImageFails = true;
   OpenWithDoubles();
@@ -268,7 +268,7 @@ TEST_F(LaunchTest, AFailureBeforeTheDisplayLeavesTheNoticeViewAndTheTimeout) {
 }
 
 TEST_F(LaunchTest, AFailureOfTheDisplayStillRunsTheTailThenReachesTheReport) {
-  testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+  tests::MakeCourse(In() / "a.dat4", "plain", {1});
   const auto before = Bytes("a.dat4");
   displayThrows = true;
   TForm1& f = OpenWithDoubles();
@@ -300,7 +300,7 @@ TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmptyIn();
-    testsupport::MakeCourse(In() / "a.dat4", "plain", {10, 9});  // its last session
+    tests::MakeCourse(In() / "a.dat4", "plain", {10, 9});  // its last session
     const auto before = Bytes("a.dat4");
     system.boxes.ClearLog();
     outcome = c.outcome;
@@ -323,7 +323,7 @@ TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
   for (const std::int32_t saved : {0, 300}) {
     SCOPED_TRACE(saved);
     EmptyIn();
-    testsupport::MakeCourse(In() / "a.dat4", "plain", {1});
+    tests::MakeCourse(In() / "a.dat4", "plain", {1});
     calls.clear();
     saverTimeout = saved;
     OpenWithDoubles();
@@ -382,7 +382,7 @@ TEST_F(LaunchTest, UpperCaseArc4AndDat4CoursesTakeTwoPressesAndAreSpecialAtFirst
   for (const char* name : {"X.ARC4", "fresh.dat4"}) {
     SCOPED_TRACE(name);
     EmptyIn();
-    testsupport::MakeCourse(In() / name, "course", {0});
+    tests::MakeCourse(In() / name, "course", {0});
     calls.clear();
     OpenWithDoubles();
     ASSERT_EQ(form->PL.Count(), 1);
@@ -399,7 +399,7 @@ TEST_F(LaunchTest, UpperCaseArc4AndDat4CoursesTakeTwoPressesAndAreSpecialAtFirst
 }
 
 TEST_F(LaunchTest, ACourseWithoutEntriesPlaysNothingAndReturnsToTheLists) {
-  testing::WriteAll(In() / "bad.dat4", {1, 2, 3});
+  WriteAll(In() / "bad.dat4", {1, 2, 3});
   OpenWithDoubles();
   PressStart();
   PressStart();
@@ -410,4 +410,4 @@ TEST_F(LaunchTest, ACourseWithoutEntriesPlaysNothingAndReturnsToTheLists) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

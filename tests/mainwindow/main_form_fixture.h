@@ -17,7 +17,7 @@
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 // Message texts that show where each piece of the status line comes from.
 inline constexpr const char* kTestIni =
@@ -92,4 +92,4 @@ class MainFormTest : public ::testing::Test {
   std::unique_ptr<TForm1> form;
 };
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

@@ -1,10 +1,10 @@
 #include "platform/resource_module.h"
 #include "tests/mainwindow/main_form_fixture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::MainFormTest;
+using tests::MainFormTest;
 
 class SkinTest : public MainFormTest {
  protected:
@@ -108,4 +108,4 @@ TEST_F(SkinTest, ClosingReleasesThePictures) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

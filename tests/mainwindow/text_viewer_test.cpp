@@ -6,7 +6,7 @@
 
 #include "tests/mainwindow/main_form_fixture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -16,7 +16,7 @@ struct TextEntry {
   std::vector<std::u16string> texts;
 };
 
-class TextViewerTest : public testsupport::MainFormTest {
+class TextViewerTest : public tests::MainFormTest {
  protected:
   void MakeTextCourse(const std::vector<TextEntry>& entries) {
     TOrgansList course(Path());
@@ -168,4 +168,4 @@ TEST_F(TextViewerTest, ReturnOnTheEntryActsAsADoubleClickAndEscapeClosesTheViewe
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

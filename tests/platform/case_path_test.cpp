@@ -10,11 +10,13 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 TEST(CasePath, NamesEqualIgnoringCase) {
   struct Case {
@@ -104,4 +106,4 @@ TEST(CasePath, ListsBySuffixWithoutRegardToCase) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -12,7 +12,9 @@
 
 #include "tests/support/scoped_env.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 LocalDateTime Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
@@ -134,9 +136,9 @@ TEST(DateTime, SystemSeparatorFollowsTheUsersLocale) {
   std::vector<std::string> missing;
   for (const char* name : {"de_DE.UTF-8", "de_DE"}) {  // de_DE is ISO-8859-1
     SCOPED_TRACE(name);
-    const testsupport::ScopedEnv all("LC_ALL", std::nullopt);
-    const testsupport::ScopedEnv time("LC_TIME", std::nullopt);
-    const testsupport::ScopedEnv lang("LANG", name);
+    const tests::ScopedEnv all("LC_ALL", std::nullopt);
+    const tests::ScopedEnv time("LC_TIME", std::nullopt);
+    const tests::ScopedEnv lang("LANG", name);
     if (!std::setlocale(LC_TIME, "")) {
       missing.emplace_back(name);
       continue;
@@ -174,4 +176,4 @@ TEST(DateTime, NowIsTodayInLocalTime) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

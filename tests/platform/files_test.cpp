@@ -13,12 +13,14 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -41,8 +43,8 @@ mode_t ModeOf(const fs::path& path) {
 // Switches the failure seam on for one scope.
 class FailWritesAfter {
  public:
-  explicit FailWritesAfter(std::int64_t bytes) { testing::FailAtomicWritesAfter(bytes); }
-  ~FailWritesAfter() { testing::FailAtomicWritesAfter(-1); }
+  explicit FailWritesAfter(std::int64_t bytes) { platform::testing::FailAtomicWritesAfter(bytes); }
+  ~FailWritesAfter() { platform::testing::FailAtomicWritesAfter(-1); }
 };
 
 TEST(Files, ExistenceByKind) {
@@ -225,4 +227,4 @@ TEST(Files, DeleteOnlyFiles) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

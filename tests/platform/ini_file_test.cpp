@@ -9,12 +9,14 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::WriteFile;
 
 std::string WithLineEnding(std::string_view text, std::string_view eol) {
   std::string out;
@@ -219,4 +221,4 @@ TEST(IniFile, DecodeIniText) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -4,7 +4,9 @@
 
 #include "platform/files.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 TEST(Process, ExecutablePathAndOverride) {
@@ -14,12 +16,12 @@ TEST(Process, ExecutablePathAndOverride) {
   EXPECT_TRUE(FileExists(real));
   EXPECT_EQ(ExecutableFolder(), real.parent_path());
 
-  testing::OverrideExecutablePath("/opt/varnel/prog");
+  platform::testing::OverrideExecutablePath("/opt/varnel/prog");
   EXPECT_EQ(ExecutablePath(), "/opt/varnel/prog");
   EXPECT_EQ(ExecutableFolder(), "/opt/varnel");
-  testing::OverrideExecutablePath({});
+  platform::testing::OverrideExecutablePath({});
   EXPECT_EQ(ExecutablePath(), real);
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

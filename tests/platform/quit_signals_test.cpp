@@ -8,7 +8,9 @@
 #include <chrono>
 #include <thread>
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 bool WaitFor(const std::atomic<int>& value, int wanted) {
@@ -56,4 +58,4 @@ TEST(QuitSignalsDeathTest, ASignalBeforeTheHandlerIsKeptForIt) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 std::string AllBytes() {
@@ -143,4 +145,4 @@ TEST(TextCodec, AnsiUpperCaseTable) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -14,12 +14,14 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::ScopedEnv;
-using testsupport::TempDir;
+using tests::ReadFile;
+using tests::ScopedEnv;
+using tests::TempDir;
 
 class ZenityTest : public ::testing::Test {
  protected:
@@ -36,7 +38,7 @@ class ZenityTest : public ::testing::Test {
                                "  i=$((i + 1)); [ $i -lt 20000000 ] || exit 3\ndone\n" +
                                "printf '%s' '" + output + "'\n" +
                                "exit " + std::to_string(status) + "\n";
-    testsupport::WriteFile(bin / "zenity", script);
+    tests::WriteFile(bin / "zenity", script);
     ::chmod((bin / "zenity").c_str(), 0755);
     std::filesystem::remove(Go());
   }
@@ -46,7 +48,7 @@ class ZenityTest : public ::testing::Test {
     return ZenityFileChooser(
         [this] {
           ++turns;
-          testsupport::WriteFile(Go(), "");
+          tests::WriteFile(Go(), "");
         },
         5);
   }
@@ -117,4 +119,4 @@ TEST_F(ZenityTest, WithoutZenityTheFailureSaysSo) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

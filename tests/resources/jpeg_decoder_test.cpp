@@ -11,7 +11,9 @@
 
 #include "platform/resource_module.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -140,4 +142,4 @@ TEST(DecodeJpeg, DamagedOrForeignBytesGiveJpegError) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -9,7 +9,7 @@
 
 #include "backends/pe/pe_format.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 struct PeResource {
   std::uint32_t id = 0;
@@ -178,4 +178,4 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
   return f;
 }
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

@@ -15,12 +15,14 @@
 #include "tests/resources/pe_builder.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using testsupport::BuildPe;
-using testsupport::PeFile;
-using testsupport::PeResource;
+using tests::BuildPe;
+using tests::PeFile;
+using tests::PeResource;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kLibrary = VARNEL_SKIN_LIBRARY;
@@ -74,7 +76,7 @@ TEST(SkinLibrary, OurReaderGivesTheBytesWrestoolExtracts) {
 TEST(SkinLibrary, HoldsOnlyResourcesWithoutEntryPointOrTimeStamp) {
   using namespace pe;
   PeFile f;
-  f.bytes = testsupport::ReadBytes(kLibrary);
+  f.bytes = tests::ReadBytes(kLibrary);
   ASSERT_GT(f.bytes.size(), kDosHeaderSize);
   const std::size_t header = f.Get32(kDosNewHeaderOffset) + kSignatureSize;
   const std::size_t optional = header + kFileHeaderSize;
@@ -89,12 +91,12 @@ TEST(SkinLibrary, HoldsOnlyResourcesWithoutEntryPointOrTimeStamp) {
 // --- Opening -----------------------------------------------------------------
 
 TEST(ResourceModuleOpen, RefusesWhatIsNotAModuleFileNamingTheFile) {
-  testsupport::TempDir dir;
-  testsupport::WriteFile(dir / "text.dll", "just some text, long enough for a DOS header........"
+  tests::TempDir dir;
+  tests::WriteFile(dir / "text.dll", "just some text, long enough for a DOS header........"
                                            "...............................................");
   // Too large to be ours: refused from its size alone, before anything is read.
   const auto huge = dir / "huge.dll";
-  testsupport::WriteFile(huge, "MZ");
+  tests::WriteFile(huge, "MZ");
   std::filesystem::resize_file(huge, ResourceModule::kMaxFileSize + 1);
   const std::filesystem::path cases[] = {dir / "missing.dll", dir.path(), dir / "text.dll", huge};
   for (const auto& path : cases) {
@@ -267,8 +269,8 @@ void VerifyPrefixes(const Bytes& file, std::size_t step) {
 
 TEST(ResourceModuleRead, TruncatedModulesFailCleanlyOrStillReadRight) {
   VerifyPrefixes(BuildPe(kResources).bytes, 1);
-  VerifyPrefixes(testsupport::ReadBytes(kLibrary), 61);
+  VerifyPrefixes(tests::ReadBytes(kLibrary), 61);
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -8,7 +8,7 @@
 #include "platform/jpeg_decoder.h"
 #include "tests/resources/pe_builder.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::Bitmap;
@@ -31,10 +31,10 @@ TEST(LoadSkinPicture, WithoutALibraryLeavesTheBitmapAsItWas) {
 TEST(LoadSkinPicture, AnEmptyPictureLeavesItsBitmapAndTheOthersLoad) {
   // The skin library with picture 3 emptied.
   const auto skin = SkinLibrary();
-  std::vector<testsupport::PeResource> resources;
+  std::vector<tests::PeResource> resources;
   for (std::uint32_t id = 1; id <= 13; ++id)
     resources.push_back({id, id == 3 ? std::vector<std::uint8_t>{} : *skin->RcData(static_cast<int>(id))});
-  const auto library = ResourceModule::OpenFromBytes(testsupport::BuildPe(resources).bytes);
+  const auto library = ResourceModule::OpenFromBytes(tests::BuildPe(resources).bytes);
 
   for (int number = 1; number <= 13; ++number) {
     Bitmap b = Marked();
@@ -64,11 +64,11 @@ TEST(LoadSkinPicture, AMissingNumberThrowsNamingItAndLeavesTheBitmap) {
 
 TEST(LoadSkinPicture, BytesThatAreNoPictureGiveTheDecodersErrorAndLeaveTheBitmap) {
   const auto library = ResourceModule::OpenFromBytes(
-      testsupport::BuildPe({{2, {'n', 'o', 't', ' ', 'J', 'P', 'E', 'G'}}}).bytes);
+      tests::BuildPe({{2, {'n', 'o', 't', ' ', 'J', 'P', 'E', 'G'}}}).bytes);
   Bitmap b = Marked();
   EXPECT_THROW(LoadSkinPicture(library.get(), 2, b), platform::JpegError);
   EXPECT_TRUE(IsMarked(b));
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

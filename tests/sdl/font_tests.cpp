@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 // The names the program's windows ask for.
@@ -36,7 +38,7 @@ TEST(TtfFonts, ProgramFontsDrawCyrillic) {
   for (const char* name : kProgramFonts) {
     long regularInk = 0;
     for (const bool bold : {false, true}) {
-      SCOPED_TRACE(testing::Message() << name << (bold ? " bold" : ""));
+      SCOPED_TRACE(::testing::Message() << name << (bold ? " bold" : ""));
       const auto font = AsTtf(fonts.Get({name, 11, bold}));
       ASSERT_TRUE(font) << "an installed font, not the empty stand-in";
       EXPECT_TRUE(font->HasGlyph(U'Д'));
@@ -161,4 +163,4 @@ TEST(TtfFonts, FontOutlivesItsProvider) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -23,10 +23,11 @@
 #include "tests/sdl/x_test_support.h"
 #include "tools/screenshot/x_capture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using namespace sdl_tests;
 
 class MessageBoxTest : public DisplayTest {
  protected:
@@ -192,9 +193,9 @@ TEST_F(MessageBoxTest, QuitRequestEndsTheBox) {
 // environment, as boxes once did for a locale that is not UTF-8.
 TEST(MessageBoxLocale, WindowSystemAndBoxesLeaveTheUsersLocaleAlone) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
-  const testsupport::ScopedEnv all("LC_ALL", std::nullopt);
-  const testsupport::ScopedEnv time("LC_TIME", std::nullopt);
-  const testsupport::ScopedEnv lang("LANG", "de_DE");  // ISO-8859-1
+  const tests::ScopedEnv all("LC_ALL", std::nullopt);
+  const tests::ScopedEnv time("LC_TIME", std::nullopt);
+  const tests::ScopedEnv lang("LANG", "de_DE");  // ISO-8859-1
   const std::string saved = std::setlocale(LC_TIME, nullptr);
   if (!std::setlocale(LC_TIME, "")) {
     GTEST_SKIP() << "locale de_DE is not installed; scripts/locales.sh makes it";
@@ -213,4 +214,4 @@ TEST(MessageBoxLocale, WindowSystemAndBoxesLeaveTheUsersLocaleAlone) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -9,10 +9,11 @@
 #include "backends/sdl/sdl_window_system.h"
 #include "tests/sdl/x_test_support.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using namespace sdl_tests;
 
 struct ServerSettings {
   int timeout = 0;
@@ -102,4 +103,4 @@ TEST(X11ScreenSaverWithoutDisplay, DoesNothing) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -11,7 +11,9 @@
 
 extern char** environ;
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 // A name no other test run uses.
@@ -146,4 +148,4 @@ TEST(SingleInstance, UnusableNamesFail) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

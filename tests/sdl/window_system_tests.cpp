@@ -17,10 +17,11 @@
 #include "tests/sdl/x_test_support.h"
 #include "tools/screenshot/x_capture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using namespace sdl_tests;
 using Type = Event::Type;
 
 class SdlWindowTest : public DisplayTest {
@@ -47,7 +48,7 @@ class SdlWindowTest : public DisplayTest {
   }
 
   std::vector<std::string> NetWmState(Window window) const {
-    return sdl_tests::NetWmState(m_x.Get(), window);
+    return tests::NetWmState(m_x.Get(), window);
   }
 
   // A tool the build made, in the build folder ctest names; empty outside
@@ -88,7 +89,7 @@ TEST_F(SdlWindowTest, PresentedPicturesAreShownPixelForPixel) {
   window->Show();
   int seed = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height << " showing "
+    SCOPED_TRACE(::testing::Message() << c.window.width << "x" << c.window.height << " showing "
                                     << c.picture.width << "x" << c.picture.height);
     window->SetBounds({40, 30, c.window.width, c.window.height});
     Bitmap picture{c.picture.width, c.picture.height, {}};
@@ -272,7 +273,7 @@ TEST_F(SdlWindowTest, BorderlessWindowsTakeTheRequestedBounds) {
   };
   const Atom motifHints = XInternAtom(m_x.Get(), "_MOTIF_WM_HINTS", False);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << c.bounds.left << "," << c.bounds.top << " topmost " << c.topmost);
     auto window = m_system->CreateWindow({"bounds", c.bounds, c.topmost});
     window->Show();
@@ -342,7 +343,7 @@ TEST_F(SdlWindowTest, ClicksArriveInClientCoordinates) {
   auto window = ShownWindow({"clicks", {100, 80, 300, 200}});
   const WindowId id = window->Id();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.client.x << "," << c.client.y << " button " << c.xButton);
+    SCOPED_TRACE(::testing::Message() << c.client.x << "," << c.client.y << " button " << c.xButton);
     FakeMove(m_x.Get(), ScreenPoint(*window, c.client));
     FakeButton(m_x.Get(), c.xButton, true);
     FakeButton(m_x.Get(), c.xButton, false);
@@ -427,7 +428,7 @@ TEST_F(SdlWindowTest, KeysArriveAsVirtualKeyCodes) {
   auto window = ShownWindow({"keys", {100, 80, 300, 200}});
   const WindowId id = window->Id();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << XKeysymToString(c.keys.front()));
+    SCOPED_TRACE(::testing::Message() << XKeysymToString(c.keys.front()));
     FakeKeys(m_x.Get(), c.keys);
     const Event key = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
     EXPECT_EQ(key.window, id);
@@ -597,4 +598,4 @@ TEST(SdlWindowSystemDeathTest, AStrayXErrorDoesNotEndTheProgram) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

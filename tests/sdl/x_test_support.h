@@ -40,7 +40,9 @@
 
 extern char** environ;
 
-namespace varnel::platform::sdl_tests {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 
 inline bool HaveDisplay() {
   const char* display = std::getenv("DISPLAY");
@@ -269,4 +271,4 @@ inline int RunProgram(const std::vector<std::string>& args, std::string* out = n
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace varnel::platform::sdl_tests
+}  // namespace varnel::tests

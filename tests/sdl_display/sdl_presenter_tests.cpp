@@ -14,10 +14,11 @@
 #include "tests/sdl/x_test_support.h"
 #include "tools/screenshot/x_capture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
-using namespace sdl_tests;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRed = 0xFFFF0000;
@@ -37,7 +38,7 @@ TEST(ScaleMapTest, KeepsTheAspectWithCentredBars) {
       {{1280, 1024}, {0, 32, 1280, 960}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.window.width << "x" << c.window.height);
+    SCOPED_TRACE(::testing::Message() << c.window.width << "x" << c.window.height);
     const ScaleMap map = MakeScaleMap({800, 600}, c.window);
     EXPECT_EQ(map.target, c.target);
     ASSERT_EQ(map.columns.size(), std::size_t(c.target.width));
@@ -244,4 +245,4 @@ TEST_F(SdlPresenterTest, LostPresenterShowsNothingUntilItIsBack) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -24,10 +24,9 @@
 #include "tools/png/png_file.h"
 #include "tools/screenshot/x_capture.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using namespace platform::sdl_tests;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRed = 0xFFFF0000;    // palette index 0
@@ -201,4 +200,4 @@ TEST_F(SessionDisplayTest, SynthesisedClickReachesTheWindowUnderThePointer) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

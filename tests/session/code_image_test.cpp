@@ -17,7 +17,7 @@
 #include "session/code_image.h"
 #include "tests/support/temp_dir.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::Bitmap;
@@ -269,16 +269,16 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 TEST(CodeImage, IsWrittenBesideTheProgramAsA32BitBitmapFile) {
-  testsupport::TempDir dir;
+  tests::TempDir dir;
   Block block{};
   Put(block, kLineOffsets[0], EncodeInt(3));
   GridFonts fonts(10);
   std::filesystem::path codeImagePath;
-  testsupport::WriteFile(dir / "timeline.bmp", "an older image");
+  tests::WriteFile(dir / "timeline.bmp", "an older image");
   MakeCodeImage(block, "/elsewhere/IN/timeline.arc4", dir.path(), fonts, codeImagePath);
   EXPECT_EQ(codeImagePath, dir / "timeline.bmp");
 
-  const std::vector<std::uint8_t> b = testsupport::ReadBytes(dir / "timeline.bmp");
+  const std::vector<std::uint8_t> b = tests::ReadBytes(dir / "timeline.bmp");
   ASSERT_GE(b.size(), 54u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
@@ -301,7 +301,7 @@ TEST(CodeImage, IsWrittenBesideTheProgramAsA32BitBitmapFile) {
 }
 
 TEST(CodeImage, AFileThatCannotBeWrittenIsNamedAndThePathStaysSet) {
-  testsupport::TempDir dir;
+  tests::TempDir dir;
   GridFonts fonts(10);
   std::filesystem::path codeImagePath;
   const auto folder = dir / "missing";
@@ -318,4 +318,4 @@ TEST(CodeImage, AFileThatCannotBeWrittenIsNamedAndThePathStaysSet) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 // An entry with `done` sessions taken of `count`, and three phase values.
@@ -128,4 +128,4 @@ TEST(LaunchPlan, ACourseWithoutEntriesHasNothingToPlay) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

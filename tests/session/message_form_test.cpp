@@ -13,7 +13,7 @@
 #include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using platform::Colour;
@@ -49,7 +49,7 @@ class OddFont : public platform::Font {
   int m_pixelHeight;
 };
 
-class OddFontSystem : public testsupport::FakeWindowSystem {
+class OddFontSystem : public tests::FakeWindowSystem {
  public:
   class Provider : public platform::FontProvider {
    public:
@@ -110,7 +110,7 @@ TEST(TimeShiftSplash, ShowsTheTextCentredOverTheWholeScreen) {
     s.system.onIdle = [&] {
       ++looks;
       ASSERT_TRUE(s.form.Visible());
-      const testsupport::FakeWindow& window = s.system.Of(s.form.Native());
+      const tests::FakeWindow& window = s.system.Of(s.form.Native());
       EXPECT_TRUE(window.FullScreen());
       EXPECT_TRUE(window.Topmost());
       EXPECT_EQ(window.Bounds(), (Rect{0, 0, c.screen.width, c.screen.height}));
@@ -154,4 +154,4 @@ TEST(TimeShiftSplash, RunsModallyUntilTheTimerFires) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

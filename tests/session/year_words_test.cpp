@@ -8,7 +8,7 @@
 
 #include "session/year_words.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 TEST(YearWords, SplashFollowsTheYearShiftAndKeepsToTheTable) {
@@ -49,4 +49,4 @@ TEST(YearWords, EveryIndexHasItsOwnText) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -34,7 +34,7 @@
 #include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -279,7 +279,7 @@ class MonitorStressTest : public ::testing::Test {
             }};
   }
 
-  testsupport::FakeWindowSystem system;
+  tests::FakeWindowSystem system;
   platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
   TrackedTimers timers;
@@ -339,4 +339,4 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

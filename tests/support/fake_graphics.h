@@ -3,10 +3,10 @@
 // whose answers the test sets, and a journal of every call that reaches the
 // device and its objects, releases included. Nothing is drawn.
 //
-//   auto state = std::make_shared<testsupport::FakeGraphicsState>();
+//   auto state = std::make_shared<tests::FakeGraphicsState>();
 //   state->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
 //   state->textureFiles = {"code.bmp"};            // files that load
-//   DisplayDevice display(testsupport::FakeGraphicsFactory(state));
+//   DisplayDevice display(tests::FakeGraphicsFactory(state));
 //   ...
 //   state->journal     // e.g. "Clear ff000000", "BeginScene",
 //                      // "Sprite.Draw texture#1 (0,0,800,600) at (0,0)",
@@ -38,7 +38,7 @@
 
 #include "platform/graphics_device.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 struct FakeGraphicsState {
   // Per adapter, the modes it offers in enumeration order; a format's modes
@@ -285,4 +285,4 @@ inline auto FakeGraphicsFactory(std::shared_ptr<FakeGraphicsState> state) {
   };
 }
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

@@ -1,7 +1,7 @@
 #pragma once
 // A window system for tests of forms and controls: no screen, no real time.
 //
-//   testsupport::FakeWindowSystem system;
+//   tests::FakeWindowSystem system;
 //   platform::Application app(system, &system.boxes);
 //   MyForm form(app);
 //   form.Show();                                   // a FakeWindow is created
@@ -60,7 +60,7 @@
 #include "base/geometry.h"
 #include "platform/window_system.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 namespace fake_detail {
 inline int CodePoints(std::string_view utf8) {
@@ -453,4 +453,4 @@ inline void FakeWindow::Raise() {
   if (m_shown) m_system->Shown(m_id);
 }
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

@@ -2,7 +2,7 @@
 // Multimedia timers for tests: a clock the test moves, timers that fire only
 // when the test says so, on the test's own thread. Nothing sleeps.
 //
-//   testsupport::ManualTimers timers(0xFFFF0000u);  // the clock wraps mid-test
+//   tests::ManualTimers timers(0xFFFF0000u);  // the clock wraps mid-test
 //   Engine engine(timers);          // the code under test calls SetEvent(166, tick)
 //   timers.Advance(1000);           // every tick due within 1000 ms, in order
 //   timers.AdvanceToNextTick();     // exactly one more tick, at its deadline
@@ -44,7 +44,7 @@
 
 #include "platform/periodic_timers.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 class ManualTimers final : public platform::MultimediaTimers {
  public:
@@ -187,4 +187,4 @@ class ManualTimers final : public platform::MultimediaTimers {
   std::vector<Tick> m_ticks;
 };
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 class ScopedEnv {
  public:
@@ -32,4 +32,4 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

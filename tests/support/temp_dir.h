@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 class TempDir {
  public:
@@ -52,4 +52,4 @@ inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

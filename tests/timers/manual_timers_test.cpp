@@ -10,7 +10,7 @@
 
 #include "tests/support/manual_timers.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 namespace {
 
 using TimerId = ManualTimers::TimerId;
@@ -175,4 +175,4 @@ TEST(ManualTimersTest, FiringFromInsideACallbackIsAnError) {
 }
 
 }  // namespace
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

@@ -19,7 +19,9 @@
 
 #include "backends/posix/multimedia_timers.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -330,4 +332,4 @@ TEST(PosixTimersTest, ClockWrapsThrough32BitsAndUnsignedDifferencesHold) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

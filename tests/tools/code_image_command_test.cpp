@@ -9,15 +9,15 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::ReadBytes;
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::Quote;
-using testsupport::RunTool;
-using testsupport::ToolRun;
+using tests::ReadBytes;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::Quote;
+using tests::RunTool;
+using tests::ToolRun;
 
 // The sample course made from its JSON source, as the build makes it.
 std::filesystem::path MakeSample(const std::string& name, const TempDir& dir) {
@@ -73,4 +73,4 @@ TEST(CodeImageCommand, RefusesACourseWithoutTheArc4Layout) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

@@ -11,16 +11,16 @@
 #include "tests/tools/tool_runner.h"
 #include "tools/course/course_json.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
 using json = nlohmann::ordered_json;
-using testsupport::Quote;
-using testsupport::ReadFile;
-using testsupport::RunTool;
-using testsupport::TempDir;
-using testsupport::ToolRun;
-using testsupport::WriteFile;
+using tests::Quote;
+using tests::ReadFile;
+using tests::RunTool;
+using tests::TempDir;
+using tests::ToolRun;
+using tests::WriteFile;
 
 TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   for (const char* name : {"basic.dat4", "restore.tk6", "timeline.arc4"}) {
@@ -151,4 +151,4 @@ TEST(CourseJson, MakeIgnoresComputedFieldsAndTakesAbsentOnesAsZero) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

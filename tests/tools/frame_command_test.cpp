@@ -17,17 +17,17 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/tool_runner.h"
 
-namespace varnel {
+namespace varnel::tests {
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::Quote;
-using testsupport::ToolRun;
-using testsupport::WriteFile;
+using tests::ReadFile;
+using tests::TempDir;
+using tests::Quote;
+using tests::ToolRun;
+using tests::WriteFile;
 
 ToolRun RunFrame(const std::string& args, const TempDir& dir) {
-  return testsupport::RunTool("frame " + args, dir);
+  return tests::RunTool("frame " + args, dir);
 }
 
 constexpr std::uint32_t kBlack = 0xFF000000;
@@ -215,4 +215,4 @@ TEST(FrameCommand, RefusesBadArgumentsWithAMessageAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace varnel
+}  // namespace varnel::tests

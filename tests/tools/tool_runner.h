@@ -10,7 +10,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace varnel::testsupport {
+namespace varnel::tests {
 
 struct ToolRun {
   int status;
@@ -35,4 +35,4 @@ inline ToolRun RunTool(const std::string& args, const TempDir& dir) {
   return run;
 }
 
-}  // namespace varnel::testsupport
+}  // namespace varnel::tests

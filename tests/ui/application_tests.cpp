@@ -15,7 +15,9 @@
 
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 using Log = std::vector<std::string>;
@@ -143,7 +145,7 @@ TEST_F(ApplicationTest, OnlyAHiddenFormRunsModally) {
 TEST_F(ApplicationTest, RunEndsWhenTheMainFormClosesOrTheSessionQuits) {
   for (const bool quit : {false, true}) {
     SCOPED_TRACE(quit ? "quit" : "close");
-    testsupport::FakeWindowSystem fake;
+    tests::FakeWindowSystem fake;
     Application application(fake);
     TestForm form(application);
     fake.onIdle = [&] {
@@ -164,7 +166,7 @@ TEST_F(ApplicationTest, RunEndsWhenTheMainFormClosesOrTheSessionQuits) {
 // `costs[i]` ms at its i-th call, and a key handler before its first turn
 // takes `lateBy` ms.
 std::vector<std::uint64_t> FireTimes(const std::vector<int>& costs, int lateBy) {
-  testsupport::FakeWindowSystem fake;
+  tests::FakeWindowSystem fake;
   Application application(fake);
   TestForm form(application);
   form.onKey = [&](int) { fake.Advance(static_cast<std::uint64_t>(lateBy)); };
@@ -276,7 +278,7 @@ TEST(ApplicationFailures, AreReportedOnceAndTheLoopGoesOn) {
                {"painting", Painting}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::FakeWindowSystem fake;
+    tests::FakeWindowSystem fake;
     Application application(fake, &fake.boxes);
     application.SetTitle("Varnel");
     TestForm form(application);
@@ -346,7 +348,7 @@ TEST_F(ApplicationTest, MessagesAreOwnedByTheVisibleMainForm) {
 }
 
 TEST(ApplicationForms, FirstFormIsTheMainFormUnlessOneIsSet) {
-  testsupport::FakeWindowSystem fake;
+  tests::FakeWindowSystem fake;
   Application application(fake);
   auto first = std::make_unique<TestForm>(application);
   TestForm second(application);
@@ -360,4 +362,4 @@ TEST(ApplicationForms, FirstFormIsTheMainFormUnlessOneIsSet) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -10,7 +10,9 @@
 #include "platform/font.h"
 #include "tests/support/fake_window_system.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 constexpr Colour kSentinel = 0xFF123456;
@@ -45,7 +47,7 @@ struct ClipCase {
 // pixels it would change without any clip, restricted to the clip; nothing
 // outside the clip or the target is touched.
 TEST(Canvas, DrawingStaysInsideTheClip) {
-  testsupport::FakeFontProvider fonts;
+  tests::FakeFontProvider fonts;
   const Bitmap picture = Numbered(7, 5);
   const std::vector<std::pair<const char*, Op>> ops = {
       {"fill", [](Canvas& c, const Rect& r) { c.FillRect(r, kInk); }},
@@ -106,7 +108,7 @@ TEST(Canvas, DrawingStaysInsideTheClip) {
 }
 
 TEST(Canvas, FrameIsOnePixelInsideTheRectangle) {
-  testsupport::FakeFontProvider fonts;
+  tests::FakeFontProvider fonts;
   Bitmap target = Filled(8, 8, kSentinel);
   Canvas(target, fonts).FrameRect({1, 2, 5, 4}, kInk);
   const std::vector<std::string> expected = {
@@ -127,7 +129,7 @@ TEST(Canvas, FrameIsOnePixelInsideTheRectangle) {
 }
 
 TEST(Canvas, BitmapIsCopiedOpaque) {
-  testsupport::FakeFontProvider fonts;
+  tests::FakeFontProvider fonts;
   Bitmap target = Filled(4, 4, kSentinel);
   const Bitmap picture{2, 1, {0x00112233, 0x80445566}};
   Canvas(target, fonts).DrawBitmap(picture, {1, 1});
@@ -150,4 +152,4 @@ TEST(Canvas, PointsToPixelsRoundsAsTheOriginalPlatform) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -8,7 +8,9 @@
 
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 using Log = std::vector<std::string>;
@@ -334,4 +336,4 @@ TEST_F(FormTest, CentresOnTheScreen) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

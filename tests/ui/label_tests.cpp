@@ -8,12 +8,14 @@
 #include "toolkit/text_layout.h"
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 // The fake font: 6 px per character, lines 13 px apart at 11 px.
 TEST(LayoutLines, BreaksAndWraps) {
-  const testsupport::FakeFont font(11);
+  const tests::FakeFont font(11);
   const struct {
     const char* text;
     int width;
@@ -128,4 +130,4 @@ TEST_F(LabelTest, AutoSizeFitsTheTextAndKeepsTheCorner) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -7,7 +7,9 @@
 
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 constexpr Colour kBack = 0xFF336699;
@@ -360,4 +362,4 @@ TEST_F(ListBoxTest, ScrollBarOnlyWhenSwitchedOnAndNeeded) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

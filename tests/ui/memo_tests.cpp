@@ -8,7 +8,9 @@
 #include "toolkit/flat_button.h"
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 // The fake font is 6 px a character and 13 px a line at 11 px: this memo's
@@ -202,4 +204,4 @@ TEST_F(FlatButtonTest, NoPressWithoutReleaseOverItOrTheFocus) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

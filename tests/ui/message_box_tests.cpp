@@ -15,12 +15,14 @@
 
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 class MessageBoxFormTest : public ::testing::Test {
  protected:
-  testsupport::FakeWindowSystem system;
+  tests::FakeWindowSystem system;
   Application app{system};  // with the toolkit's own boxes
 
   // Runs the box; at the loop's first idle wait, with the box shown and
@@ -47,7 +49,7 @@ class MessageBoxFormTest : public ::testing::Test {
 
   void PushKeys(WindowId box, const std::vector<std::pair<int, bool>>& keys) {
     for (const auto& [key, shift] : keys) {
-      Event event = testsupport::FakeWindowSystem::MakeEvent(Event::Type::KeyDown, box);
+      Event event = tests::FakeWindowSystem::MakeEvent(Event::Type::KeyDown, box);
       event.key = key;
       event.shift = shift;
       system.Push(event);
@@ -268,7 +270,7 @@ TEST_F(MessageBoxFormTest, OwnedBoxIsModalOverItsOwner) {
     MessageBoxRequest request{"Text", "Caption", MessageIcon::Information};
     request.systemModal = systemModal;
     const MessageResult result = ShowMessage(request, [&](WindowId id) {
-      const testsupport::FakeWindow& box = *system.Window(id);
+      const tests::FakeWindow& box = *system.Window(id);
       EXPECT_FALSE(owner.Enabled());
       EXPECT_FALSE(other.Enabled());
       EXPECT_EQ(box.Topmost(), systemModal);
@@ -287,4 +289,4 @@ TEST_F(MessageBoxFormTest, OwnedBoxIsModalOverItsOwner) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

@@ -7,7 +7,9 @@
 
 #include "tests/ui/ui_fixture.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 namespace {
 
 constexpr Colour kNormal = 0xFFCC0000;
@@ -118,4 +120,4 @@ TEST_F(PictureButtonTest, AnEmptyPictureShowsNothing) {
 }
 
 }  // namespace
-}  // namespace varnel::platform
+}  // namespace varnel::tests

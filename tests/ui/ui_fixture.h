@@ -13,7 +13,9 @@
 #include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"
 
-namespace varnel::platform {
+namespace varnel::tests {
+
+using namespace varnel::platform;
 
 // A form whose overridable steps are set by the test.
 class TestForm : public Form {
@@ -80,11 +82,11 @@ class Probe : public Control {
 
 class UiTest : public ::testing::Test {
  protected:
-  testsupport::FakeWindowSystem system;
+  tests::FakeWindowSystem system;
   Application app{system, &system.boxes};
 
   WindowId Id(const Form& form) const { return form.Native()->Id(); }
-  testsupport::FakeWindow& Window(const Form& form) const { return system.Of(form.Native()); }
+  tests::FakeWindow& Window(const Form& form) const { return system.Of(form.Native()); }
   Colour Pixel(const Form& form, int x, int y) const { return Window(form).Pixel(x, y); }
   // Shows the form and handles what showing it queued (its focus).
   void ShowAndSettle(Form& form) {
@@ -93,4 +95,4 @@ class UiTest : public ::testing::Test {
   }
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::tests
