@@ -11,7 +11,7 @@ mkdir -p docs
 bash scripts/with-xvfb.sh bash scripts/show-program.sh "$stage" "$PWD/docs/main-window.png"
 # A figure frame, taken by the window test of a real session.
 VARNEL_SCREENSHOT_DIR="$PWD/docs" bash scripts/with-xvfb.sh \
-  build/default/tests/sdl_display/session_display_tests --gtest_filter='*CoversTheScreen*'
+  build/default/tests/app/session_display_tests --gtest_filter='*CoversTheScreen*'
 # The instructions, the splash and the code image, taken by the end-to-end
 # test of a session.
 VARNEL_SCREENSHOT_DIR="$PWD/docs" bash scripts/with-xvfb.sh \

@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
+# The layers of the code, before anything is built.
+python3 scripts/check-includes.py
+
 bash scripts/build.sh default
 bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)"
 
@@ -22,6 +25,6 @@ LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
 # The display's sessions on the real timer thread under ThreadSanitizer: only
 # the stress test, which is what runs the two threads against each other.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target monitor_stress_tests
+cmake --build --preset tsan --target session_display_stress_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --preset tsan -R '^monitor_stress_tests\.'
+  ctest --preset tsan -R '^session_display_stress_tests\.'

@@ -1,0 +1,154 @@
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "course/course.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/course/tool_runner.h"
+#include "tools/course/course_json.h"
+
+namespace varnel::tests {
+namespace {
+
+using json = nlohmann::ordered_json;
+using tests::Quote;
+using tests::ReadFile;
+using tests::RunTool;
+using tests::TempDir;
+using tests::ToolRun;
+using tests::WriteFile;
+
+TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
+  for (const char* name : {"basic.dat4", "restore.tk6", "timeline.arc4"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const auto source = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses" / (std::string(name) + ".json");
+    const auto first = dir / name;
+    ASSERT_EQ(RunTool("make " + Quote(source) + " " + Quote(first), dir).status, 0);
+
+    const ToolRun dump = RunTool("dump --json " + Quote(first), dir);
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const json course = json::parse(dump.out);
+    EXPECT_TRUE(course["readable"].get<bool>());
+    EXPECT_EQ(course["title"], json::parse(ReadFile(source))["title"]);
+
+    // The dump is itself a valid source: making from it gives the same bytes.
+    const auto again = dir / ("again-" + std::string(name));
+    WriteFile(dir / "dump.json", dump.out);
+    ASSERT_EQ(RunTool("make " + Quote(dir / "dump.json") + " " + Quote(again), dir).status, 0);
+    EXPECT_EQ(ReadFile(first), ReadFile(again));
+  }
+}
+
+TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
+  TempDir dir;
+  const auto assets = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses";
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      // The first session of an .arc4 course: special, the extra block whole.
+      {"timeline.arc4",
+       R"({"is_arc4":true,"chosen_index":0,"played_index":0,"done_sum":0,"special":true,)"
+       R"("durations":[20,30,40],"colours":[300,700,1200],"rates":[2.5,3.75,2.5],)"
+       R"("session_total":690,"show_code_image":true,"splash":"Minus twelve years"})"},
+      // Three sessions taken: two thirds of the entry's values, halved rates.
+      {"basic.dat4",
+       R"({"is_arc4":false,"chosen_index":0,"played_index":0,"done_sum":3,"special":false,)"
+       R"("durations":[20,67,120],"colours":[0,256,512],"rates":[2.5,2.09375,3.75],)"
+       R"("session_total":807,"show_code_image":false})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto course = dir / c.name;
+    ASSERT_EQ(RunTool("make " + Quote(assets / (std::string(c.name) + ".json")) + " " +
+                          Quote(course), dir).status, 0);
+    const ToolRun plan = RunTool("plan " + Quote(course), dir);
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(json::parse(plan.out), json::parse(c.expected));
+  }
+  WriteFile(dir / "bad.dat4", "no course");
+  EXPECT_EQ(RunTool("plan " + Quote(dir / "bad.dat4"), dir).status, 1);
+}
+
+TEST(CourseTool, DumpReportsCoursesTheProgramWouldShowEmpty) {
+  TempDir dir;
+  WriteFile(dir / "bad.dat4", std::string(109, '\0'));  // mark 0, not 555
+  const ToolRun r = RunTool("dump --json " + Quote(dir / "bad.dat4") + " " +
+                                  Quote(dir / "missing.tk6"),
+                              dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.dat4"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("missing.tk6"), std::string::npos) << r.err;
+  const json all = json::parse(r.out);
+  ASSERT_TRUE(all.is_array());
+  ASSERT_EQ(all.size(), 2u);
+  for (const json& c : all) {
+    EXPECT_FALSE(c["readable"].get<bool>());
+    EXPECT_EQ(c["entries"].size(), 0u);
+    EXPECT_TRUE(c["complete"].get<bool>());  // no entries: nothing remains
+  }
+}
+
+TEST(CourseTool, MakeRefusesWhatTheFormatCannotHoldAndWritesNothing) {
+  struct Case {
+    const char* what;
+    json course;
+  };
+  const Case cases[] = {
+      {"title outside Windows-1251", {{"title", "Курс 中"}}},
+      {"name outside Windows-1251", {{"entries", {{{"name", "🙂"}}}}}},
+      {"texts on an ordinary entry", {{"entries", {{{"name", "Печень"}, {"texts", {"x"}}}}}}},
+      {"71 session dates", {{"entries", {{{"session_dates", json(std::vector<int>(71, 1))}}}}}},
+      {"colour out of range", {{"entries", {{{"phases", {{{"colour", 70000}}}}}}}}},
+      {"short value block", {{"extra_block", {{"value_block", "00ff"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "in.json", c.course.dump());
+    const auto out = dir / "out.arc4";
+    WriteFile(out, "previous");
+    const ToolRun r = RunTool("make " + Quote(dir / "in.json") + " " + Quote(out), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(out), "previous");
+  }
+}
+
+TEST(CourseJson, DoublesKeepTheirBitsAndNonFiniteValuesBecomeStrings) {
+  const double values[] = {0.0, -0.0, 0.1 + 0.2, 46370.5, 1e-310, -1.7976931348623157e308,
+                           INFINITY, -INFINITY};
+  for (double v : values) {
+    const json j = tools::DoubleToJson(v);
+    const double back = j.is_string() ? (j == "inf" ? INFINITY : -INFINITY)
+                                      : json::parse(j.dump()).get<double>();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << j.dump();
+  }
+  EXPECT_EQ(tools::DoubleToJson(NAN), "nan");
+}
+
+TEST(CourseJson, MakeIgnoresComputedFieldsAndTakesAbsentOnesAsZero) {
+  TempDir dir;
+  TOrgansList course(dir / "c.dat4");
+  std::string warnings;
+  tools::CourseFromJson(json::parse(R"({
+      "readable": false, "entry_count": 9, "remaining_sessions": -3, "complete": true,
+      "entries": [ { "name": "Печень", "done_count": 5, "due": false, "spiritual": true,
+                     "session_dates": [46370.5] } ] })"),
+                        course, warnings);
+  ASSERT_EQ(course.Items.size(), 1u);
+  const TOrganObj& e = *course.Items[0];
+  EXPECT_EQ(e.SessionCount, 0);
+  EXPECT_EQ(e.SessionDates[0], 46370.5);
+  EXPECT_EQ(e.SessionDates[1], 0.0);
+  EXPECT_EQ(course.Title, "");
+  EXPECT_EQ(warnings, "");
+}
+
+}  // namespace
+}  // namespace varnel::tests

@@ -1,0 +1,413 @@
+// Start and the session launch with the splash, code image, display, screen
+// saver and clock replaced by doubles.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "course/accounting.h"
+#include "display/MonitorForm.h"
+#include "tests/course/course_fixtures.h"
+#include "tests/windows/main_window_fixture.h"
+
+namespace varnel::tests {
+namespace {
+
+using platform::MessageResult;
+
+constexpr double kToday = 46370.5;
+
+class LaunchTest : public tests::MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    CodeImagePath.clear();
+  }
+  void TearDown() override {
+    CodeImagePath.clear();
+    MainFormTest::TearDown();
+  }
+
+  // Opens the window and puts the doubles in place.
+  TForm1& OpenWithDoubles() {
+    TForm1& f = Open();
+    f.Launch.showTimeShiftSplash = [this](std::int32_t index) {
+      calls.push_back("splash " + std::to_string(index));
+    };
+    f.Launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
+      calls.push_back("code image " + name + " " + std::to_string(block.size()));
+      if (codeImageFails) throw std::runtime_error("cannot make the code image");
+      CodeImagePath = dir.path() / "image.bmp";
+      std::ofstream(CodeImagePath) << "BM";
+    };
+    f.Launch.playSession = [this](const DisplayInputs& in) {
+      calls.push_back("play, saver " + std::to_string(saverTimeout));
+      inputs = in;
+      codeImageDuringPlay = !CodeImagePath.empty() && std::filesystem::exists(CodeImagePath);
+      if (displayThrows) throw std::runtime_error("display broke");
+      if (onPlay) onPlay();
+      return outcome;
+    };
+    f.Launch.screenSaverTimeout = [this] { return saverTimeout; };
+    f.Launch.setScreenSaverTimeout = [this](std::int32_t s) { saverTimeout = s; };
+    f.Launch.now = [] { return kToday; };
+    return f;
+  }
+  void PressStart() { ClickCentre(form->StartBtn); }
+  // Queues a click without handling it.
+  void ClickCentreLater(const platform::Control& control) {
+    const platform::Rect b = control.Bounds();
+    system.PushClick(Window(), {b.left + b.width / 2, b.top + b.height / 2});
+  }
+  bool WindowClosed() const { return !form->Visible(); }
+  std::vector<std::uint8_t> Bytes(const std::string& name) const {
+    return ReadAll(In() / name);
+  }
+  int Done(const std::string& name, unsigned entry) {
+    TOrgansList course(In() / name);
+    course.Load();
+    return course.Entry(entry) ? DoneCount(*course.Entry(entry)) : -1;
+  }
+  bool ListView() const {
+    return form->OrgansView.Visible() && form->Label2.Visible() && form->PL.Enabled() &&
+           !form->Label1.Visible() && !form->Label3.Visible();
+  }
+
+  std::vector<std::string> calls;
+  std::int32_t saverTimeout = 300;
+  SessionOutcome outcome = SessionOutcome::Completed;
+  bool codeImageDuringPlay = false;
+  bool displayThrows = false;
+  bool codeImageFails = false;
+  std::function<void()> onPlay;
+  DisplayInputs inputs;
+};
+
+TEST_F(LaunchTest, StartTakesTwoPressesAndThreeForAnArc4Course) {
+  tests::MakeCourse(In() / "a.dat4", "plain", {0});
+  tests::MakeCourse(In() / "b.arc4", "dated", {0});
+  OpenWithDoubles();
+  ASSERT_EQ(form->PL.Count(), 2);
+
+  PressStart();  // plain course: the instructions
+  EXPECT_TRUE(form->Label1.Visible());
+  EXPECT_EQ(form->Label1.Caption(), form->InstructionsText);
+  EXPECT_EQ(form->Label1.Font().pixelHeight, platform::PointsToPixels(8));
+  EXPECT_FALSE(form->PL.Enabled());
+  EXPECT_FALSE(form->OrgansView.Visible());
+  EXPECT_FALSE(form->Label2.Visible());
+  EXPECT_TRUE(calls.empty());
+
+  ClickCentre(form->ExitBtn);  // back to the lists
+  EXPECT_TRUE(ListView());
+  ClickRow(form->PL, 1);
+  PressStart();  // .arc4: the date notice
+  EXPECT_TRUE(form->Label3.Visible());
+  EXPECT_FALSE(form->Label1.Visible());
+  PressStart();  // then the instructions
+  EXPECT_TRUE(form->Label1.Visible());
+  EXPECT_FALSE(form->Label3.Visible());
+  EXPECT_TRUE(calls.empty());
+  PressStart();  // then the session
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "splash 0");
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, ExitFromTheDateNoticeClosesTheWindow) {
+  tests::MakeCourse(In() / "b.arc4", "dated", {0});
+  OpenWithDoubles();
+  PressStart();
+  ASSERT_TRUE(form->Label3.Visible());
+  ClickCentre(form->ExitBtn);
+  EXPECT_TRUE(WindowClosed());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(LaunchTest, CompletedSessionIsStampedSavedAndEndsTheProgram) {
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+
+  // Zero phases: the timeout holds the 600 s slack during the session.
+  EXPECT_EQ(calls, (std::vector<std::string>{"play, saver 600"}));
+  EXPECT_EQ(saverTimeout, 300);  // restored
+  EXPECT_EQ(form->SavedScreenSaverTimeout, 300);
+  EXPECT_EQ(inputs.figures, (std::array<std::uint8_t, 3>{4, 4, 4}));
+  EXPECT_FALSE(inputs.showCodeImage);  // 13 taken before: not special
+  EXPECT_EQ(Done("a.dat4", 1), 4);
+  TOrgansList saved(In() / "a.dat4");
+  saved.Load();
+  EXPECT_EQ(std::as_const(saved.Entry(1)->SessionDates)[3], kToday);
+  EXPECT_EQ(form->OrgansView.ItemIndex(), 1);
+  EXPECT_TRUE(ListView());
+  EXPECT_TRUE(system.boxes.Shown().empty());
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, AbortedSessionCountsOnlyWhenTheUserSaysSo) {
+  for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
+    SCOPED_TRACE(answer == MessageResult::Yes ? "Yes" : "No");
+    EmptyIn();
+    tests::MakeCourse(In() / "a.dat4", "plain", {2});
+    const auto before = Bytes("a.dat4");
+    system.boxes.ClearLog();
+    outcome = SessionOutcome::Aborted;
+    OpenWithDoubles();
+    system.boxes.Answer(answer);
+    PressStart();
+    PressStart();
+
+    ASSERT_EQ(system.boxes.Shown().size(), 1u);
+    const auto& box = system.boxes.Shown()[0].request;
+    EXPECT_EQ(box.text, "count it?");
+    EXPECT_EQ(box.caption, "Notice");
+    EXPECT_EQ(box.icon, platform::MessageIcon::Question);
+    EXPECT_EQ(box.buttons, platform::MessageButtons::YesNo);
+    if (answer == MessageResult::No) {
+      EXPECT_EQ(Bytes("a.dat4"), before);
+    } else {
+      EXPECT_EQ(Done("a.dat4", 0), 3);
+    }
+    EXPECT_EQ(saverTimeout, 300);
+    EXPECT_TRUE(WindowClosed());
+  }
+}
+
+TEST_F(LaunchTest, InputQueuedDuringTheSessionReachesNoCommandAfterIt) {
+  tests::MakeCourse(In() / "a.dat4", "plain", {1});
+  OpenWithDoubles();
+  // A click on Delete waiting when the session ends: answered, it would
+  // delete and rebuild while the launch still uses the course.
+  onPlay = [this] { ClickCentreLater(form->DelBtn); };
+  system.boxes.Answer(MessageResult::Yes);
+  PressStart();
+  PressStart();
+  EXPECT_TRUE(system.boxes.Shown().empty());
+  EXPECT_TRUE(std::filesystem::exists(In() / "a.dat4"));
+  EXPECT_EQ(Done("a.dat4", 0), 2);
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, TheLastSessionCompletesTheCourseAndDeletesItsFile) {
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 9});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  ASSERT_EQ(system.boxes.Shown().size(), 1u);
+  EXPECT_EQ(system.boxes.Shown()[0].request.text, "course complete");
+  EXPECT_EQ(system.boxes.Shown()[0].request.icon, platform::MessageIcon::Information);
+  EXPECT_FALSE(std::filesystem::exists(In() / "a.dat4"));
+  EXPECT_EQ(form->PL.Count(), 0);
+  EXPECT_TRUE(form->CurrentTitle.empty());
+  EXPECT_TRUE(WindowClosed());
+}
+
+TEST_F(LaunchTest, NoEntryDueStillPlaysTheLastOneAndCompletes) {
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 10});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  EXPECT_EQ(calls.size(), 1u);
+  // Both entries full: nothing stamped, the course counts as complete.
+  ASSERT_EQ(system.boxes.Shown().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(In() / "a.dat4"));
+}
+
+TEST_F(LaunchTest, Arc4LaunchShowsTheSplashMakesAndRemovesTheCodeImage) {
+  {
+    TOrgansList course(In() / "t.arc4");
+    course.Title = "t";
+    course.YearShift = 12.9;
+    course.Items.clear();
+    auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+    entry->SessionCount = 10;
+    entry->Phases[0].Value = 30;
+    course.Items.push_back(std::move(entry));
+    course.ExtraBlock = std::make_unique<TOrganObj>();
+    course.ExtraBlock->Phases[0].Value = 45;
+    course.SetSavePath(course.SourcePath);
+    ASSERT_TRUE(course.Save());
+  }
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  PressStart();
+  EXPECT_EQ(calls, (std::vector<std::string>{"splash 12", "code image t.arc4 320",
+                                             "play, saver " + std::to_string(45 + 600)}));
+  EXPECT_TRUE(inputs.showCodeImage);  // the first session is special
+  EXPECT_EQ(inputs.durations[0], 45);
+  EXPECT_FALSE(std::filesystem::exists(CodeImagePath));
+  EXPECT_EQ(Done("t.arc4", 0), 1);
+}
+
+TEST_F(LaunchTest, AFailureBeforeTheDisplayLeavesTheNoticeViewAndTheTimeout) {
+  tests::MakeCourse(In() / "t.arc4", "t", {0});
+  const auto before = Bytes("t.arc4");
+  codeImageFails = true;
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  PressStart();  // the failure goes to the default report
+  ASSERT_EQ(system.boxes.Shown().size(), 1u);
+  EXPECT_EQ(system.boxes.Shown()[0].request.text, "cannot make the code image");
+  EXPECT_EQ(calls.size(), 2u);  // splash and code image, no display
+  EXPECT_EQ(saverTimeout, 300);
+  EXPECT_TRUE(form->Label1.Visible());
+  EXPECT_FALSE(form->PL.Enabled());
+  EXPECT_FALSE(WindowClosed());
+  EXPECT_EQ(Bytes("t.arc4"), before);
+  ClickCentre(form->ExitBtn);
+  EXPECT_TRUE(ListView());
+}
+
+TEST_F(LaunchTest, AFailureOfTheDisplayStillRunsTheTailThenReachesTheReport) {
+  tests::MakeCourse(In() / "a.dat4", "plain", {1});
+  const auto before = Bytes("a.dat4");
+  displayThrows = true;
+  TForm1& f = OpenWithDoubles();
+  PressStart();
+  TOrgansList* course = f.SelectedCourse();
+  ASSERT_NE(course, nullptr);
+  EXPECT_THROW(f.LaunchSession(*course), std::runtime_error);
+  EXPECT_EQ(saverTimeout, 300);
+  EXPECT_EQ(Bytes("a.dat4"), before);  // it did not play: not counted
+  EXPECT_TRUE(system.boxes.Shown().empty());
+  EXPECT_TRUE(WindowClosed());
+}
+
+// Only a session that played is counted: one that failed, one cut short by a
+// request to end the program, and one that never started change nothing on
+// disk, ask nothing, and complete no course, even on its last session.
+TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
+  struct Case {
+    const char* what;
+    SessionOutcome outcome;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"display failed", SessionOutcome::Failed, false},
+      {"failure escaped the display", SessionOutcome::Completed, true},
+      {"program told to end during the session", SessionOutcome::Interrupted, false},
+      {"program told to end before it started", SessionOutcome::NotPlayed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyIn();
+    tests::MakeCourse(In() / "a.dat4", "plain", {10, 9});  // its last session
+    const auto before = Bytes("a.dat4");
+    system.boxes.ClearLog();
+    outcome = c.outcome;
+    displayThrows = c.throws;
+    OpenWithDoubles();
+    PressStart();
+    PressStart();
+
+    EXPECT_EQ(Bytes("a.dat4"), before);
+    EXPECT_EQ(saverTimeout, 300);
+    EXPECT_TRUE(ListView());
+    EXPECT_TRUE(WindowClosed());
+    // Only the failure's own report, after the tail.
+    ASSERT_EQ(system.boxes.Shown().size(), c.throws ? 1u : 0u);
+    if (c.throws) EXPECT_EQ(system.boxes.Shown()[0].request.text, "display broke");
+  }
+}
+
+TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
+  for (const std::int32_t saved : {0, 300}) {
+    SCOPED_TRACE(saved);
+    EmptyIn();
+    tests::MakeCourse(In() / "a.dat4", "plain", {1});
+    calls.clear();
+    saverTimeout = saved;
+    OpenWithDoubles();
+    PressStart();
+    PressStart();
+    EXPECT_EQ(calls, std::vector<std::string>{"play, saver " +
+                                              std::to_string(saved == 0 ? 0 : 600)});
+    EXPECT_EQ(saverTimeout, saved);
+  }
+}
+
+// What the user sees behind the completion box: the tail has already put
+// everything back and saved, and the code image goes only after the box.
+TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
+  {
+    TOrgansList course(In() / "t.arc4");
+    course.Title = "t";
+    course.Items.clear();
+    auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+    entry->SessionCount = 2;
+    entry->SessionDates[0] = 46360.0;
+    course.Items.push_back(std::move(entry));
+    course.ExtraBlock = std::make_unique<TOrganObj>();
+    course.SetSavePath(course.SourcePath);
+    ASSERT_TRUE(course.Save());
+  }
+  OpenWithDoubles();
+  bool seen = false;
+  system.boxes.onShow = [&](const platform::MessageBoxRequest& box) {
+    seen = true;
+    EXPECT_EQ(box.text, "course complete");
+    EXPECT_EQ(saverTimeout, 300);
+    EXPECT_TRUE(ListView());
+    EXPECT_NE(form->Label2.Caption().find("Taken 2 of 2"), std::string::npos)
+        << form->Label2.Caption();
+    EXPECT_EQ(Done("t.arc4", 0), 2);
+    TOrgansList saved(In() / "t.arc4");
+    saved.Load();
+    EXPECT_EQ(std::as_const(saved.Entry(0)->SessionDates)[1], kToday);
+    EXPECT_TRUE(std::filesystem::exists(CodeImagePath));
+  };
+  PressStart();
+  PressStart();
+  PressStart();
+  system.boxes.onShow = nullptr;
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(std::filesystem::exists(In() / "t.arc4"));
+  EXPECT_FALSE(std::filesystem::exists(CodeImagePath));
+}
+
+// Only a lower-case ".arc4" makes a course of that kind: "X.ARC4" opens with
+// the instructions, no date notice, no splash and no code image, as a .dat4
+// course does; the first session of either is special and still asks the
+// display for the code image.
+TEST_F(LaunchTest, UpperCaseArc4AndDat4CoursesTakeTwoPressesAndAreSpecialAtFirst) {
+  for (const char* name : {"X.ARC4", "fresh.dat4"}) {
+    SCOPED_TRACE(name);
+    EmptyIn();
+    tests::MakeCourse(In() / name, "course", {0});
+    calls.clear();
+    OpenWithDoubles();
+    ASSERT_EQ(form->PL.Count(), 1);
+    PressStart();
+    EXPECT_TRUE(form->Label1.Visible());
+    EXPECT_FALSE(form->Label3.Visible());
+    PressStart();
+    EXPECT_EQ(calls, std::vector<std::string>{"play, saver 600"});
+    EXPECT_TRUE(inputs.showCodeImage);
+    EXPECT_FALSE(codeImageDuringPlay);
+    EXPECT_EQ(Done(name, 0), 1);
+    EXPECT_TRUE(WindowClosed());
+  }
+}
+
+TEST_F(LaunchTest, ACourseWithoutEntriesPlaysNothingAndReturnsToTheLists) {
+  WriteAll(In() / "bad.dat4", {1, 2, 3});
+  OpenWithDoubles();
+  PressStart();
+  PressStart();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(ListView());
+  EXPECT_FALSE(WindowClosed());
+  EXPECT_EQ(saverTimeout, 300);
+}
+
+}  // namespace
+}  // namespace varnel::tests
