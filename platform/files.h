@@ -35,6 +35,35 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to);
 // Deletes a file (not a folder). True when it was deleted.
 bool DeleteFile(const fs::path& path);
 
+// A file opened for reading that no one else may have meanwhile: it is held
+// under an exclusive lock, taken without waiting, until the object goes. A
+// file system without locks gives the file unlocked rather than not at all.
+class LockedInputFile {
+ public:
+  enum class Status {
+    Open,
+    Missing,     // no file of that name (a folder is none)
+    Unopenable,  // cannot be opened, is locked elsewhere, or its size is unknown
+  };
+
+  explicit LockedInputFile(const fs::path& path);
+  ~LockedInputFile();
+  LockedInputFile(const LockedInputFile&) = delete;
+  LockedInputFile& operator=(const LockedInputFile&) = delete;
+
+  Status GetStatus() const { return m_status; }
+  // The size at opening; 0 unless open.
+  std::uint64_t Size() const { return m_size; }
+  // Reads up to `size` bytes from where the last read stopped; 0 at the end,
+  // on an error, or unless open.
+  std::size_t ReadSome(std::uint8_t* buffer, std::size_t size);
+
+ private:
+  int m_fd = -1;
+  Status m_status = Status::Unopenable;
+  std::uint64_t m_size = 0;
+};
+
 namespace testing {
 // Test seam: makes the next ReplaceFileAtomically calls fail after writing
 // this many bytes of the temporary file (a negative value switches it off).

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,36 @@ bool DeleteFile(const fs::path& path) {
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;
+}
+
+LockedInputFile::LockedInputFile(const fs::path& path) {
+  if (!FileExists(path)) {
+    m_status = Status::Missing;
+    return;
+  }
+  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0) return;
+  // Only a lock held elsewhere refuses the file; a lock that cannot be taken
+  // for another reason (no locks on this file system) does not.
+  if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
+  struct stat st{};
+  if (::fstat(m_fd, &st) != 0) return;
+  m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  m_status = Status::Open;
+}
+
+LockedInputFile::~LockedInputFile() {
+  // Closing drops the lock.
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::size_t LockedInputFile::ReadSome(std::uint8_t* buffer, std::size_t size) {
+  if (m_status != Status::Open) return 0;
+  for (;;) {
+    const ssize_t n = ::read(m_fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
 }
 
 namespace testing {
