@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "app/folders.h"
 #include "course/course_codec.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -93,7 +92,8 @@ class FileByteSource final : public ByteSource {
 
 }  // namespace
 
-TOrgansList::TOrgansList(std::filesystem::path sourcePath) : SourcePath(std::move(sourcePath)) {
+TOrgansList::TOrgansList(std::filesystem::path sourcePath, std::filesystem::path fallbackFolder)
+    : SourcePath(std::move(sourcePath)), m_fallbackFolder(std::move(fallbackFolder)) {
   SetAutoLoad(true);
 }
 
@@ -142,7 +142,7 @@ void TOrgansList::SetSavePath(const std::filesystem::path& path) {
   SavePath = path;
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) {
-    folder = OutFolder();
+    folder = m_fallbackFolder;
   }
   if (!platform::DirectoryExists(folder)) {
     platform::ForceDirectories(folder);

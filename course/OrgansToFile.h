@@ -73,7 +73,10 @@ enum class LoadResult { Ok, Missing, Unopenable, BadMark };
 class TOrgansList {
  public:
   // Reads the file at once (through AutoLoad); usable whether or not it could.
-  explicit TOrgansList(std::filesystem::path sourcePath);
+  // `fallbackFolder`: the folder SetSavePath makes for a path without one
+  // (none made when empty).
+  explicit TOrgansList(std::filesystem::path sourcePath,
+                       std::filesystem::path fallbackFolder = {});
   TOrgansList(const TOrgansList&) = delete;
   TOrgansList& operator=(const TOrgansList&) = delete;
 
@@ -87,7 +90,8 @@ class TOrgansList {
   bool AutoLoad() const { return m_autoLoad; }
   bool AutoSave() const { return m_autoSave; }
 
-  // SavePath := path; creates its folder (OutFolder for a path without one).
+  // SavePath := path; creates its folder (the fallback folder for a path
+  // without one).
   void SetSavePath(const std::filesystem::path& path);
 
   std::uint16_t EntryCount() const;
@@ -109,6 +113,7 @@ class TOrgansList {
   LoadResult LastLoadResult = LoadResult::Missing;
 
  private:
+  std::filesystem::path m_fallbackFolder;
   bool m_autoSave = false;
   bool m_autoLoad = false;
 };

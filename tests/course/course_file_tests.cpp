@@ -11,11 +11,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/folders.h"
 #include "course/OrgansToFile.h"
 #include "course/course_codec.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/text_codec.h"
 #include "tests/course/course_fixtures.h"
 
@@ -665,20 +663,19 @@ TEST(CourseSave, FailedWriteLeavesTheOldFileWhole) {
 
 TEST(CourseSave, SetSavePathCreatesTheMissingFolders) {
   TempDir dir;
-  TOrgansList course(dir / "in" / "a.dat4");
+  const auto fallback = dir / "out" / "01022024";
+  TOrgansList course(dir / "in" / "a.dat4", fallback);
   const auto target = dir / "deep" / "er" / "a.dat4";
   course.SetSavePath(target);
   EXPECT_EQ(course.SavePath, target);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "deep" / "er"));
   EXPECT_FALSE(std::filesystem::exists(target));  // the file itself is not touched
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 
-  // A bare file name falls back to the out folder.
-  platform::testing::OverrideExecutablePath(dir / "varnel");
+  // A bare file name falls back to the folder given at construction.
   course.SetSavePath("bare.dat4");
   EXPECT_EQ(course.SavePath, std::filesystem::path("bare.dat4"));
-  EXPECT_TRUE(std::filesystem::is_directory(OutFolder()));
-  EXPECT_EQ(OutFolder().parent_path(), dir / "out");
-  platform::testing::OverrideExecutablePath({});
+  EXPECT_TRUE(std::filesystem::is_directory(fallback));
 }
 
 TEST(OrganEntry, TextSlots) {

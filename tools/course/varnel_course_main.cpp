@@ -12,6 +12,7 @@
 #include <clocale>
 
 #include "app/date_format.h"
+#include "app/folders.h"
 #include "course/OrgansToFile.h"
 #include "platform/date_time.h"
 #include "platform/sdl/ttf_font_provider.h"
@@ -123,7 +124,7 @@ int Make(const std::vector<std::string>& args) {
   // Built apart from the file and written only when the whole JSON is sound.
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
-  TOrgansList course(std::filesystem::absolute(out));
+  TOrgansList course(std::filesystem::absolute(out), varnel::OutFolder());
   std::string warnings;
   try {
     varnel::tools::CourseFromJson(json, course, warnings);
