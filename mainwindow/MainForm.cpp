@@ -154,7 +154,7 @@ void TForm1::FreeCourses() {
 void TForm1::ScanCourses() {
   CoursePaths.clear();
   const std::filesystem::path inFolder = platform::ResolveCaseInsensitive(m_programFolder / "IN");
-  const std::filesystem::path outFolder = OutFolder();
+  const std::filesystem::path outFolder = OutFolder(m_programFolder);
   for (const char* pattern : {"*.dat4", "*.arc4", "*.tk6"}) {
     int counter = 0;
     for (const platform::FolderEntry& found : platform::ListFolder(inFolder, pattern)) {

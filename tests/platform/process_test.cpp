@@ -7,18 +7,12 @@
 namespace varnel::platform {
 namespace {
 
-TEST(Process, ExecutablePathAndOverride) {
+TEST(Process, ExecutablePathIsTheRunningFile) {
   const std::filesystem::path real = ExecutablePath();
   EXPECT_TRUE(real.is_absolute()) << real;
   EXPECT_EQ(real.filename(), "platform_tests");
   EXPECT_TRUE(FileExists(real));
   EXPECT_EQ(ExecutableFolder(), real.parent_path());
-
-  testing::OverrideExecutablePath("/opt/varnel/prog");
-  EXPECT_EQ(ExecutablePath(), "/opt/varnel/prog");
-  EXPECT_EQ(ExecutableFolder(), "/opt/varnel");
-  testing::OverrideExecutablePath({});
-  EXPECT_EQ(ExecutablePath(), real);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/folders.h"
 #include "course/OrgansToFile.h"
 #include "platform/date_time.h"
+#include "platform/process.h"
 #include "platform/sdl/ttf_font_provider.h"
 #include "tools/course/code_image_command.h"
 #include "tools/course/course_json.h"
@@ -124,7 +125,8 @@ int Make(const std::vector<std::string>& args) {
   // Built apart from the file and written only when the whole JSON is sound.
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
-  TOrgansList course(std::filesystem::absolute(out), varnel::OutFolder());
+  TOrgansList course(std::filesystem::absolute(out),
+                     varnel::OutFolder(varnel::platform::ExecutableFolder()));
   std::string warnings;
   try {
     varnel::tools::CourseFromJson(json, course, warnings);
