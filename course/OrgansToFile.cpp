@@ -116,12 +116,12 @@ LoadResult TOrgansList::Load() {
   return LastLoadResult;
 }
 
-bool TOrgansList::Save() {
+bool TOrgansList::Save(const platform::ContentWriter& writer) {
   if (SavePath.empty()) {
     return false;
   }
   const std::vector<std::uint8_t> bytes = EncodeCourse(*this, IsArc4());
-  return platform::ReplaceFileAtomically(SavePath, bytes);
+  return platform::ReplaceFileAtomically(SavePath, bytes, writer);
 }
 
 void TOrgansList::SetAutoLoad(bool value) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "course/zero_tail_array.h"
+#include "platform/files.h"
 
 namespace varnel {
 
@@ -83,7 +84,8 @@ class TOrgansList {
   LoadResult Load();
   // Writes the course to SavePath; silent on failure, as the program expects.
   // Returns whether the file was written (for the course tool and tests).
-  bool Save();
+  // `writer` puts the bytes into the file (see ReplaceFileAtomically).
+  bool Save(const platform::ContentWriter& writer = {});
 
   void SetAutoLoad(bool value);  // true reads the file at once
   void SetAutoSave(bool value);  // true writes the file at once

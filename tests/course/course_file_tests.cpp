@@ -645,12 +645,16 @@ TEST(CourseSave, FailedWriteLeavesTheOldFileWhole) {
 
   course->Items.push_back(std::make_unique<TOrganObj>("Added", 1, 2, 3));
   course->Title = "Changed";
-  const std::int64_t failAfter[] = {0, 1, 117, 2000, static_cast<std::int64_t>(before.size())};
-  for (std::int64_t after : failAfter) {
+  const std::size_t failAfter[] = {0, 1, 117, 2000, before.size()};
+  for (std::size_t after : failAfter) {
     SCOPED_TRACE(after);
-    platform::testing::FailAtomicWritesAfter(after);
-    EXPECT_FALSE(course->Save());
-    platform::testing::FailAtomicWritesAfter(-1);
+    // Writes that far, then fails as a full disk would.
+    const platform::ContentWriter failing = [after](std::span<const std::uint8_t> data,
+                                                    const platform::FileWrite& write) {
+      write(data.first(std::min(after, data.size())));
+      return false;
+    };
+    EXPECT_FALSE(course->Save(failing));
     EXPECT_EQ(ReadAll(path), before);
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,12 +41,13 @@ mode_t ModeOf(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
-// Switches the failure seam on for one scope.
-class FailWritesAfter {
- public:
-  explicit FailWritesAfter(std::int64_t bytes) { testing::FailAtomicWritesAfter(bytes); }
-  ~FailWritesAfter() { testing::FailAtomicWritesAfter(-1); }
-};
+// Writes the first `bytes` of the contents, then fails as a full disk would.
+ContentWriter FailAfter(std::size_t bytes) {
+  return [bytes](std::span<const std::uint8_t> data, const FileWrite& write) {
+    write(data.first(std::min(bytes, data.size())));
+    return false;
+  };
+}
 
 TEST(Files, ExistenceByKind) {
   TempDir dir;
@@ -115,17 +117,32 @@ TEST(Files, FailedReplaceLeavesOldFileAndNoTemporary) {
   const std::string original(1000, 'o');
   WriteFile(dir / "course.dat4", original);
   const std::string replacement(1000, 'n');
-  {
-    const FailWritesAfter seam(500);
-    EXPECT_FALSE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
-    EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement)));
-  }
+  EXPECT_FALSE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), FailAfter(500)));
+  EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement), FailAfter(500)));
   EXPECT_EQ(ReadFile(dir / "course.dat4"), original);
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
 
-  // The seam is off again.
+  // The failing writer was for those calls only.
   EXPECT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
   EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
+}
+
+TEST(Files, ReplaceWritesThroughTheWriterGiven) {
+  TempDir dir;
+  WriteFile(dir / "course.dat4", "old contents");
+  const std::string replacement = "new contents, in three pieces";
+  int pieces = 0;
+  const ContentWriter inPieces = [&](std::span<const std::uint8_t> data, const FileWrite& write) {
+    for (std::size_t at = 0; at < data.size(); at += 10) {
+      ++pieces;
+      if (!write(data.subspan(at, std::min<std::size_t>(10, data.size() - at)))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), inPieces));
+  EXPECT_EQ(pieces, 3);
+  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
 }
 
 TEST(Files, ReplaceRefusesFoldersAndMissingFolders) {
