@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "app/desktop_window_system.h"
 #include "app/program.h"
 #include "app/system_launch.h"
 #include "backends/posix/quit_signals.h"
+#include "platform/process.h"
 
 int main() {
   // Before any thread starts, so that none of them takes these signals.
@@ -22,12 +24,15 @@ int main() {
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
+  const std::filesystem::path executable = varnel::platform::ExecutablePath();
   varnel::ProgramServices services{
       *system,
+      executable,
       [&guard] { return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard); },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [](varnel::platform::Application& app, varnel::TForm1& form1) {
-        return std::make_unique<varnel::SystemLaunchHost>(app, form1);
+      [programFolder = executable.parent_path()](varnel::platform::Application& app,
+                                                 varnel::TForm1& form1) {
+        return std::make_unique<varnel::SystemLaunchHost>(app, form1, programFolder);
       }};
   const int status = varnel::RunProgram(services);
   quitSignals.OnQuit(nullptr);

@@ -12,7 +12,6 @@
 #include "platform/case_path.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "toolkit/application.h"
 
 namespace varnel {
@@ -51,7 +50,7 @@ int RunProgram(ProgramServices& services) {
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
-    CreateLangProg(IniPathFor(platform::ExecutablePath()));
+    CreateLangProg(IniPathFor(services.executablePath));
   } catch (const std::exception& failure) {
     ShowError(services, failure.what(), "Error");
     return 1;
@@ -73,9 +72,10 @@ int RunProgram(ProgramServices& services) {
   }
 
   // 4. The resource library, then the course folder.
+  const std::filesystem::path programFolder = services.executablePath.parent_path();
   LibraryScope library;
   const std::filesystem::path libraryPath =
-      platform::ResolveCaseInsensitive(ResourceLibraryPath());
+      platform::ResolveCaseInsensitive(ResourceLibraryPath(programFolder));
   if (!platform::FileExists(libraryPath)) {
     ShowError(services, MessageText(21) + libraryPath.string(), MessageText(22));
     return 0;
@@ -86,15 +86,15 @@ int RunProgram(ProgramServices& services) {
     ShowError(services, MessageText(23) + libraryPath.string(), MessageText(22));
     return 0;
   }
-  platform::ForceDirectories(platform::ResolveCaseInsensitive(InFolder()));
-  OutFolder();  // fixes the start day
+  platform::ForceDirectories(platform::ResolveCaseInsensitive(InFolder(programFolder)));
+  OutFolder(programFolder);  // fixes the start day
 
   // 5. to 7. The application and its windows.
   platform::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
   std::unique_ptr<TForm1> form1;
   try {
-    form1 = std::make_unique<TForm1>(app, g_resourceLibrary.get(), platform::ExecutableFolder());
+    form1 = std::make_unique<TForm1>(app, g_resourceLibrary.get(), programFolder);
   } catch (const std::exception& failure) {
     ShowError(app, failure.what(), kApplicationTitle);
     return 1;

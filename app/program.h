@@ -2,6 +2,7 @@
 // Start-up and shutdown: the order in which the program sets itself up, the
 // single-instance guard, the resource library and the windows.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,9 @@ inline constexpr const char* kInstanceName = "Morvi7";
 
 struct ProgramServices {
   platform::WindowSystem& system;
+  // The running executable: its name names the ini file, and every folder of
+  // the program lies beside it.
+  std::filesystem::path executablePath;
   // Claims the single-instance guard and keeps it for the process's life.
   std::function<platform::InstanceClaim()> claimInstance;
   // For start-up measurements: end the program as soon as the main window has

@@ -1,19 +1,20 @@
 #include "app/system_launch.h"
 
+#include <utility>
+
 #include "platform/date_time.h"
-#include "platform/process.h"
 #include "session/code_image.h"
 
 namespace varnel {
 
-SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm)
-    : m_app(app), m_mainForm(mainForm), m_session(app), m_form3(std::make_unique<TForm3>(app)),
-      m_files(app, mainForm) {
+SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm,
+                                   std::filesystem::path programFolder)
+    : m_app(app), m_mainForm(mainForm), m_programFolder(std::move(programFolder)), m_session(app),
+      m_form3(std::make_unique<TForm3>(app)), m_files(app, mainForm) {
   LaunchServices& launch = mainForm.Launch;
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_form3->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
-    MakeCodeImage(block, name, platform::ExecutableFolder(), m_app.System().Fonts(),
-                  CodeImagePath);
+    MakeCodeImage(block, name, m_programFolder, m_app.System().Fonts(), CodeImagePath);
   };
   launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
   launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };

@@ -3,6 +3,7 @@
 // image drawn with the window system's fonts, the display window on the
 // system's timers and graphics, the X screen-saver timeout and the clock.
 
+#include <filesystem>
 #include <memory>
 
 #include "app/session_services.h"
@@ -18,8 +19,10 @@ class SystemLaunchHost final : public LaunchHost {
  public:
   // Creates the splash window (after the main window, which must stay the
   // application's main form) and fills the main window's launch services,
-  // and its file-command services as well.
-  SystemLaunchHost(platform::Application& app, TForm1& mainForm);
+  // and its file-command services as well. The code image is written into
+  // `programFolder`.
+  SystemLaunchHost(platform::Application& app, TForm1& mainForm,
+                   std::filesystem::path programFolder);
   ~SystemLaunchHost() override;
   SystemLaunchHost(const SystemLaunchHost&) = delete;
   SystemLaunchHost& operator=(const SystemLaunchHost&) = delete;
@@ -29,6 +32,7 @@ class SystemLaunchHost final : public LaunchHost {
 
   platform::Application& m_app;
   TForm1& m_mainForm;
+  std::filesystem::path m_programFolder;
   SystemSessionServices m_session;
   platform::X11ScreenSaver m_screenSaver;
   std::unique_ptr<TForm3> m_form3;

@@ -1,17 +1,10 @@
 #include "course/course.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "platform/program_folders.h"
 #include "course/course_codec.h"
 #include "platform/files.h"
 #include "platform/text_codec.h"
@@ -63,7 +56,7 @@ namespace {
 // call for each would cost more than the decoding.
 class FileByteSource final : public ByteSource {
  public:
-  FileByteSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+  explicit FileByteSource(platform::LockedInputFile& file) : m_file(file), m_size(file.Size()) {}
 
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
     std::size_t done = 0;
@@ -82,17 +75,14 @@ class FileByteSource final : public ByteSource {
 
  private:
   bool Refill() {
-    for (;;) {
-      const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      m_next = 0;
-      m_end = static_cast<std::size_t>(n);
-      return true;
-    }
+    const std::size_t n = m_file.ReadSome(m_buffer.data(), m_buffer.size());
+    if (n == 0) return false;
+    m_next = 0;
+    m_end = n;
+    return true;
   }
 
-  int m_fd;
+  platform::LockedInputFile& m_file;
   std::uint64_t m_size;
   std::uint64_t m_pos = 0;
   std::array<std::uint8_t, 64 * 1024> m_buffer;
@@ -100,62 +90,38 @@ class FileByteSource final : public ByteSource {
   std::size_t m_end = 0;
 };
 
-// Closes the descriptor (and so drops its lock) on every way out.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : m_fd(fd) {}
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  ~FdGuard() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 }  // namespace
 
-TOrgansList::TOrgansList(std::filesystem::path sourcePath) : SourcePath(std::move(sourcePath)) {
+TOrgansList::TOrgansList(std::filesystem::path sourcePath, std::filesystem::path fallbackFolder)
+    : SourcePath(std::move(sourcePath)), m_fallbackFolder(std::move(fallbackFolder)) {
   SetAutoLoad(true);
 }
 
 LoadResult TOrgansList::Load() {
-  if (!platform::FileExists(SourcePath)) {
-    LastLoadResult = LoadResult::Missing;
-    return LastLoadResult;
-  }
-  FdGuard fd(::open(SourcePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    LastLoadResult = LoadResult::Unopenable;
-    return LastLoadResult;
-  }
   // While the course is read no one else may have the file: an exclusive lock
-  // held elsewhere makes it unopenable. A file system without locks is read
-  // unlocked rather than not at all.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    LastLoadResult = LoadResult::Unopenable;
-    return LastLoadResult;
+  // held elsewhere makes it unopenable.
+  platform::LockedInputFile file(SourcePath);
+  switch (file.GetStatus()) {
+    case platform::LockedInputFile::Status::Missing:
+      LastLoadResult = LoadResult::Missing;
+      return LastLoadResult;
+    case platform::LockedInputFile::Status::Unopenable:
+      LastLoadResult = LoadResult::Unopenable;
+      return LastLoadResult;
+    case platform::LockedInputFile::Status::Open:
+      break;
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    LastLoadResult = LoadResult::Unopenable;
-    return LastLoadResult;
-  }
-  FileByteSource source(fd.get(), st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0);
+  FileByteSource source(file);
   LastLoadResult = DecodeCourse(source, IsArc4(), *this);
   return LastLoadResult;
 }
 
-bool TOrgansList::Save() {
+bool TOrgansList::Save(const platform::ContentWriter& writer) {
   if (SavePath.empty()) {
     return false;
   }
   const std::vector<std::uint8_t> bytes = EncodeCourse(*this, IsArc4());
-  return platform::ReplaceFileAtomically(SavePath, bytes);
+  return platform::ReplaceFileAtomically(SavePath, bytes, writer);
 }
 
 void TOrgansList::SetAutoLoad(bool value) {
@@ -176,7 +142,7 @@ void TOrgansList::SetSavePath(const std::filesystem::path& path) {
   SavePath = path;
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) {
-    folder = OutFolder();
+    folder = m_fallbackFolder;
   }
   if (!platform::DirectoryExists(folder)) {
     platform::ForceDirectories(folder);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "course/zero_tail_array.h"
+#include "platform/files.h"
 
 namespace varnel {
 
@@ -73,21 +74,26 @@ enum class LoadResult { Ok, Missing, Unopenable, BadMark };
 class TOrgansList {
  public:
   // Reads the file at once (through AutoLoad); usable whether or not it could.
-  explicit TOrgansList(std::filesystem::path sourcePath);
+  // `fallbackFolder`: the folder SetSavePath makes for a path without one
+  // (none made when empty).
+  explicit TOrgansList(std::filesystem::path sourcePath,
+                       std::filesystem::path fallbackFolder = {});
   TOrgansList(const TOrgansList&) = delete;
   TOrgansList& operator=(const TOrgansList&) = delete;
 
   LoadResult Load();
   // Writes the course to SavePath; silent on failure, as the program expects.
   // Returns whether the file was written (for the course tool and tests).
-  bool Save();
+  // `writer` puts the bytes into the file (see ReplaceFileAtomically).
+  bool Save(const platform::ContentWriter& writer = {});
 
   void SetAutoLoad(bool value);  // true reads the file at once
   void SetAutoSave(bool value);  // true writes the file at once
   bool AutoLoad() const { return m_autoLoad; }
   bool AutoSave() const { return m_autoSave; }
 
-  // SavePath := path; creates its folder (OutFolder for a path without one).
+  // SavePath := path; creates its folder (the fallback folder for a path
+  // without one).
   void SetSavePath(const std::filesystem::path& path);
 
   std::uint16_t EntryCount() const;
@@ -109,6 +115,7 @@ class TOrgansList {
   LoadResult LastLoadResult = LoadResult::Missing;
 
  private:
+  std::filesystem::path m_fallbackFolder;
   bool m_autoSave = false;
   bool m_autoLoad = false;
 };

@@ -1,19 +1,20 @@
 #include "platform/program_folders.h"
 
 #include "platform/date_format.h"
-#include "platform/process.h"
 
 namespace varnel {
 
-std::filesystem::path ResourceLibraryPath() {
-  return platform::ExecutableFolder() / "dll" / "datares.dll";
+std::filesystem::path ResourceLibraryPath(const std::filesystem::path& programFolder) {
+  return programFolder / "dll" / "datares.dll";
 }
 
-std::filesystem::path InFolder() { return platform::ExecutableFolder() / "in"; }
+std::filesystem::path InFolder(const std::filesystem::path& programFolder) {
+  return programFolder / "in";
+}
 
-std::filesystem::path OutFolder() {
+std::filesystem::path OutFolder(const std::filesystem::path& programFolder) {
   static const std::string startDay = DateStamp();
-  return platform::ExecutableFolder() / "out" / startDay;
+  return programFolder / "out" / startDay;
 }
 
 }  // namespace varnel

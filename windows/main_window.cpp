@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/date_format.h"
+#include "platform/program_folders.h"
 #include "course/accounting.h"
 #include "messages/message_table.h"
 #include "windows/main_window_layout.h"
@@ -153,12 +154,13 @@ void TForm1::FreeCourses() {
 void TForm1::ScanCourses() {
   CoursePaths.clear();
   const std::filesystem::path inFolder = platform::ResolveCaseInsensitive(m_programFolder / "IN");
+  const std::filesystem::path outFolder = OutFolder(m_programFolder);
   for (const char* pattern : {"*.dat4", "*.arc4", "*.tk6"}) {
     int counter = 0;
     for (const platform::FolderEntry& found : platform::ListFolder(inFolder, pattern)) {
       if (!found.isDirectory) {
         const std::filesystem::path path = inFolder / found.name;
-        auto course = std::make_unique<TOrgansList>(path);
+        auto course = std::make_unique<TOrgansList>(path, outFolder);
         PL.AddItem(platform::Cp1251ToUtf8(course->Title), course.get());
         m_courses.push_back(std::move(course));
         CoursePaths.push_back(path);

@@ -1,10 +1,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +16,6 @@ namespace varnel::platform {
 
 namespace {
 
-std::atomic<std::int64_t> g_failWritesAfter{-1};
 std::atomic<unsigned> g_tempCounter{0};
 
 // Keeps temporary names inside NAME_MAX whatever the target's name.
@@ -48,21 +47,21 @@ std::optional<struct stat> StatOf(const fs::path& path) {
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> data) {
-  std::size_t limit = data.size();
-  const std::int64_t failAfter = g_failWritesAfter.load();
-  if (failAfter >= 0) limit = std::min(limit, static_cast<std::size_t>(failAfter));
-
   std::size_t done = 0;
-  while (done < limit) {
-    const ssize_t n = ::write(fd, data.data() + done, limit - done);
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  // With the seam on, the write fails once it has gone as far as it was let.
-  return failAfter < 0;
+  return true;
+}
+
+bool WriteContents(int fd, std::span<const std::uint8_t> data, const ContentWriter& writer) {
+  if (!writer) return WriteAll(fd, data);
+  return writer(data, [fd](std::span<const std::uint8_t> bytes) { return WriteAll(fd, bytes); });
 }
 
 bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& out) {
@@ -110,7 +109,7 @@ void SyncFolder(const fs::path& target) {
 // `mode`: permission bits for the result; none means keep the replaced file's,
 // or the default of a plain creation for a new one.
 bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data,
-                 std::optional<mode_t> mode) {
+                 std::optional<mode_t> mode, const ContentWriter& writer) {
   // Write through a symbolic link instead of replacing the link itself.
   struct stat linkStat{};
   if (::lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
@@ -126,8 +125,8 @@ bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data,
   Fd fd(CreateTempBeside(target, tempPath));
   if (fd.Get() < 0) return false;
 
-  const bool written = (!mode || ::fchmod(fd.Get(), *mode) == 0) && WriteAll(fd.Get(), data) &&
-                       ::fsync(fd.Get()) == 0;
+  const bool written = (!mode || ::fchmod(fd.Get(), *mode) == 0) &&
+                       WriteContents(fd.Get(), data, writer) && ::fsync(fd.Get()) == 0;
   const bool closed = fd.Close();
   if (!written || !closed || ::rename(tempPath.c_str(), target.c_str()) != 0) {
     ::unlink(tempPath.c_str());
@@ -156,8 +155,9 @@ bool ForceDirectories(const fs::path& path) {
   return DirectoryExists(path);
 }
 
-bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data) {
-  return ReplaceFile(target, data, std::nullopt);
+bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data,
+                           const ContentWriter& writer) {
+  return ReplaceFile(target, data, std::nullopt, writer);
 }
 
 bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
@@ -173,7 +173,7 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
   // would only have the caller copy it again.
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(from, bytes)) return false;
-  if (!ReplaceFile(to, bytes, source->st_mode & 07777)) return false;
+  if (!ReplaceFile(to, bytes, source->st_mode & 07777, {})) return false;
   ::unlink(from.c_str());
   return true;
 }
@@ -184,8 +184,34 @@ bool DeleteFile(const fs::path& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-namespace testing {
-void FailAtomicWritesAfter(std::int64_t bytes) { g_failWritesAfter.store(bytes); }
-}  // namespace testing
+LockedInputFile::LockedInputFile(const fs::path& path) {
+  if (!FileExists(path)) {
+    m_status = Status::Missing;
+    return;
+  }
+  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0) return;
+  // Only a lock held elsewhere refuses the file; a lock that cannot be taken
+  // for another reason (no locks on this file system) does not.
+  if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
+  struct stat st{};
+  if (::fstat(m_fd, &st) != 0) return;
+  m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  m_status = Status::Open;
+}
+
+LockedInputFile::~LockedInputFile() {
+  // Closing drops the lock.
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::size_t LockedInputFile::ReadSome(std::uint8_t* buffer, std::size_t size) {
+  if (m_status != Status::Open) return 0;
+  for (;;) {
+    const ssize_t n = ::read(m_fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+}
 
 }  // namespace varnel::platform

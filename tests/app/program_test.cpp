@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/program.h"
-#include "platform/process.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,12 +27,7 @@ struct StartupCase {
   bool inCreated;
 };
 
-class StartupTest : public ::testing::Test {
- protected:
-  void TearDown() override { platform::testing::OverrideExecutablePath({}); }
-};
-
-TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
+TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
   using Library = StartupCase::Library;
   const std::string missing = "missing library: ";
   const std::string broken = "library not loaded: ";
@@ -62,11 +56,11 @@ TEST_F(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
         tests::WriteFile(library, "MZ but nothing more");
       }
     }
-    platform::testing::OverrideExecutablePath(dir / "varnel");
 
     tests::FakeWindowSystem system;
     int claims = 0;
     ProgramServices services{system,
+                             dir / "varnel",
                              [&] {
                                ++claims;
                                return c.claim;

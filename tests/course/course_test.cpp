@@ -11,11 +11,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/program_folders.h"
 #include "course/course.h"
 #include "course/course_codec.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/text_codec.h"
 #include "tests/course/course_fixtures.h"
 
@@ -639,12 +637,16 @@ TEST(CourseSave, FailedWriteLeavesTheOldFileWhole) {
 
   course->Items.push_back(std::make_unique<TOrganObj>("Added", 1, 2, 3));
   course->Title = "Changed";
-  const std::int64_t failAfter[] = {0, 1, 117, 2000, static_cast<std::int64_t>(before.size())};
-  for (std::int64_t after : failAfter) {
+  const std::size_t failAfter[] = {0, 1, 117, 2000, before.size()};
+  for (std::size_t after : failAfter) {
     SCOPED_TRACE(after);
-    platform::testing::FailAtomicWritesAfter(after);
-    EXPECT_FALSE(course->Save());
-    platform::testing::FailAtomicWritesAfter(-1);
+    // Writes that far, then fails as a full disk would.
+    const platform::ContentWriter failing = [after](std::span<const std::uint8_t> data,
+                                                    const platform::FileWrite& write) {
+      write(data.first(std::min(after, data.size())));
+      return false;
+    };
+    EXPECT_FALSE(course->Save(failing));
     EXPECT_EQ(ReadAll(path), before);
     // Nothing half-written is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -657,20 +659,19 @@ TEST(CourseSave, FailedWriteLeavesTheOldFileWhole) {
 
 TEST(CourseSave, SetSavePathCreatesTheMissingFolders) {
   TempDir dir;
-  TOrgansList course(dir / "in" / "a.dat4");
+  const auto fallback = dir / "out" / "01022024";
+  TOrgansList course(dir / "in" / "a.dat4", fallback);
   const auto target = dir / "deep" / "er" / "a.dat4";
   course.SetSavePath(target);
   EXPECT_EQ(course.SavePath, target);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "deep" / "er"));
   EXPECT_FALSE(std::filesystem::exists(target));  // the file itself is not touched
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 
-  // A bare file name falls back to the out folder.
-  platform::testing::OverrideExecutablePath(dir / "varnel");
+  // A bare file name falls back to the folder given at construction.
   course.SetSavePath("bare.dat4");
   EXPECT_EQ(course.SavePath, std::filesystem::path("bare.dat4"));
-  EXPECT_TRUE(std::filesystem::is_directory(OutFolder()));
-  EXPECT_EQ(OutFolder().parent_path(), dir / "out");
-  platform::testing::OverrideExecutablePath({});
+  EXPECT_TRUE(std::filesystem::is_directory(fallback));
 }
 
 TEST(OrganEntry, TextSlots) {

@@ -11,10 +11,12 @@
 
 #include <clocale>
 
-#include "platform/date_format.h"
-#include "course/course.h"
-#include "platform/date_time.h"
 #include "backends/ttf/ttf_font_provider.h"
+#include "course/course.h"
+#include "platform/date_format.h"
+#include "platform/date_time.h"
+#include "platform/process.h"
+#include "platform/program_folders.h"
 #include "tools/course/code_image_command.h"
 #include "tools/course/course_json.h"
 #include "tools/course/course_text.h"
@@ -123,7 +125,8 @@ int Make(const std::vector<std::string>& args) {
   // Built apart from the file and written only when the whole JSON is sound.
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
-  TOrgansList course(std::filesystem::absolute(out));
+  TOrgansList course(std::filesystem::absolute(out),
+                     varnel::OutFolder(varnel::platform::ExecutableFolder()));
   std::string warnings;
   try {
     varnel::tools::CourseFromJson(json, course, warnings);

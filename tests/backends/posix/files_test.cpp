@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -40,12 +43,13 @@ mode_t ModeOf(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
-// Switches the failure seam on for one scope.
-class FailWritesAfter {
- public:
-  explicit FailWritesAfter(std::int64_t bytes) { platform::testing::FailAtomicWritesAfter(bytes); }
-  ~FailWritesAfter() { platform::testing::FailAtomicWritesAfter(-1); }
-};
+// Writes the first `bytes` of the contents, then fails as a full disk would.
+ContentWriter FailAfter(std::size_t bytes) {
+  return [bytes](std::span<const std::uint8_t> data, const FileWrite& write) {
+    write(data.first(std::min(bytes, data.size())));
+    return false;
+  };
+}
 
 TEST(Files, ExistenceByKind) {
   TempDir dir;
@@ -115,17 +119,32 @@ TEST(Files, FailedReplaceLeavesOldFileAndNoTemporary) {
   const std::string original(1000, 'o');
   WriteFile(dir / "course.dat4", original);
   const std::string replacement(1000, 'n');
-  {
-    const FailWritesAfter seam(500);
-    EXPECT_FALSE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
-    EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement)));
-  }
+  EXPECT_FALSE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), FailAfter(500)));
+  EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement), FailAfter(500)));
   EXPECT_EQ(ReadFile(dir / "course.dat4"), original);
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
 
-  // The seam is off again.
+  // The failing writer was for those calls only.
   EXPECT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
   EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
+}
+
+TEST(Files, ReplaceWritesThroughTheWriterGiven) {
+  TempDir dir;
+  WriteFile(dir / "course.dat4", "old contents");
+  const std::string replacement = "new contents, in three pieces";
+  int pieces = 0;
+  const ContentWriter inPieces = [&](std::span<const std::uint8_t> data, const FileWrite& write) {
+    for (std::size_t at = 0; at < data.size(); at += 10) {
+      ++pieces;
+      if (!write(data.subspan(at, std::min<std::size_t>(10, data.size() - at)))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), inPieces));
+  EXPECT_EQ(pieces, 3);
+  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
 }
 
 TEST(Files, ReplaceRefusesFoldersAndMissingFolders) {
@@ -224,6 +243,84 @@ TEST(Files, DeleteOnlyFiles) {
   EXPECT_FALSE(DeleteFile(dir / "x.dat4"));
   EXPECT_FALSE(DeleteFile(dir / "folder"));
   EXPECT_TRUE(DirectoryExists(dir / "folder"));
+}
+
+// Everything a LockedInputFile hands out, read in pieces of `piece` bytes.
+std::string ReadInPieces(LockedInputFile& file, std::size_t piece) {
+  std::string text;
+  std::vector<std::uint8_t> buffer(piece);
+  while (const std::size_t n = file.ReadSome(buffer.data(), buffer.size())) {
+    EXPECT_LE(n, piece);
+    text.append(reinterpret_cast<const char*>(buffer.data()), n);
+  }
+  return text;
+}
+
+TEST(Files, LockedInputFileStatusByKind) {
+  TempDir dir;
+  WriteFile(dir / "file", "contents");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "file", dir / "to-file");
+  WriteFile(dir / "unreadable", "x");
+  fs::permissions(dir / "unreadable", fs::perms::none);
+  const bool root = ::geteuid() == 0;  // root opens it all the same
+
+  using Status = LockedInputFile::Status;
+  struct Case {
+    std::string_view name;
+    Status status;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"file", Status::Open, 8},
+      {"to-file", Status::Open, 8},
+      {"folder", Status::Missing, 0},
+      {"missing", Status::Missing, 0},
+      {"", Status::Missing, 0},
+      {"unreadable", root ? Status::Open : Status::Unopenable, root ? 1u : 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LockedInputFile file(c.name.empty() ? fs::path() : dir / c.name);
+    EXPECT_EQ(file.GetStatus(), c.status);
+    EXPECT_EQ(file.Size(), c.size);
+    if (c.status != Status::Open) {
+      std::uint8_t byte = 0;
+      EXPECT_EQ(file.ReadSome(&byte, 1), 0u);
+    }
+  }
+}
+
+TEST(Files, LockedInputFileReadsInPiecesUnderAnExclusiveLock) {
+  TempDir dir;
+  std::string contents;
+  for (int i = 0; i < 70000; ++i) contents += static_cast<char>('a' + i % 26);
+  WriteFile(dir / "c.dat4", contents);
+  for (std::size_t piece : {std::size_t{1} << 16, std::size_t{7}}) {
+    SCOPED_TRACE(piece);
+    LockedInputFile file(dir / "c.dat4");
+    ASSERT_EQ(file.GetStatus(), LockedInputFile::Status::Open);
+    EXPECT_EQ(file.Size(), contents.size());
+
+    // Held: no one else gets the file, not even for shared reading.
+    const int other = ::open((dir / "c.dat4").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(ReadInPieces(file, piece), contents);
+    ::close(other);
+  }
+  // Gone with its object.
+  const int after = ::open((dir / "c.dat4").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(::flock(after, LOCK_EX | LOCK_NB), 0);
+
+  // A lock held elsewhere refuses the file.
+  LockedInputFile refused(dir / "c.dat4");
+  EXPECT_EQ(refused.GetStatus(), LockedInputFile::Status::Unopenable);
+  EXPECT_EQ(refused.Size(), 0u);
+  ::close(after);
+  EXPECT_EQ(LockedInputFile(dir / "c.dat4").GetStatus(), LockedInputFile::Status::Open);
 }
 
 }  // namespace

@@ -9,18 +9,12 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-TEST(Process, ExecutablePathAndOverride) {
+TEST(Process, ExecutablePathIsTheRunningFile) {
   const std::filesystem::path real = ExecutablePath();
   EXPECT_TRUE(real.is_absolute()) << real;
   EXPECT_EQ(real.filename(), "posix_tests");
   EXPECT_TRUE(FileExists(real));
   EXPECT_EQ(ExecutableFolder(), real.parent_path());
-
-  platform::testing::OverrideExecutablePath("/opt/varnel/prog");
-  EXPECT_EQ(ExecutablePath(), "/opt/varnel/prog");
-  EXPECT_EQ(ExecutableFolder(), "/opt/varnel");
-  platform::testing::OverrideExecutablePath({});
-  EXPECT_EQ(ExecutablePath(), real);
 }
 
 }  // namespace
