@@ -69,7 +69,7 @@ TMonitor1::~TMonitor1() {
   if (current && SessionRunning.load()) {
     HaltTicks();
   } else if (const auto id = TimerId.load(); id != 0) {
-    m_services.timers.KillEvent(id);
+    m_services.timers.Stop(id);
   }
   m_device.ReleaseDisplayDevice();
 }
@@ -128,9 +128,9 @@ void TMonitor1::StartSession() {
   for (int phase = 1; phase <= 3; ++phase) {
     PhasePeriod[Index(phase)] = PeriodForRate(PhaseRate[Index(phase)]);
   }
-  PhaseStart.store(m_services.timers.TimeGetTime());
+  PhaseStart.store(m_services.timers.NowMs());
   Toggle.store(0);
-  TimerId.store(m_services.timers.SetEvent(PhasePeriod[0], TickOf(1)));
+  TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[0], TickOf(1)));
 }
 
 void TMonitor1::PhaseTick(int phase) {
@@ -144,14 +144,14 @@ void TMonitor1::PhaseTick(int phase) {
   m_device.DrawDarkFrame(ShowCodeImage);
 
   // Unsigned 32-bit difference: right across the clock's wrap.
-  const std::uint32_t elapsed = m_services.timers.TimeGetTime() - PhaseStart.load();
+  const std::uint32_t elapsed = m_services.timers.NowMs() - PhaseStart.load();
   if (elapsed <= std::uint32_t{PhaseDuration[Index(phase)]} * kMillisecondsPerSecond) {
     Toggle.store(1);
     return;
   }
 
   // The phase has ended; one periodic timer at a time.
-  m_services.timers.KillEvent(TimerId.load());
+  m_services.timers.Stop(TimerId.load());
   try {
     if (FadeFigures && !Fade(kFullFigureSize, 0)) return;
     if (phase == 3) {
@@ -184,8 +184,8 @@ void TMonitor1::EnterPhase(int phase) {
   // Phase 2 opens with a figure frame, phase 3 with a second dark frame. Set
   // before the timer starts, so that its first tick cannot come first.
   Toggle.store(phase == 2 ? 1 : 0);
-  PhaseStart.store(m_services.timers.TimeGetTime());
-  TimerId.store(m_services.timers.SetEvent(PhasePeriod[Index(phase)], TickOf(phase)));
+  PhaseStart.store(m_services.timers.NowMs());
+  TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[Index(phase)], TickOf(phase)));
 }
 
 void TMonitor1::StopSession(bool completed) {
@@ -278,12 +278,12 @@ void TMonitor1::FailSession(const std::string& message) {
 void TMonitor1::HaltTicks() {
   SessionRunning.store(false);
   if (m_services.cancelPresents) m_services.cancelPresents();
-  // KillEvent waits for a tick in progress; such a tick may just have
+  // Stop waits for a tick in progress; such a tick may just have
   // entered the next phase and started its timer, so kill until none is new.
   for (;;) {
-    const platform::MultimediaTimers::TimerId id = TimerId.load();
+    const platform::PeriodicTimers::TimerId id = TimerId.load();
     if (id == 0) break;
-    m_services.timers.KillEvent(id);
+    m_services.timers.Stop(id);
     if (TimerId.load() == id) break;
   }
 }

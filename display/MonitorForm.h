@@ -54,7 +54,7 @@ extern std::filesystem::path CodeImagePath;
 
 // What the display takes from outside the window toolkit.
 struct MonitorServices {
-  platform::MultimediaTimers& timers;
+  platform::PeriodicTimers& timers;
   GraphicsFactory graphicsFactory;
   // Pauses the window's thread between the warm-up frames.
   std::function<void(int ms)> sleep;
@@ -111,7 +111,7 @@ class TMonitor1 : public platform::Form {
   std::atomic<std::uint32_t> PhaseStart{0};
   // Written before the first timer starts, read-only afterwards.
   std::array<std::uint16_t, 3> PhasePeriod{};
-  std::atomic<platform::MultimediaTimers::TimerId> TimerId{0};
+  std::atomic<platform::PeriodicTimers::TimerId> TimerId{0};
   platform::Point SavedCursor;
 
   platform::Timer Timer1;

@@ -264,7 +264,7 @@ TEST_F(MonitorTest, StartWarmsUpThenTheFirstTickDrawsADarkFrame) {
   EXPECT_EQ(monitor->PhasePeriod, (std::array<std::uint16_t, 3>{500, 200, 166}));
   ASSERT_EQ(timers.Sets().size(), 1u);
   EXPECT_EQ(timers.Sets()[0].periodMs, 500u);
-  EXPECT_EQ(monitor->PhaseStart.load(), timers.TimeGetTime());
+  EXPECT_EQ(monitor->PhaseStart.load(), timers.NowMs());
 
   timers.AdvanceToNextTick();
   timers.AdvanceToNextTick();

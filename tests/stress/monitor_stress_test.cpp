@@ -115,24 +115,24 @@ class Watchdog {
 // The real timers, keeping the ids started and not yet killed. A thread can
 // be preempted anywhere; pausing some starts widens the gap between a tick's
 // last look at the session and its new timer, where a stop may fall.
-class TrackedTimers final : public platform::MultimediaTimers {
+class TrackedTimers final : public platform::PeriodicTimers {
  public:
-  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
     thread_local std::minstd_rand random(std::random_device{}());
     if (random() % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
-    const TimerId id = m_inner.SetEvent(periodMs, std::move(callback));
+    const TimerId id = m_inner.StartPeriodic(periodMs, std::move(callback));
     if (id != 0) {
       const std::lock_guard lock(m_mutex);
       m_live.insert(id);
     }
     return id;
   }
-  void KillEvent(TimerId id) override {
-    m_inner.KillEvent(id);
+  void Stop(TimerId id) override {
+    m_inner.Stop(id);
     const std::lock_guard lock(m_mutex);
     m_live.erase(id);
   }
-  std::uint32_t TimeGetTime() override { return m_inner.TimeGetTime(); }
+  std::uint32_t NowMs() override { return m_inner.NowMs(); }
 
   std::size_t Running() {
     const std::lock_guard lock(m_mutex);
@@ -140,7 +140,7 @@ class TrackedTimers final : public platform::MultimediaTimers {
   }
 
  private:
-  platform::PosixMultimediaTimers m_inner;
+  platform::PosixPeriodicTimers m_inner;
   std::mutex m_mutex;
   std::set<TimerId> m_live;
 };
