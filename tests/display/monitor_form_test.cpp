@@ -46,7 +46,7 @@ class ProbeDevice final : public platform::GraphicsDevice {
       : m_inner(std::move(inner)), m_state(std::move(state)), m_frames(frames),
         m_onPresent(onPresent) {}
 
-  DeviceResult TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
+  platform::DeviceState State() override { return m_inner->State(); }
   DeviceResult Reset(const platform::PresentParameters& p) override { return m_inner->Reset(p); }
   DeviceResult CreateVertexBuffer(std::uint32_t length, std::uint32_t format,
                                   std::unique_ptr<platform::VertexBuffer>& buffer) override {
@@ -56,10 +56,10 @@ class ProbeDevice final : public platform::GraphicsDevice {
     m_drew = false;
     return m_inner->Clear(colour);
   }
-  DeviceResult BeginScene() override { return m_inner->BeginScene(); }
-  DeviceResult EndScene() override { return m_inner->EndScene(); }
-  DeviceResult SetStreamSource(platform::VertexBuffer* buffer, std::uint32_t stride) override {
-    return m_inner->SetStreamSource(buffer, stride);
+  DeviceResult BeginDrawing() override { return m_inner->BeginDrawing(); }
+  DeviceResult EndDrawing() override { return m_inner->EndDrawing(); }
+  DeviceResult SetVertexBuffer(platform::VertexBuffer* buffer, std::uint32_t stride) override {
+    return m_inner->SetVertexBuffer(buffer, stride);
   }
   DeviceResult SetVertexFormat(std::uint32_t format) override {
     return m_inner->SetVertexFormat(format);
@@ -118,9 +118,9 @@ class ProbeGraphics final : public platform::Graphics {
   std::uint32_t AdapterModeCount(std::uint32_t adapter, PixelFormat format) const override {
     return m_inner.AdapterModeCount(adapter, format);
   }
-  DeviceResult EnumAdapterModes(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
-                                platform::DisplayMode& mode) const override {
-    return m_inner.EnumAdapterModes(adapter, format, index, mode);
+  DeviceResult AdapterMode(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
+                           platform::DisplayMode& mode) const override {
+    return m_inner.AdapterMode(adapter, format, index, mode);
   }
   DeviceResult CreateDevice(std::uint32_t adapter, platform::NativeWindow* window,
                             const platform::PresentParameters& parameters,
@@ -648,7 +648,7 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
       {"no mode", [](MonitorTest& t) { t.graphics->adapters.clear(); },
        "Невозможно выбрать подходящий режим!"},
       {"no device",
-       [](MonitorTest& t) { t.graphics->createDeviceResult = DeviceResult::InvalidCall; },
+       [](MonitorTest& t) { t.graphics->createDeviceResult = DeviceResult::Refused; },
        "Невозможно инициализировать устройство DirectX\n\r"
        "Ваша видеокарта должна иметь аппаратное ускорение"},
       {"no sprite", [](MonitorTest& t) { t.graphics->spriteResult = DeviceResult::OutOfMemory; },
