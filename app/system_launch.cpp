@@ -12,8 +12,9 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm)
   LaunchServices& launch = mainForm.Launch;
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_form3->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
-    MakeCodeImage(block, name, platform::ExecutableFolder(), m_app.System().Fonts(),
-                  CodeImagePath);
+    std::filesystem::path written;
+    MakeCodeImage(block, name, platform::ExecutableFolder(), m_app.System().Fonts(), written);
+    return written;
   };
   launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
   launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };
@@ -24,8 +25,6 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm)
 SystemLaunchHost::~SystemLaunchHost() {
   m_mainForm.Launch = {};
   m_monitor.reset();
-  // The code image is never needed beyond the run.
-  CodeImagePath.clear();
 }
 
 SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
@@ -38,6 +37,7 @@ SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   monitor.PhaseFigure = inputs.figures;
   monitor.FadeFigures = inputs.fadeFigures;
   monitor.ShowCodeImage = inputs.showCodeImage;
+  monitor.CodeImagePath = inputs.codeImagePath;
   monitor.ShowModal();
   // A request to end the program ends the modal run at once, maybe while the
   // session still plays.

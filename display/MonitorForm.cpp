@@ -14,7 +14,6 @@ namespace varnel {
 std::atomic<TMonitor1*> Monitor1{nullptr};
 std::atomic<bool> SessionRunning{false};
 std::atomic<bool> SessionAborted{false};
-std::filesystem::path CodeImagePath;
 
 namespace {
 

@@ -48,9 +48,6 @@ extern std::atomic<bool> SessionRunning;
 // Set by the display when a session did not complete (Escape, a failure);
 // cleared when phase 3 ran out. The launch clears it before showing.
 extern std::atomic<bool> SessionAborted;
-// The code image file drawn on the frames when ShowCodeImage is set; written
-// by whoever writes that file before the display is shown.
-extern std::filesystem::path CodeImagePath;
 
 // What the display takes from outside the window toolkit.
 struct MonitorServices {
@@ -101,6 +98,9 @@ class TMonitor1 : public platform::Form {
   std::array<std::uint8_t, 3> PhaseFigure{};     // figure numbers 1..14
   bool FadeFigures = false;
   bool ShowCodeImage = false;
+  // The code image file drawn on the frames when ShowCodeImage is set; empty
+  // when there is none.
+  std::filesystem::path CodeImagePath;
 
   // Engine state.
   std::atomic<std::uint8_t> PhaseNumber{0};

@@ -516,13 +516,12 @@ TEST_F(MonitorTest, DestroyingThePlayingWindowLeavesNoTick) {
 // A special session of any kind of course shows the code image in every
 // frame of its phases, dark and figure alike, but never in the warm-up.
 TEST_F(MonitorTest, TheCodeImageShowsInThePhasesButNotInTheWarmUp) {
-  CodeImagePath = "/code/image.bmp";
-  graphics->textureFiles.insert(CodeImagePath);
+  graphics->textureFiles.insert("/code/image.bmp");
   Create({1, 1, 1});
   monitor->ShowCodeImage = true;
+  monitor->CodeImagePath = "/code/image.bmp";
   Start();
   timers.Advance(3000);
-  CodeImagePath.clear();
 
   // Each frame's journal, split at its present: whether it drew the image.
   std::vector<bool> withImage;

@@ -83,7 +83,6 @@ class SessionDisplayTest : public ::testing::Test {
     m_services = std::make_unique<SystemSessionServices>(*m_app);
     SessionRunning = false;
     SessionAborted = false;
-    CodeImagePath.clear();
   }
   void TearDown() override {
     m_services.reset();
