@@ -31,13 +31,8 @@ SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   m_monitor = std::make_unique<TMonitor1>(
       m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
   TMonitor1& monitor = *m_monitor;
-  monitor.PhaseDuration = inputs.durations;
-  monitor.PhaseColour = inputs.colours;
-  monitor.PhaseRate = inputs.rates;
-  monitor.PhaseFigure = inputs.figures;
-  monitor.FadeFigures = inputs.fadeFigures;
-  monitor.ShowCodeImage = inputs.showCodeImage;
-  monitor.CodeImagePath = inputs.codeImagePath;
+  monitor.Engine().Inputs = {inputs.durations, inputs.colours, inputs.rates, inputs.figures,
+                             inputs.fadeFigures, inputs.showCodeImage, inputs.codeImagePath};
   monitor.ShowModal();
   // A request to end the program ends the modal run at once, maybe while the
   // session still plays.

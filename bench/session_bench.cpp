@@ -346,34 +346,38 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
       };
   // Services the bench has no use for stay empty.
   MonitorServices services{
-      .timers = recording,
-      .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
-        return std::make_unique<platform::SoftwareGraphics>(
-            std::vector<std::vector<platform::DisplayMode>>{
-                {{kDisplayWidth, kDisplayHeight, kDisplayRefreshRate, platform::PixelFormat::X8R8G8B8}}},
-            presenters);
-      },
-      .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-      .leftClick = {},
-      .cancelPresents = [frames] { frames->Cancel(); },
+      .engine =
+          {
+              .timers = recording,
+              .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
+                return std::make_unique<platform::SoftwareGraphics>(
+                    std::vector<std::vector<platform::DisplayMode>>{
+                        {{kDisplayWidth, kDisplayHeight, kDisplayRefreshRate,
+                          platform::PixelFormat::X8R8G8B8}}},
+                    presenters);
+              },
+              .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+              .leftClick = {},
+              .cancelPresents = [frames] { frames->Cancel(); },
+              .displayLost = {},
+          },
       .repaintMainWindow = {},
-      .displayLost = {},
   };
 
   SessionResult result;
   {
     TMonitor1 monitor(app, std::move(services));
-    SessionAborted = false;
-    monitor.PhaseDuration = {seconds, seconds, seconds};
-    monitor.PhaseRate = kRates;
-    monitor.PhaseFigure = {kFigure, kFigure, kFigure};
-    monitor.PhaseColour = {0, 512, 1024};
-    monitor.FadeFigures = false;
-    monitor.ShowCodeImage = false;
+    PhaseInputs& in = monitor.Engine().Inputs;
+    in.durations = {seconds, seconds, seconds};
+    in.rates = kRates;
+    in.figures = {kFigure, kFigure, kFigure};
+    in.colours = {0, 512, 1024};
+    in.fadeFigures = false;
+    in.showCodeImage = false;
     const auto start = Clock::now();
     monitor.ShowModal();
     result.wall = Clock::now() - start;
-    result.aborted = SessionAborted.load();
+    result.aborted = monitor.Outcome() != SessionOutcome::Completed;
   }
   result.phases = recording.Phases();
   result.policy = recording.Policy();

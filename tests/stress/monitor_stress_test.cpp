@@ -249,8 +249,6 @@ Session RandomSession(std::mt19937& random) {
 class MonitorStressTest : public ::testing::Test {
  protected:
   MonitorStressTest() {
-    SessionRunning = false;
-    SessionAborted = false;
     mainForm.Show();
     app.ProcessMessages();
   }
@@ -266,17 +264,17 @@ class MonitorStressTest : public ::testing::Test {
             return std::make_unique<SharedPresenter>(presenter, frames);
           });
     };
-    return {timers,
-            std::move(graphics),
-            [](int) {},  // the warm-up has no display mode to wait for
-            [] {},
-            [this] {
-              if (presenter) presenter->Cancel();
-            },
-            [] {},
-            [this](bool lost) {
-              if (presenter) presenter->SetLost(lost);
-            }};
+    return {{timers,
+             std::move(graphics),
+             [](int) {},  // the warm-up has no display mode to wait for
+             [] {},
+             [this] {
+               if (presenter) presenter->Cancel();
+             },
+             [this](bool lost) {
+               if (presenter) presenter->SetLost(lost);
+             }},
+            [] {}};
   }
 
   testsupport::FakeWindowSystem system;
@@ -299,16 +297,16 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
     watchdog.Arm(what);
 
     auto monitor = std::make_unique<TMonitor1>(app, Services());
-    SessionAborted = false;
-    monitor->PhaseDuration = session.durations;
-    monitor->PhaseRate = session.rates;
-    monitor->PhaseFigure = session.figures;
-    monitor->PhaseColour = session.colours;
-    monitor->FadeFigures = session.fade;
+    PhaseEngine& engine = monitor->Engine();
+    engine.Inputs.durations = session.durations;
+    engine.Inputs.rates = session.rates;
+    engine.Inputs.figures = session.figures;
+    engine.Inputs.colours = session.colours;
+    engine.Inputs.fadeFigures = session.fade;
     frames = 0;
     monitor->Show();
     app.ProcessMessages();  // the focus starts the session
-    ASSERT_TRUE(SessionRunning) << "the session did not start";
+    ASSERT_TRUE(engine.SessionRunning) << "the session did not start";
 
     const auto started = Clock::now();
     std::optional<Clock::time_point> escapeAt;
@@ -328,8 +326,8 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
     }
 
     ASSERT_FALSE(monitor->Visible()) << "the session did not end";
-    EXPECT_FALSE(SessionRunning);
-    EXPECT_EQ(SessionAborted.load(), escaped);
+    EXPECT_FALSE(engine.SessionRunning);
+    EXPECT_EQ(monitor->Outcome(), escaped ? SessionOutcome::Aborted : SessionOutcome::Completed);
     EXPECT_EQ(timers.Running(), 0u);
     monitor.reset();
     app.ProcessMessages();  // frames handed over after the stop find it cancelled
