@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "course/accounting.h"
-#include "display/MonitorForm.h"
 #include "lang/Lang.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/message_numbers.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "course/accounting.h"
-#include "display/MonitorForm.h"
 #include "tests/course/course_fixtures.h"
 #include "tests/mainwindow/main_form_fixture.h"
 
