@@ -1,6 +1,6 @@
 #pragma once
 // What the session display takes from the system the program runs on: the
-// multimedia timers, the graphics services on SDL, pauses of the window's
+// periodic timers, the graphics services on SDL, pauses of the window's
 // thread and synthesised clicks through X. One per run of the program.
 
 #include <functional>
@@ -22,7 +22,7 @@ class SystemSessionServices {
   MonitorServices ForDisplay(std::function<void()> repaintMainWindow);
 
  private:
-  platform::PosixMultimediaTimers m_timers;
+  platform::PosixPeriodicTimers m_timers;
   platform::SdlGraphicsServices m_graphics;
   platform::XTestClicker m_clicker;
 };

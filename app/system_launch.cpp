@@ -14,7 +14,9 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm,
   LaunchServices& launch = mainForm.Launch;
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_form3->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
-    MakeCodeImage(block, name, m_programFolder, m_app.System().Fonts(), CodeImagePath);
+    std::filesystem::path written;
+    MakeCodeImage(block, name, m_programFolder, m_app.System().Fonts(), written);
+    return written;
   };
   launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
   launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };
@@ -25,20 +27,14 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm,
 SystemLaunchHost::~SystemLaunchHost() {
   m_mainForm.Launch = {};
   m_monitor.reset();
-  // The code image is never needed beyond the run.
-  CodeImagePath.clear();
 }
 
 SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   m_monitor = std::make_unique<TMonitor1>(
       m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
   TMonitor1& monitor = *m_monitor;
-  monitor.PhaseDuration = inputs.durations;
-  monitor.PhaseColour = inputs.colours;
-  monitor.PhaseRate = inputs.rates;
-  monitor.PhaseFigure = inputs.figures;
-  monitor.FadeFigures = inputs.fadeFigures;
-  monitor.ShowCodeImage = inputs.showCodeImage;
+  monitor.Engine().Inputs = {inputs.durations, inputs.colours, inputs.rates, inputs.figures,
+                             inputs.fadeFigures, inputs.showCodeImage, inputs.codeImagePath};
   monitor.ShowModal();
   // A request to end the program ends the modal run at once, maybe while the
   // session still plays.

@@ -2,7 +2,7 @@
 // and 3.75 Hz (figure 4, no fading) run by TMonitor1 on a periodic timer,
 // drawn by the software device into a presenter that timestamps each frame
 // instead of showing it. Played once on our timer and once on SDL_AddTimer
-// (through an adapter to MultimediaTimers), one after the other.
+// (through an adapter to PeriodicTimers), one after the other.
 //
 // Per phase, times from when its timer was set:
 //   end:    how long after the nominal duration the tick that ended the
@@ -60,7 +60,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using varnel::platform::MultimediaTimers;
+using varnel::platform::PeriodicTimers;
 
 constexpr std::array<float, 3> kRates = {2.5f, 3.5f, 3.75f};
 constexpr std::uint8_t kFigure = 4;  // the whole screen: any lit pixel marks a figure frame
@@ -71,17 +71,17 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // --- the timers ------------------------------------------------------------
 
-// SDL_AddTimer behind MultimediaTimers. SDL_RemoveTimer neither waits for a
+// SDL_AddTimer behind PeriodicTimers. SDL_RemoveTimer neither waits for a
 // callback in progress nor stops one that SDL is about to start, so kills
-// are tracked here: a killed timer's callback does not run, and KillEvent
+// are tracked here: a killed timer's callback does not run, and Stop
 // from another thread waits for one that runs. SDL reschedules each tick
 // from when it woke, not on a grid; that is kept, it is what is compared.
 // SDL_Quit must come first: it joins SDL's timer thread, which may still be
 // about to call a timer removed just before.
-class SdlTimers final : public MultimediaTimers {
+class SdlTimers final : public PeriodicTimers {
  public:
 
-  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
     if (periodMs == 0 || !callback) return 0;
     std::lock_guard lock(m_mutex);
     const TimerId id = ++m_lastId;
@@ -98,7 +98,7 @@ class SdlTimers final : public MultimediaTimers {
     return id;
   }
 
-  void KillEvent(TimerId id) override {
+  void Stop(TimerId id) override {
     std::unique_lock lock(m_mutex);
     if (const auto it = m_timers.find(id); it != m_timers.end()) {
       SDL_RemoveTimer(it->second.sdlId);
@@ -108,7 +108,7 @@ class SdlTimers final : public MultimediaTimers {
     m_callbackDone.wait(lock, [&] { return m_runningId != id; });
   }
 
-  std::uint32_t TimeGetTime() override { return SDL_GetTicks(); }
+  std::uint32_t NowMs() override { return SDL_GetTicks(); }
 
  private:
   struct Timer {
@@ -160,11 +160,11 @@ struct PhaseLog {
 
 // Passes every call on, noting when each timer was set and killed and when
 // each of its ticks began. The n-th timer set is phase n.
-class RecordingTimers final : public MultimediaTimers {
+class RecordingTimers final : public PeriodicTimers {
  public:
-  explicit RecordingTimers(MultimediaTimers& inner) : m_inner(inner) {}
+  explicit RecordingTimers(PeriodicTimers& inner) : m_inner(inner) {}
 
-  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
     std::size_t phase = 0;
     {
       std::lock_guard lock(m_mutex);
@@ -175,20 +175,21 @@ class RecordingTimers final : public MultimediaTimers {
       m_phases[phase].set = Clock::now();
     }
     m_current.store(static_cast<int>(phase + 1));
-    const TimerId id = m_inner.SetEvent(periodMs, [this, phase, callback = std::move(callback)] {
+    auto tick = [this, phase, callback = std::move(callback)] {
       {
         std::lock_guard lock(m_mutex);
         m_phases[phase].ticks.push_back(Clock::now());
         if (m_policy.empty()) m_policy = ThreadPolicy();
       }
       callback();
-    });
+    };
+    const TimerId id = m_inner.StartPeriodic(periodMs, std::move(tick));
     std::lock_guard lock(m_mutex);
     m_ids[id] = phase;
     return id;
   }
 
-  void KillEvent(TimerId id) override {
+  void Stop(TimerId id) override {
     {
       std::lock_guard lock(m_mutex);
       if (const auto it = m_ids.find(id); it != m_ids.end() && !m_phases[it->second].wasKilled) {
@@ -196,10 +197,10 @@ class RecordingTimers final : public MultimediaTimers {
         m_phases[it->second].wasKilled = true;
       }
     }
-    m_inner.KillEvent(id);
+    m_inner.Stop(id);
   }
 
-  std::uint32_t TimeGetTime() override { return m_inner.TimeGetTime(); }
+  std::uint32_t NowMs() override { return m_inner.NowMs(); }
 
   // 0 before the first timer, then the phase whose timer was set last.
   int CurrentPhase() const { return m_current.load(); }
@@ -214,7 +215,7 @@ class RecordingTimers final : public MultimediaTimers {
   }
 
  private:
-  MultimediaTimers& m_inner;
+  PeriodicTimers& m_inner;
   mutable std::mutex m_mutex;
   std::deque<PhaseLog> m_phases;  // references stay valid as phases are added
   std::map<TimerId, std::size_t> m_ids;
@@ -327,7 +328,7 @@ struct SessionResult {
   std::string policy;
 };
 
-SessionResult PlaySession(MultimediaTimers& timers, std::uint16_t seconds, bool waitForRefresh) {
+SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool waitForRefresh) {
   using namespace varnel;
   RecordingTimers recording(timers);
   auto frames = std::make_shared<FrameLog>();
@@ -345,34 +346,38 @@ SessionResult PlaySession(MultimediaTimers& timers, std::uint16_t seconds, bool 
       };
   // Services the bench has no use for stay empty.
   MonitorServices services{
-      .timers = recording,
-      .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
-        return std::make_unique<platform::SoftwareGraphics>(
-            std::vector<std::vector<platform::DisplayMode>>{
-                {{kDisplayWidth, kDisplayHeight, kDisplayRefreshRate, platform::PixelFormat::X8R8G8B8}}},
-            presenters);
-      },
-      .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-      .leftClick = {},
-      .cancelPresents = [frames] { frames->Cancel(); },
+      .engine =
+          {
+              .timers = recording,
+              .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
+                return std::make_unique<platform::SoftwareGraphics>(
+                    std::vector<std::vector<platform::DisplayMode>>{
+                        {{kDisplayWidth, kDisplayHeight, kDisplayRefreshRate,
+                          platform::PixelFormat::X8R8G8B8}}},
+                    presenters);
+              },
+              .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+              .leftClick = {},
+              .cancelPresents = [frames] { frames->Cancel(); },
+              .displayLost = {},
+          },
       .repaintMainWindow = {},
-      .displayLost = {},
   };
 
   SessionResult result;
   {
     TMonitor1 monitor(app, std::move(services));
-    SessionAborted = false;
-    monitor.PhaseDuration = {seconds, seconds, seconds};
-    monitor.PhaseRate = kRates;
-    monitor.PhaseFigure = {kFigure, kFigure, kFigure};
-    monitor.PhaseColour = {0, 512, 1024};
-    monitor.FadeFigures = false;
-    monitor.ShowCodeImage = false;
+    PhaseInputs& in = monitor.Engine().Inputs;
+    in.durations = {seconds, seconds, seconds};
+    in.rates = kRates;
+    in.figures = {kFigure, kFigure, kFigure};
+    in.colours = {0, 512, 1024};
+    in.fadeFigures = false;
+    in.showCodeImage = false;
     const auto start = Clock::now();
     monitor.ShowModal();
     result.wall = Clock::now() - start;
-    result.aborted = SessionAborted.load();
+    result.aborted = monitor.Outcome() != SessionOutcome::Completed;
   }
   result.phases = recording.Phases();
   result.policy = recording.Policy();
@@ -481,8 +486,8 @@ int main(int argc, char** argv) {
               waitForRefresh ? "presents paced to 60 Hz" : "presents return at once");
   bool ok = true;
   if (which != "sdl") {
-    varnel::platform::PosixMultimediaTimers timers;
-    ok = Report("ours (PosixMultimediaTimers)", PlaySession(timers, seconds, waitForRefresh), seconds) && ok;
+    varnel::platform::PosixPeriodicTimers timers;
+    ok = Report("ours (PosixPeriodicTimers)", PlaySession(timers, seconds, waitForRefresh), seconds) && ok;
   }
   if (which != "ours") {
     if (SDL_Init(SDL_INIT_TIMER) != 0) {

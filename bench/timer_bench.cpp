@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "timer_bench: %s\n", SDL_GetError());
     return 1;
   }
-  varnel::platform::PosixMultimediaTimers timers;
+  varnel::platform::PosixPeriodicTimers timers;
   // Start both timer threads before measuring.
-  timers.KillEvent(timers.SetEvent(1000, [] {}));
+  timers.Stop(timers.StartPeriodic(1000, [] {}));
   SDL_RemoveTimer(SDL_AddTimer(1000, [](Uint32, void*) -> Uint32 { return 0; }, nullptr));
 
   std::printf("%zu ticks per period; lateness in ms (median / p99)\n\n", ticks);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     Recording sdl(ticks);
 
     const auto ourStart = Clock::now();
-    const auto id = timers.SetEvent(periodMs, [&ours] { ours.Record(); });
+    const auto id = timers.StartPeriodic(periodMs, [&ours] { ours.Record(); });
     std::this_thread::sleep_for(period / 2);
     const auto sdlStart = Clock::now();
     const SDL_TimerID sdlId = SDL_AddTimer(periodMs, SdlTick, &sdl);
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     while (!ours.Done() || !sdl.Done()) std::this_thread::sleep_for(10ms);
-    timers.KillEvent(id);
+    timers.Stop(id);
 
     const Summary ourGrid = GridLateness(ours, ourStart, period);
     const Summary sdlGrid = GridLateness(sdl, sdlStart, period);

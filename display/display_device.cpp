@@ -10,6 +10,7 @@ namespace varnel {
 namespace {
 
 using platform::DeviceResult;
+using platform::DeviceState;
 using platform::DisplayMode;
 using platform::PixelFormat;
 
@@ -52,7 +53,7 @@ void VertexBufferFigureTarget::Upload(std::span<const platform::Vertex> vertices
 }
 
 void VertexBufferFigureTarget::Draw(platform::PrimitiveType type, std::uint32_t primitiveCount) {
-  m_device.SetStreamSource(m_buffer, kVertexStride);
+  m_device.SetVertexBuffer(m_buffer, kVertexStride);
   m_device.SetVertexFormat(platform::kVertexFormat);
   m_device.DrawPrimitive(type, 0, primitiveCount);
 }
@@ -98,7 +99,7 @@ bool DisplayDevice::FindDisplayMode() {
       for (std::uint32_t index = 0; index < modes; ++index) {
         DisplayMode mode;
         // A mode that cannot be read stays zero and does not match.
-        m_graphics->EnumAdapterModes(adapter, format, index, mode);
+        m_graphics->AdapterMode(adapter, format, index, mode);
         if (mode.width == kDisplayWidth && mode.height == kDisplayHeight &&
             mode.format == format) {
           m_presentParams = ParametersFor(format, m_window);
@@ -129,15 +130,23 @@ void DisplayDevice::DrawCodeImage(bool showCodeImage) {
 
 DeviceCheck DisplayDevice::CheckDevice() {
   if (m_device == nullptr) return DeviceCheck::Skip;
-  if (m_device->TestCooperativeLevel() == DeviceResult::Ok) return DeviceCheck::Draw;
+  if (m_device->State() == DeviceState::Usable) return DeviceCheck::Draw;
   // Asked again: the state may have moved on since the first answer.
-  DeviceResult result = m_device->TestCooperativeLevel();
-  if (result == DeviceResult::DeviceNotReset) result = ResetDevice();
-  return result == DeviceResult::DeviceLost ? DeviceCheck::Skip : DeviceCheck::Draw;
+  switch (m_device->State()) {
+    case DeviceState::Usable:
+      return DeviceCheck::Draw;
+    case DeviceState::Lost:
+      return DeviceCheck::Skip;
+    case DeviceState::ReadyToReset:
+      break;
+  }
+  // A reset that fails for another reason than loss still draws: the calls
+  // then simply fail.
+  return ResetDevice() == DeviceResult::Lost ? DeviceCheck::Skip : DeviceCheck::Draw;
 }
 
 DeviceResult DisplayDevice::ResetDevice() {
-  if (m_device == nullptr) return DeviceResult::InvalidCall;
+  if (m_device == nullptr) return DeviceResult::Refused;
   return m_device->Reset(m_presentParams);
 }
 
@@ -169,11 +178,11 @@ DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameCo
   VertexBufferFigureTarget target(*m_device, m_vertexBuffer.get());
   PrepareFigureFrame(m_stores, figure, size, colours.state.Colour(), target);
   m_device->Clear(kFrameClearColour);
-  m_device->BeginScene();
+  m_device->BeginDrawing();
   // First, so the figure lies over the code image.
   DrawCodeImage(showCodeImage);
   DrawFigureFrame(m_stores, figure, size, colours, target);
-  m_device->EndScene();
+  m_device->EndDrawing();
   m_device->Present();
   return DeviceCheck::Draw;
 }
@@ -181,9 +190,9 @@ DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameCo
 void DisplayDevice::DrawDarkFrame(bool showCodeImage) {
   if (m_device == nullptr) return;
   m_device->Clear(kFrameClearColour);
-  m_device->BeginScene();
+  m_device->BeginDrawing();
   DrawCodeImage(showCodeImage);
-  m_device->EndScene();
+  m_device->EndDrawing();
   m_device->Present();
 }
 

@@ -100,8 +100,8 @@ class DisplayDevice {
   // and nothing is raised: the frames are then drawn without the image.
   void LoadCodeImage(const std::filesystem::path& path);
 
-  // Between begin and end scene: the code image over the whole screen, when
-  // it is to be shown and was loaded.
+  // Between BeginDrawing and EndDrawing: the code image over the whole
+  // screen, when it is to be shown and was loaded.
   void DrawCodeImage(bool showCodeImage);
 
   // Before every figure frame: Draw when the device is usable; a device

@@ -1,8 +1,7 @@
 #pragma once
 // The graphics services the session display takes from the system: display
 // adapters and their modes, a full-screen device with an 800x600 back buffer,
-// vertex buffers, a sprite and textures, presenting, and device loss. The
-// result codes and format numbers are those the display has always used.
+// vertex buffers, a sprite and textures, presenting, and device loss.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,12 +15,12 @@ namespace varnel::platform {
 class NativeWindow;
 
 enum class PixelFormat : std::uint32_t {
-  Unknown = 0,
-  A8R8G8B8 = 21,
-  X8R8G8B8 = 22,
-  R5G6B5 = 23,
-  X1R5G5B5 = 24,
-  A2R10G10B10 = 35,
+  Unknown,
+  A8R8G8B8,
+  X8R8G8B8,
+  R5G6B5,
+  X1R5G5B5,
+  A2R10G10B10,
 };
 
 struct DisplayMode {
@@ -31,12 +30,20 @@ struct DisplayMode {
   PixelFormat format = PixelFormat::Unknown;
 };
 
-enum class DeviceResult : std::uint32_t {
-  Ok = 0,
-  DeviceLost = 0x88760868,
-  DeviceNotReset = 0x88760869,
-  InvalidCall = 0x8876086C,
-  OutOfMemory = 0x8007000E,
+// What a call on the graphics objects came to.
+enum class DeviceResult {
+  Ok,
+  Lost,         // the device is lost: nothing is shown until it is reset
+  Refused,      // arguments or the device's state do not allow the call
+  OutOfMemory,
+};
+
+// Whether a device can draw. A lost device (another window took the screen)
+// draws nothing; once the screen is back it waits for Reset before drawing.
+enum class DeviceState {
+  Usable,
+  Lost,
+  ReadyToReset,
 };
 
 struct PresentParameters {
@@ -78,15 +85,17 @@ class Sprite {
 class GraphicsDevice {
  public:
   virtual ~GraphicsDevice() = default;
-  virtual DeviceResult TestCooperativeLevel() = 0;
+  virtual DeviceState State() = 0;
   virtual DeviceResult Reset(const PresentParameters& parameters) = 0;
   // A buffer of `length` bytes in the managed pool: it survives resets.
   virtual DeviceResult CreateVertexBuffer(std::uint32_t length, std::uint32_t vertexFormat,
                                           std::unique_ptr<VertexBuffer>& buffer) = 0;
   virtual DeviceResult Clear(std::uint32_t colour) = 0;
-  virtual DeviceResult BeginScene() = 0;
-  virtual DeviceResult EndScene() = 0;
-  virtual DeviceResult SetStreamSource(VertexBuffer* buffer, std::uint32_t stride) = 0;
+  // Draws and sprite draws go between these two.
+  virtual DeviceResult BeginDrawing() = 0;
+  virtual DeviceResult EndDrawing() = 0;
+  // The buffer later draws read their vertices from, `stride` bytes apart.
+  virtual DeviceResult SetVertexBuffer(VertexBuffer* buffer, std::uint32_t stride) = 0;
   virtual DeviceResult SetVertexFormat(std::uint32_t vertexFormat) = 0;
   virtual DeviceResult DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
                                      std::uint32_t primitiveCount) = 0;
@@ -106,8 +115,9 @@ class Graphics {
   virtual ~Graphics() = default;
   virtual std::uint32_t AdapterCount() const = 0;
   virtual std::uint32_t AdapterModeCount(std::uint32_t adapter, PixelFormat format) const = 0;
-  virtual DeviceResult EnumAdapterModes(std::uint32_t adapter, PixelFormat format,
-                                        std::uint32_t index, DisplayMode& mode) const = 0;
+  // The adapter's index-th mode in the format.
+  virtual DeviceResult AdapterMode(std::uint32_t adapter, PixelFormat format,
+                                   std::uint32_t index, DisplayMode& mode) const = 0;
   virtual DeviceResult CreateDevice(std::uint32_t adapter, NativeWindow* focusWindow,
                                     const PresentParameters& parameters,
                                     std::unique_ptr<GraphicsDevice>& device) = 0;

@@ -8,27 +8,27 @@
 
 namespace varnel::platform {
 
-class MultimediaTimers {
+class PeriodicTimers {
  public:
   using TimerId = std::uint32_t;
 
-  virtual ~MultimediaTimers() = default;
+  virtual ~PeriodicTimers() = default;
 
   // Starts a periodic timer: `callback` runs on the timer thread at
   // start + k * periodMs (k = 1, 2, ...), 1 ms resolution or better, without
   // drift. Ticks that cannot be served in time (an overlong callback, a late
   // wake-up) are dropped, never bunched up. Returns an id other than 0, or 0
   // when no timer was started (period 0, empty callback, no thread).
-  virtual TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) = 0;
+  virtual TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) = 0;
 
   // Stops a timer: once it returns no further callback of it starts and,
   // unless called from the timer thread, one in progress has returned. A
   // callback may kill its own timer. Unknown or killed ids are ignored.
-  virtual void KillEvent(TimerId id) = 0;
+  virtual void Stop(TimerId id) = 0;
 
   // Milliseconds of a monotonic clock, 32 bits, wrapping through zero about
   // every 49.7 days: take differences in unsigned 32-bit arithmetic.
-  virtual std::uint32_t TimeGetTime() = 0;
+  virtual std::uint32_t NowMs() = 0;
 };
 
 }  // namespace varnel::platform

@@ -96,8 +96,6 @@ std::vector<DisplayMode> ModesOffered(const std::vector<DisplayMode>& real,
 // so one used after its device is released draws into a dead back buffer
 // rather than freed memory.
 struct SoftwareGraphicsDevice::Core {
-  enum class State { Usable, Lost, NotReset };
-
   Core(const PresentParameters& p, std::unique_ptr<FramePresenter> presenterIn)
       : parameters(p),
         rasteriser(int(p.backBufferWidth), int(p.backBufferHeight)),
@@ -106,30 +104,18 @@ struct SoftwareGraphicsDevice::Core {
   // Follows the presenter: lost while it is, then waiting for a reset.
   void UpdateState() {
     if (presenter->Lost()) {
-      state = State::Lost;
-    } else if (state == State::Lost) {
-      state = State::NotReset;
+      state = DeviceState::Lost;
+    } else if (state == DeviceState::Lost) {
+      state = DeviceState::ReadyToReset;
     }
-  }
-
-  DeviceResult StateResult() const {
-    switch (state) {
-      case State::Usable:
-        return DeviceResult::Ok;
-      case State::Lost:
-        return DeviceResult::DeviceLost;
-      case State::NotReset:
-        return DeviceResult::DeviceNotReset;
-    }
-    return DeviceResult::DeviceLost;
   }
 
   std::mutex mutex;
   PresentParameters parameters;
   SoftwareRasteriser rasteriser;
   const std::unique_ptr<FramePresenter> presenter;
-  State state = State::Usable;
-  bool inScene = false;
+  DeviceState state = DeviceState::Usable;
+  bool drawing = false;  // between BeginDrawing and EndDrawing
   std::shared_ptr<BufferStorage> stream;
   std::uint32_t vertexFormat = 0;
 };
@@ -144,7 +130,7 @@ class SoftwareSprite final : public Sprite {
   DeviceResult Draw(const Texture& texture, const Rect& source, Point at) override {
     const auto* own = dynamic_cast<const SoftwareTexture*>(&texture);
     std::lock_guard lock(m_core->mutex);
-    if (!own || !m_core->inScene) return DeviceResult::InvalidCall;
+    if (!own || !m_core->drawing) return DeviceResult::Refused;
     m_core->rasteriser.DrawSprite(own->Pixels(), source, at);
     return DeviceResult::Ok;
   }
@@ -170,9 +156,9 @@ std::uint32_t SoftwareGraphics::AdapterModeCount(std::uint32_t adapter, PixelFor
       modes.begin(), modes.end(), [format](const DisplayMode& m) { return m.format == format; }));
 }
 
-DeviceResult SoftwareGraphics::EnumAdapterModes(std::uint32_t adapter, PixelFormat format,
-                                                std::uint32_t index, DisplayMode& mode) const {
-  if (adapter >= m_adapters.size()) return DeviceResult::InvalidCall;
+DeviceResult SoftwareGraphics::AdapterMode(std::uint32_t adapter, PixelFormat format,
+                                           std::uint32_t index, DisplayMode& mode) const {
+  if (adapter >= m_adapters.size()) return DeviceResult::Refused;
   for (const DisplayMode& m : m_adapters[adapter]) {
     if (m.format != format) continue;
     if (index == 0) {
@@ -181,25 +167,25 @@ DeviceResult SoftwareGraphics::EnumAdapterModes(std::uint32_t adapter, PixelForm
     }
     --index;
   }
-  return DeviceResult::InvalidCall;
+  return DeviceResult::Refused;
 }
 
 DeviceResult SoftwareGraphics::CreateDevice(std::uint32_t adapter, NativeWindow* focusWindow,
                                             const PresentParameters& parameters,
                                             std::unique_ptr<GraphicsDevice>& device) {
   device.reset();
-  if (adapter >= m_adapters.size() || !SizeAccepted(parameters)) return DeviceResult::InvalidCall;
+  if (adapter >= m_adapters.size() || !SizeAccepted(parameters)) return DeviceResult::Refused;
   if (!parameters.windowed) {
     const auto& modes = m_adapters[adapter];
     const bool hasMode = std::any_of(modes.begin(), modes.end(), [&](const DisplayMode& m) {
       return m.width == parameters.backBufferWidth && m.height == parameters.backBufferHeight &&
              m.format == parameters.backBufferFormat;
     });
-    if (!hasMode) return DeviceResult::InvalidCall;
+    if (!hasMode) return DeviceResult::Refused;
   }
   NativeWindow* window = parameters.deviceWindow ? parameters.deviceWindow : focusWindow;
   std::unique_ptr<FramePresenter> presenter = m_factory ? m_factory(window, parameters) : nullptr;
-  if (!presenter) return DeviceResult::InvalidCall;
+  if (!presenter) return DeviceResult::Refused;
   device = std::make_unique<SoftwareGraphicsDevice>(parameters, std::move(presenter));
   return DeviceResult::Ok;
 }
@@ -216,18 +202,18 @@ void SoftwareGraphicsDevice::CancelPresents() {
   m_core->presenter->Cancel();
 }
 
-DeviceResult SoftwareGraphicsDevice::TestCooperativeLevel() {
+DeviceState SoftwareGraphicsDevice::State() {
   std::lock_guard lock(m_core->mutex);
   m_core->UpdateState();
-  return m_core->StateResult();
+  return m_core->state;
 }
 
 DeviceResult SoftwareGraphicsDevice::Reset(const PresentParameters& parameters) {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
-  if (!SizeAccepted(parameters)) return DeviceResult::InvalidCall;
+  if (!SizeAccepted(parameters)) return DeviceResult::Refused;
   core.UpdateState();
-  if (core.state == Core::State::Lost) return DeviceResult::DeviceLost;
+  if (core.state == DeviceState::Lost) return DeviceResult::Lost;
   if (parameters.backBufferWidth != core.parameters.backBufferWidth ||
       parameters.backBufferHeight != core.parameters.backBufferHeight) {
     core.rasteriser = SoftwareRasteriser(int(parameters.backBufferWidth),
@@ -235,8 +221,8 @@ DeviceResult SoftwareGraphicsDevice::Reset(const PresentParameters& parameters) 
   }
   core.parameters = parameters;
   core.presenter->Restore();
-  core.state = Core::State::Usable;
-  core.inScene = false;
+  core.state = DeviceState::Usable;
+  core.drawing = false;
   core.stream.reset();
   core.vertexFormat = 0;
   return DeviceResult::Ok;
@@ -246,7 +232,7 @@ DeviceResult SoftwareGraphicsDevice::CreateVertexBuffer(std::uint32_t length,
                                                         std::uint32_t /*vertexFormat*/,
                                                         std::unique_ptr<VertexBuffer>& buffer) {
   buffer.reset();
-  if (length == 0) return DeviceResult::InvalidCall;
+  if (length == 0) return DeviceResult::Refused;
   if (length > kMaxBufferLength) return DeviceResult::OutOfMemory;
   buffer = std::make_unique<SoftwareVertexBuffer>(length);
   return DeviceResult::Ok;
@@ -258,28 +244,28 @@ DeviceResult SoftwareGraphicsDevice::Clear(std::uint32_t colour) {
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::BeginScene() {
+DeviceResult SoftwareGraphicsDevice::BeginDrawing() {
   std::lock_guard lock(m_core->mutex);
-  if (m_core->inScene) return DeviceResult::InvalidCall;
-  m_core->inScene = true;
+  if (m_core->drawing) return DeviceResult::Refused;
+  m_core->drawing = true;
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::EndScene() {
+DeviceResult SoftwareGraphicsDevice::EndDrawing() {
   std::lock_guard lock(m_core->mutex);
-  if (!m_core->inScene) return DeviceResult::InvalidCall;
-  m_core->inScene = false;
+  if (!m_core->drawing) return DeviceResult::Refused;
+  m_core->drawing = false;
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::SetStreamSource(VertexBuffer* buffer, std::uint32_t stride) {
+DeviceResult SoftwareGraphicsDevice::SetVertexBuffer(VertexBuffer* buffer, std::uint32_t stride) {
   std::lock_guard lock(m_core->mutex);
   if (!buffer) {
     m_core->stream.reset();
     return DeviceResult::Ok;
   }
   const auto* own = dynamic_cast<const SoftwareVertexBuffer*>(buffer);
-  if (!own || stride != sizeof(Vertex)) return DeviceResult::InvalidCall;
+  if (!own || stride != sizeof(Vertex)) return DeviceResult::Refused;
   m_core->stream = own->Storage();
   return DeviceResult::Ok;
 }
@@ -294,18 +280,18 @@ DeviceResult SoftwareGraphicsDevice::DrawPrimitive(PrimitiveType type, std::uint
                                                    std::uint32_t primitiveCount) {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
-  if (!core.inScene || !core.stream || core.vertexFormat != kVertexFormat) {
-    return DeviceResult::InvalidCall;
+  if (!core.drawing || !core.stream || core.vertexFormat != kVertexFormat) {
+    return DeviceResult::Refused;
   }
   BufferStorage& storage = *core.stream;
   // Unlock released this mutex after the bytes were written, so the draw
   // sees them whole; a buffer still locked is being written.
   std::lock_guard bufferLock(storage.mutex);
-  if (storage.locked) return DeviceResult::InvalidCall;
+  if (storage.locked) return DeviceResult::Refused;
   const std::span<const Vertex> vertices(storage.vertices.data(), storage.length / sizeof(Vertex));
   return core.rasteriser.DrawPrimitive(type, vertices, startVertex, primitiveCount)
              ? DeviceResult::Ok
-             : DeviceResult::InvalidCall;
+             : DeviceResult::Refused;
 }
 
 DeviceResult SoftwareGraphicsDevice::Present() {
@@ -314,9 +300,9 @@ DeviceResult SoftwareGraphicsDevice::Present() {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
   core.UpdateState();
-  if (core.state != Core::State::Usable) return DeviceResult::DeviceLost;
+  if (core.state != DeviceState::Usable) return DeviceResult::Lost;
   return core.presenter->Present(core.rasteriser.BackBuffer()) ? DeviceResult::Ok
-                                                               : DeviceResult::DeviceLost;
+                                                               : DeviceResult::Lost;
 }
 
 DeviceResult SoftwareGraphicsDevice::CreateSprite(std::unique_ptr<Sprite>& sprite) {
@@ -329,7 +315,7 @@ DeviceResult SoftwareGraphicsDevice::CreateTextureFromFile(const std::filesystem
                                                            std::unique_ptr<Texture>& texture) {
   texture.reset();
   std::optional<Bitmap> bitmap = LoadTextureFromBmpFile(path, colourKey);
-  if (!bitmap) return DeviceResult::InvalidCall;
+  if (!bitmap) return DeviceResult::Refused;
   texture = std::make_unique<SoftwareTexture>(std::move(*bitmap));
   return DeviceResult::Ok;
 }

@@ -32,11 +32,11 @@ class SoftwareGraphics final : public Graphics {
 
   std::uint32_t AdapterCount() const override;
   std::uint32_t AdapterModeCount(std::uint32_t adapter, PixelFormat format) const override;
-  DeviceResult EnumAdapterModes(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
-                                DisplayMode& mode) const override;
-  // Fails with InvalidCall for an unknown adapter, a back buffer of no or
-  // excessive size, a full-screen size and format the adapter has no mode
-  // for, or when no presenter can be made.
+  DeviceResult AdapterMode(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
+                           DisplayMode& mode) const override;
+  // Refused for an unknown adapter, a back buffer of no or excessive size, a
+  // full-screen size and format the adapter has no mode for, or when no
+  // presenter can be made.
   DeviceResult CreateDevice(std::uint32_t adapter, NativeWindow* focusWindow,
                             const PresentParameters& parameters,
                             std::unique_ptr<GraphicsDevice>& device) override;
@@ -60,14 +60,14 @@ class SoftwareGraphicsDevice final : public GraphicsDevice {
   // FramePresenter::Cancel.
   void CancelPresents();
 
-  DeviceResult TestCooperativeLevel() override;
+  DeviceState State() override;
   DeviceResult Reset(const PresentParameters& parameters) override;
   DeviceResult CreateVertexBuffer(std::uint32_t length, std::uint32_t vertexFormat,
                                   std::unique_ptr<VertexBuffer>& buffer) override;
   DeviceResult Clear(std::uint32_t colour) override;
-  DeviceResult BeginScene() override;
-  DeviceResult EndScene() override;
-  DeviceResult SetStreamSource(VertexBuffer* buffer, std::uint32_t stride) override;
+  DeviceResult BeginDrawing() override;
+  DeviceResult EndDrawing() override;
+  DeviceResult SetVertexBuffer(VertexBuffer* buffer, std::uint32_t stride) override;
   DeviceResult SetVertexFormat(std::uint32_t vertexFormat) override;
   DeviceResult DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
                              std::uint32_t primitiveCount) override;

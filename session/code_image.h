@@ -56,8 +56,8 @@ void WriteCodeImage(std::span<const std::uint8_t> valueBlock, const std::filesys
                     platform::FontProvider& fonts);
 
 // Writes the image for the course into the program's folder. `codeImagePath`
-// (the display's CodeImagePath) is set to the file before anything is drawn,
-// and stays set when drawing or writing fails.
+// is set to the file before anything is drawn, and stays set when drawing or
+// writing fails.
 void MakeCodeImage(std::span<const std::uint8_t> valueBlock, const std::string& courseFileName,
                    const std::filesystem::path& exeFolder, platform::FontProvider& fonts,
                    std::filesystem::path& codeImagePath);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "course/course.h"
@@ -57,6 +58,8 @@ struct DisplayInputs {
   std::array<std::uint8_t, 3> figures{};
   bool fadeFigures = false;
   bool showCodeImage = false;
+  // The code image file the launch wrote for the session; empty when none.
+  std::filesystem::path codeImagePath;
 };
 
 // Every phase shows the whole-screen figure, without fading; the figures an

@@ -6,6 +6,7 @@
 // a session as not played).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -19,8 +20,10 @@ struct LaunchServices {
   // Shows the time-shift splash modally and returns once it closed.
   std::function<void(std::int32_t index)> showTimeShiftSplash;
   // Writes the code image of the value block for the course file name and
-  // sets CodeImagePath; throws when it cannot.
-  std::function<void(std::span<const std::uint8_t> valueBlock, const std::string& courseFileName)>
+  // returns the file's path; throws when it cannot. The launch removes the
+  // file when the session is over.
+  std::function<std::filesystem::path(std::span<const std::uint8_t> valueBlock,
+                                      const std::string& courseFileName)>
       makeCodeImage;
   // Creates the display, fills its inputs and shows it modally; returns how
   // the session ended once the display has closed.

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "course/accounting.h"
-#include "display/MonitorForm.h"
 #include "messages/message_table.h"
 #include "windows/main_window.h"
 #include "windows/message_numbers.h"
@@ -84,6 +83,7 @@ void TForm1::ShowListView() {
 
 void TForm1::LaunchSession(TOrgansList& course) {
   const LaunchPlan plan = PlanLaunch(course);
+  std::filesystem::path codeImage;
 
   // The splash and the code image come on every launch of an .arc4 course,
   // before the entry is chosen; a failure here leaves the notice view as it
@@ -97,7 +97,7 @@ void TForm1::LaunchSession(TOrgansList& course) {
         const ValueBlockBytes& bytes = std::as_const(course.ExtraBlock->ValueBlock);
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = bytes[i];
       }
-      Launch.makeCodeImage(block, course.SourcePath.filename().string());
+      codeImage = Launch.makeCodeImage(block, course.SourcePath.filename().string());
     }
   }
 
@@ -105,7 +105,7 @@ void TForm1::LaunchSession(TOrgansList& course) {
   // read) plays nothing: back to the lists, and the program goes on.
   TOrganObj* entry = plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
   if (entry == nullptr) {
-    if (!CodeImagePath.empty()) RemoveQuietly(CodeImagePath);
+    if (!codeImage.empty()) RemoveQuietly(codeImage);
     ShowListView();
     return;
   }
@@ -116,7 +116,9 @@ void TForm1::LaunchSession(TOrgansList& course) {
   SessionOutcome outcome = SessionOutcome::NotPlayed;
   std::exception_ptr failure;
   try {
-    if (Launch.playSession) outcome = Launch.playSession(InputsFor(plan));
+    DisplayInputs inputs = InputsFor(plan);
+    inputs.codeImagePath = codeImage;
+    if (Launch.playSession) outcome = Launch.playSession(inputs);
   } catch (...) {
     failure = std::current_exception();
     outcome = SessionOutcome::Failed;
@@ -161,7 +163,7 @@ void TForm1::LaunchSession(TOrgansList& course) {
     CurrentTitle.clear();
     RefillCourses();  // frees the course object
   }
-  if (!CodeImagePath.empty()) RemoveQuietly(CodeImagePath);
+  if (!codeImage.empty()) RemoveQuietly(codeImage);
   Close();
   if (failure) std::rethrow_exception(failure);
 }

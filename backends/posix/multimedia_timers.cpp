@@ -43,10 +43,10 @@ TickPlan PlanTick(Clock::time_point deadline, std::chrono::nanoseconds period,
   return {fire, latest + period};
 }
 
-PosixMultimediaTimers::PosixMultimediaTimers(std::uint32_t clockOffsetMs)
+PosixPeriodicTimers::PosixPeriodicTimers(std::uint32_t clockOffsetMs)
     : m_clockOffsetMs(clockOffsetMs) {}
 
-PosixMultimediaTimers::~PosixMultimediaTimers() {
+PosixPeriodicTimers::~PosixPeriodicTimers() {
   {
     std::lock_guard lock(m_mutex);
     m_stop = true;
@@ -55,8 +55,8 @@ PosixMultimediaTimers::~PosixMultimediaTimers() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-MultimediaTimers::TimerId PosixMultimediaTimers::SetEvent(std::uint32_t periodMs,
-                                                          std::function<void()> callback) {
+PeriodicTimers::TimerId PosixPeriodicTimers::StartPeriodic(std::uint32_t periodMs,
+                                                           std::function<void()> callback) {
   if (periodMs == 0 || !callback) return 0;
   auto shared = std::make_shared<const std::function<void()>>(std::move(callback));
   std::lock_guard lock(m_mutex);
@@ -75,7 +75,7 @@ MultimediaTimers::TimerId PosixMultimediaTimers::SetEvent(std::uint32_t periodMs
   return id;
 }
 
-void PosixMultimediaTimers::KillEvent(TimerId id) {
+void PosixPeriodicTimers::Stop(TimerId id) {
   if (id == 0) return;  // no timer has it, and it marks "no callback running"
   std::unique_lock lock(m_mutex);
   m_timers.erase(id);
@@ -85,13 +85,13 @@ void PosixMultimediaTimers::KillEvent(TimerId id) {
   m_callbackDone.wait(lock, [&] { return m_runningId != id; });
 }
 
-std::uint32_t PosixMultimediaTimers::TimeGetTime() {
+std::uint32_t PosixPeriodicTimers::NowMs() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       Clock::now().time_since_epoch());
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()) + m_clockOffsetMs);
 }
 
-MultimediaTimers::TimerId PosixMultimediaTimers::NewId() {
+PeriodicTimers::TimerId PosixPeriodicTimers::NewId() {
   // Ids are not reused until the counter comes round, so a stale id held
   // after a kill cannot stop a newer timer.
   do {
@@ -100,7 +100,7 @@ MultimediaTimers::TimerId PosixMultimediaTimers::NewId() {
   return m_lastId;
 }
 
-void PosixMultimediaTimers::Run() {
+void PosixPeriodicTimers::Run() {
   RaisePriority();
   std::unique_lock lock(m_mutex);
   while (!m_stop) {

@@ -1,14 +1,15 @@
 #pragma once
-// Multimedia timers on POSIX: one timer thread serves every timer, sleeping
+// Periodic timers on POSIX: one timer thread serves every timer, sleeping
 // to absolute deadlines on CLOCK_MONOTONIC.
 //
-// The thread starts with the first SetEvent and is joined by the destructor.
-// It asks for real-time scheduling (SCHED_FIFO) or, failing that, a lower nice
-// value, and runs at its ordinary priority when the system allows neither.
+// The thread starts with the first StartPeriodic and is joined by the
+// destructor. It asks for real-time scheduling (SCHED_FIFO) or, failing that,
+// a lower nice value, and runs at its ordinary priority when the system allows
+// neither.
 // Callbacks run one at a time; a long callback delays the others.
 //
 // A callback may start and kill timers, its own included, but must not destroy
-// the PosixMultimediaTimers object. KillEvent from another thread waits for a
+// the PosixPeriodicTimers object. Stop from another thread waits for a
 // callback of that timer in progress, so a callback must not wait for the
 // thread that kills its timer. A callback that throws ends the program.
 
@@ -38,18 +39,18 @@ TickPlan PlanTick(std::chrono::steady_clock::time_point deadline,
                   std::chrono::nanoseconds period,
                   std::chrono::steady_clock::time_point now);
 
-class PosixMultimediaTimers final : public MultimediaTimers {
+class PosixPeriodicTimers final : public PeriodicTimers {
  public:
-  // `clockOffsetMs` is added to TimeGetTime, so that tests can start the
+  // `clockOffsetMs` is added to NowMs, so that tests can start the
   // clock just short of its wrap.
-  explicit PosixMultimediaTimers(std::uint32_t clockOffsetMs = 0);
-  ~PosixMultimediaTimers() override;
-  PosixMultimediaTimers(const PosixMultimediaTimers&) = delete;
-  PosixMultimediaTimers& operator=(const PosixMultimediaTimers&) = delete;
+  explicit PosixPeriodicTimers(std::uint32_t clockOffsetMs = 0);
+  ~PosixPeriodicTimers() override;
+  PosixPeriodicTimers(const PosixPeriodicTimers&) = delete;
+  PosixPeriodicTimers& operator=(const PosixPeriodicTimers&) = delete;
 
-  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override;
-  void KillEvent(TimerId id) override;
-  std::uint32_t TimeGetTime() override;
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override;
+  void Stop(TimerId id) override;
+  std::uint32_t NowMs() override;
 
  private:
   struct Timer {

@@ -80,9 +80,6 @@ class SessionDisplayTest : public ::testing::Test {
     m_system = MakeDesktopWindowSystem();
     m_app = std::make_unique<platform::Application>(*m_system);
     m_services = std::make_unique<SystemSessionServices>(*m_app);
-    SessionRunning = false;
-    SessionAborted = false;
-    CodeImagePath.clear();
   }
   void TearDown() override {
     m_services.reset();
@@ -93,10 +90,11 @@ class SessionDisplayTest : public ::testing::Test {
   std::unique_ptr<TMonitor1> MakeDisplay(std::array<std::uint16_t, 3> durations) {
     auto monitor = std::make_unique<TMonitor1>(
         *m_app, m_services->ForDisplay([this] { ++m_repaints; }));
-    monitor->PhaseDuration = durations;
-    monitor->PhaseRate = {2.5f, 2.5f, 2.5f};
-    monitor->PhaseColour = {0, 512, 1024};
-    monitor->PhaseFigure = {1, 1, 4};
+    PhaseInputs& in = monitor->Engine().Inputs;
+    in.durations = durations;
+    in.rates = {2.5f, 2.5f, 2.5f};
+    in.colours = {0, 512, 1024};
+    in.figures = {1, 1, 4};
     return monitor;
   }
 
@@ -114,8 +112,8 @@ TEST_F(SessionDisplayTest, SessionCoversTheScreenShowsEachPhaseColourAndEndsByIt
   monitor->ShowModal();
   watcher.Stop();
 
-  EXPECT_FALSE(SessionAborted);
-  EXPECT_FALSE(SessionRunning);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
+  EXPECT_FALSE(monitor->Engine().SessionRunning);
   const platform::Size screen = m_system->ScreenSize();
   EXPECT_EQ(monitor->Native()->Bounds(), (platform::Rect{0, 0, screen.width, screen.height}));
 
@@ -158,8 +156,8 @@ TEST_F(SessionDisplayTest, EscapeFromTheKeyboardAbortsAtOnce) {
   escape.join();
 
   EXPECT_TRUE(pressed);
-  EXPECT_TRUE(SessionAborted);
-  EXPECT_FALSE(SessionRunning);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
+  EXPECT_FALSE(monitor->Engine().SessionRunning);
   EXPECT_EQ(m_repaints, 1);
   EXPECT_LT(took, 30s);  // a bound against a hang, not a speed figure
 }

@@ -21,6 +21,7 @@ namespace varnel::tests {
 namespace {
 
 using platform::DeviceResult;
+using platform::DeviceState;
 using platform::DisplayMode;
 using platform::PixelFormat;
 using tests::FakeGraphicsState;
@@ -186,7 +187,7 @@ TEST_F(DisplayDeviceTest, EachSetUpFailureRaisesItsMessage) {
   const std::vector<FailureCase> cases = {
       {"no graphics services", true, false, DeviceResult::Ok, DeviceResult::Ok, kNoGraphics},
       {"no 800x600 mode", false, true, DeviceResult::Ok, DeviceResult::Ok, kNoMode},
-      {"device refused", false, false, DeviceResult::InvalidCall, DeviceResult::Ok, kNoDevice},
+      {"device refused", false, false, DeviceResult::Refused, DeviceResult::Ok, kNoDevice},
       {"sprite refused", false, false, DeviceResult::Ok, DeviceResult::OutOfMemory, kNoSprite},
   };
   for (const FailureCase& c : cases) {
@@ -262,7 +263,7 @@ TEST_F(DisplayDeviceTest, ReleaseGoesInOrderAndOnlyOverWhatExists) {
   display.CreateDisplayDevice(&window);
   display.LoadCodeImage("");
   display.ReleaseDisplayDevice();
-  state->spriteResult = DeviceResult::InvalidCall;
+  state->spriteResult = DeviceResult::Refused;
   EXPECT_THROW(display.CreateDisplayDevice(&window), DisplayError);
   display.ReleaseDisplayDevice();
   EXPECT_EQ(state->JournalWithout({"Graphics", "Create"}),
@@ -285,37 +286,38 @@ TEST_F(DisplayDeviceTest, DestructionReleasesInTheSameOrder) {
 // --- Device test -----------------------------------------------------------
 
 TEST_F(DisplayDeviceTest, CheckDeviceDrawsSkipsOrResets) {
+  const auto usable = DeviceState::Usable;
+  const auto lost = DeviceState::Lost;
+  const auto readyToReset = DeviceState::ReadyToReset;
   const auto ok = DeviceResult::Ok;
-  const auto lost = DeviceResult::DeviceLost;
-  const auto notReset = DeviceResult::DeviceNotReset;
   struct CheckCase {
     const char* name;
-    std::vector<DeviceResult> levels;
+    std::vector<DeviceState> states;
     DeviceResult reset;
     DeviceCheck expected;
     bool resets;
   };
   const std::vector<CheckCase> cases = {
-      {"usable", {ok}, ok, DeviceCheck::Draw, false},
+      {"usable", {usable}, ok, DeviceCheck::Draw, false},
       {"lost", {lost, lost}, ok, DeviceCheck::Skip, false},
-      {"usable again when asked twice", {lost, ok}, ok, DeviceCheck::Draw, false},
-      {"reset succeeds", {notReset, notReset}, ok, DeviceCheck::Draw, true},
-      {"lost again during the reset", {lost, notReset}, lost, DeviceCheck::Skip, true},
-      {"reset fails otherwise: drawn anyway", {notReset, notReset}, DeviceResult::InvalidCall,
-       DeviceCheck::Draw, true},
-      {"other failure: drawn anyway", {DeviceResult::InvalidCall, DeviceResult::InvalidCall}, ok,
-       DeviceCheck::Draw, false},
+      {"usable again when asked twice", {lost, usable}, ok, DeviceCheck::Draw, false},
+      {"lost when asked again", {readyToReset, lost}, ok, DeviceCheck::Skip, false},
+      {"reset succeeds", {readyToReset, readyToReset}, ok, DeviceCheck::Draw, true},
+      {"lost again during the reset", {lost, readyToReset}, DeviceResult::Lost,
+       DeviceCheck::Skip, true},
+      {"reset fails otherwise: drawn anyway", {readyToReset, readyToReset},
+       DeviceResult::Refused, DeviceCheck::Draw, true},
   };
   SetUp(1);
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     state->journal.clear();
-    state->cooperativeLevels.assign(c.levels.begin(), c.levels.end());
+    state->states.assign(c.states.begin(), c.states.end());
     state->resetResult = c.reset;
     state->resetParameters = {};
     EXPECT_EQ(display.CheckDevice(), c.expected);
-    EXPECT_TRUE(state->cooperativeLevels.empty());  // asked exactly as often as listed
-    EXPECT_EQ(state->JournalWithout({"TestCooperativeLevel"}),
+    EXPECT_TRUE(state->states.empty());  // asked exactly as often as listed
+    EXPECT_EQ(state->JournalWithout({"State"}),
               c.resets ? std::vector<std::string>{"Reset"} : std::vector<std::string>{});
     if (c.resets) {
       EXPECT_EQ(state->resetParameters.backBufferFormat, PixelFormat::X8R8G8B8);
@@ -327,13 +329,13 @@ TEST_F(DisplayDeviceTest, CheckDeviceDrawsSkipsOrResets) {
 
 TEST_F(DisplayDeviceTest, LostDeviceFrameDrawsAndPresentsNothing) {
   SetUp(1);
-  state->cooperativeLevels = {DeviceResult::DeviceLost, DeviceResult::DeviceLost};
+  state->states = {DeviceState::Lost, DeviceState::Lost};
   EXPECT_EQ(display.RenderFigureFrame(300, 1, Colours(), true), DeviceCheck::Skip);
-  EXPECT_EQ(state->JournalWithout({"TestCooperativeLevel"}), std::vector<std::string>{});
+  EXPECT_EQ(state->JournalWithout({"State"}), std::vector<std::string>{});
 
-  state->cooperativeLevels = {DeviceResult::DeviceNotReset, DeviceResult::DeviceNotReset};
+  state->states = {DeviceState::ReadyToReset, DeviceState::ReadyToReset};
   EXPECT_EQ(display.RenderFigureFrame(300, 1, Colours(), true), DeviceCheck::Draw);
-  const auto calls = state->JournalWithout({"TestCooperativeLevel"});
+  const auto calls = state->JournalWithout({"State"});
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "Reset");
   EXPECT_EQ(calls.back(), "Present");
@@ -346,11 +348,11 @@ TEST_F(DisplayDeviceTest, FigureFrameCallsInOrder) {
   display.RenderFigureFrame(300, 2, Colours(), true);
   EXPECT_EQ(state->journal,
             (std::vector<std::string>{
-                "TestCooperativeLevel 00000000", "Lock buffer#1 0 3640", "Unlock buffer#1",
-                "Clear ff000000", "BeginScene", SpriteDraw(), "SetStreamSource buffer#1 20",
+                "State usable", "Lock buffer#1 0 3640", "Unlock buffer#1",
+                "Clear ff000000", "BeginDrawing", SpriteDraw(), "SetVertexBuffer buffer#1 20",
                 "SetVertexFormat 0x44", "DrawPrimitive 6 0 180", "Lock buffer#1 0 3640",
-                "Unlock buffer#1", "SetStreamSource buffer#1 20", "SetVertexFormat 0x44",
-                "DrawPrimitive 6 0 180", "EndScene", "Present"}));
+                "Unlock buffer#1", "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44",
+                "DrawPrimitive 6 0 180", "EndDrawing", "Present"}));
 }
 
 TEST_F(DisplayDeviceTest, EveryFigureDrawsItsPartsBetweenCodeImageAndPresent) {
@@ -382,14 +384,14 @@ TEST_F(DisplayDeviceTest, EveryFigureDrawsItsPartsBetweenCodeImageAndPresent) {
     SCOPED_TRACE("figure " + std::to_string(c.figure));
     SetUp(c.figure);
     display.RenderFigureFrame(300, c.figure, Colours(), true);
-    std::vector<std::string> expected = {"TestCooperativeLevel 00000000", "Clear ff000000",
-                                         "BeginScene", SpriteDraw()};
+    std::vector<std::string> expected = {"State usable", "Clear ff000000",
+                                         "BeginDrawing", SpriteDraw()};
     for (const std::string& draw : c.draws) {
       const std::string buffer = "buffer#" + std::to_string(state->bufferBytes.size());
       expected.insert(expected.end(),
-                      {"SetStreamSource " + buffer + " 20", "SetVertexFormat 0x44", draw});
+                      {"SetVertexBuffer " + buffer + " 20", "SetVertexFormat 0x44", draw});
     }
-    expected.insert(expected.end(), {"EndScene", "Present"});
+    expected.insert(expected.end(), {"EndDrawing", "Present"});
     EXPECT_EQ(state->JournalWithout({"Lock", "Unlock"}), expected);
     display.ReleaseDisplayDevice();
   }
@@ -411,9 +413,9 @@ TEST_F(DisplayDeviceTest, UploadCopiesTheStoreAndAFailedLockCopiesNothing) {
   const std::vector<std::byte>& untouched = *state->bufferBytes.at(1);
   EXPECT_EQ(std::vector<std::byte>(untouched.size()), untouched);
   EXPECT_EQ(state->JournalWithout({"Lock"}),
-            (std::vector<std::string>{"TestCooperativeLevel 00000000", "Clear ff000000",
-                                      "BeginScene", "SetStreamSource buffer#2 20",
-                                      "SetVertexFormat 0x44", "DrawPrimitive 6 0 360", "EndScene",
+            (std::vector<std::string>{"State usable", "Clear ff000000",
+                                      "BeginDrawing", "SetVertexBuffer buffer#2 20",
+                                      "SetVertexFormat 0x44", "DrawPrimitive 6 0 360", "EndDrawing",
                                       "Present"}));  // no Unlock after a failed lock
 }
 
@@ -437,14 +439,14 @@ TEST_F(DisplayDeviceTest, CodeImageOnlyWhenShownAndLoaded) {
     display.DrawDarkFrame(c.show);
     const std::vector<std::string> sprite =
         c.drawn ? std::vector<std::string>{SpriteDraw()} : std::vector<std::string>{};
-    std::vector<std::string> expected = {"Clear ff000000", "BeginScene"};
+    std::vector<std::string> expected = {"Clear ff000000", "BeginDrawing"};
     expected.insert(expected.end(), sprite.begin(), sprite.end());
-    expected.insert(expected.end(), {"DrawPrimitive 6 0 4", "EndScene", "Present",
-                                     "Clear ff000000", "BeginScene"});
+    expected.insert(expected.end(), {"DrawPrimitive 6 0 4", "EndDrawing", "Present",
+                                     "Clear ff000000", "BeginDrawing"});
     expected.insert(expected.end(), sprite.begin(), sprite.end());
-    expected.insert(expected.end(), {"EndScene", "Present"});
+    expected.insert(expected.end(), {"EndDrawing", "Present"});
     EXPECT_EQ(state->JournalWithout(
-                  {"TestCooperativeLevel", "Lock", "Unlock", "SetStreamSource", "SetVertexFormat"}),
+                  {"State", "Lock", "Unlock", "SetVertexBuffer", "SetVertexFormat"}),
               expected);
     display.ReleaseDisplayDevice();
   }
@@ -452,10 +454,10 @@ TEST_F(DisplayDeviceTest, CodeImageOnlyWhenShownAndLoaded) {
 
 TEST_F(DisplayDeviceTest, DarkFrameIsDrawnWithoutTestingTheDevice) {
   SetUp(1);
-  state->cooperativeLevels = {DeviceResult::DeviceLost, DeviceResult::DeviceLost};
+  state->states = {DeviceState::Lost, DeviceState::Lost};
   display.DrawDarkFrame(true);
-  EXPECT_EQ(state->journal, (std::vector<std::string>{"Clear ff000000", "BeginScene",
-                                                      SpriteDraw(), "EndScene", "Present"}));
+  EXPECT_EQ(state->journal, (std::vector<std::string>{"Clear ff000000", "BeginDrawing",
+                                                      SpriteDraw(), "EndDrawing", "Present"}));
 }
 
 }  // namespace

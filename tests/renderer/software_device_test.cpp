@@ -110,16 +110,16 @@ class DeviceTest : public ::testing::Test {
     return buffer;
   }
 
-  // Clears to the colour and draws the triangle list in one scene; the
-  // result of the draw.
+  // Clears to the colour and draws the triangle list between BeginDrawing
+  // and EndDrawing; the result of the draw.
   DeviceResult Frame(std::uint32_t clear, VertexBuffer* buffer, std::uint32_t triangles) {
     EXPECT_EQ(m_device->Clear(clear), DeviceResult::Ok);
-    EXPECT_EQ(m_device->BeginScene(), DeviceResult::Ok);
-    EXPECT_EQ(m_device->SetStreamSource(buffer, sizeof(Vertex)), DeviceResult::Ok);
+    EXPECT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
+    EXPECT_EQ(m_device->SetVertexBuffer(buffer, sizeof(Vertex)), DeviceResult::Ok);
     EXPECT_EQ(m_device->SetVertexFormat(kVertexFormat), DeviceResult::Ok);
     const DeviceResult drawn =
         m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, triangles);
-    EXPECT_EQ(m_device->EndScene(), DeviceResult::Ok);
+    EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
     return drawn;
   }
 
@@ -137,12 +137,12 @@ TEST(SoftwareGraphicsTest, EnumeratesModesPerFormatInOrder) {
   EXPECT_EQ(graphics.AdapterModeCount(0, PixelFormat::A8R8G8B8), 0u);
   EXPECT_EQ(graphics.AdapterModeCount(1, PixelFormat::X8R8G8B8), 0u);
   DisplayMode mode;
-  ASSERT_EQ(graphics.EnumAdapterModes(0, PixelFormat::X8R8G8B8, 2, mode), DeviceResult::Ok);
+  ASSERT_EQ(graphics.AdapterMode(0, PixelFormat::X8R8G8B8, 2, mode), DeviceResult::Ok);
   EXPECT_EQ(mode.refreshRate, 75u);
-  EXPECT_EQ(graphics.EnumAdapterModes(0, PixelFormat::X8R8G8B8, 3, mode),
-            DeviceResult::InvalidCall);
-  EXPECT_EQ(graphics.EnumAdapterModes(1, PixelFormat::X8R8G8B8, 0, mode),
-            DeviceResult::InvalidCall);
+  EXPECT_EQ(graphics.AdapterMode(0, PixelFormat::X8R8G8B8, 3, mode),
+            DeviceResult::Refused);
+  EXPECT_EQ(graphics.AdapterMode(1, PixelFormat::X8R8G8B8, 0, mode),
+            DeviceResult::Refused);
 }
 
 TEST(SoftwareGraphicsTest, CreateDeviceChecksAdapterModeAndPresenter) {
@@ -160,18 +160,18 @@ TEST(SoftwareGraphicsTest, CreateDeviceChecksAdapterModeAndPresenter) {
       {"display mode", 0, 800, 600, PixelFormat::X8R8G8B8, false, true, DeviceResult::Ok},
       {"16-bit mode", 0, 800, 600, PixelFormat::R5G6B5, false, true, DeviceResult::Ok},
       {"format without the size", 0, 800, 600, PixelFormat::A8R8G8B8, false, true,
-       DeviceResult::InvalidCall},
+       DeviceResult::Refused},
       {"size without a mode", 0, 1024, 768, PixelFormat::X8R8G8B8, false, true,
-       DeviceResult::InvalidCall},
+       DeviceResult::Refused},
       {"windowed any size", 0, 1024, 768, PixelFormat::X8R8G8B8, true, true, DeviceResult::Ok},
       {"no back buffer", 0, 0, 600, PixelFormat::X8R8G8B8, true, true,
-       DeviceResult::InvalidCall},
+       DeviceResult::Refused},
       {"too large", 0, 9000, 600, PixelFormat::X8R8G8B8, true, true,
-       DeviceResult::InvalidCall},
+       DeviceResult::Refused},
       {"unknown adapter", 1, 800, 600, PixelFormat::X8R8G8B8, false, true,
-       DeviceResult::InvalidCall},
+       DeviceResult::Refused},
       {"no presenter", 0, 800, 600, PixelFormat::X8R8G8B8, false, false,
-       DeviceResult::InvalidCall},
+       DeviceResult::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,7 +229,7 @@ TEST_F(DeviceTest, VertexBufferLocksOnlyWithinItsLength) {
   buffer->Unlock();
 
   std::unique_ptr<VertexBuffer> none;
-  EXPECT_EQ(m_device->CreateVertexBuffer(0, kVertexFormat, none), DeviceResult::InvalidCall);
+  EXPECT_EQ(m_device->CreateVertexBuffer(0, kVertexFormat, none), DeviceResult::Refused);
   EXPECT_EQ(none, nullptr);
 }
 
@@ -239,7 +239,7 @@ TEST_F(DeviceTest, DrawsThatCannotBeMadeFailAndDrawNothing) {
   ASSERT_EQ(m_device->CreateVertexBuffer(120, kVertexFormat, other), DeviceResult::Ok);
   struct Case {
     const char* name;
-    bool scene;
+    bool drawing;
     VertexBuffer* stream;
     std::uint32_t stride;
     std::uint32_t format;
@@ -248,7 +248,7 @@ TEST_F(DeviceTest, DrawsThatCannotBeMadeFailAndDrawNothing) {
     bool locked;
   };
   const Case cases[] = {
-      {"outside a scene", false, buffer.get(), 20, kVertexFormat, 0, 2, false},
+      {"not drawing", false, buffer.get(), 20, kVertexFormat, 0, 2, false},
       {"no stream", true, nullptr, 20, kVertexFormat, 0, 2, false},
       {"another vertex format", true, buffer.get(), 20, 0x142, 0, 2, false},
       {"no vertex format", true, buffer.get(), 20, 0, 0, 2, false},
@@ -266,61 +266,61 @@ TEST_F(DeviceTest, DrawsThatCannotBeMadeFailAndDrawNothing) {
       ASSERT_NE(c.stream->Lock(0, 0), nullptr);
     }
     ASSERT_EQ(device->Clear(kBlue), DeviceResult::Ok);
-    if (c.scene) {
-      ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+    if (c.drawing) {
+      ASSERT_EQ(device->BeginDrawing(), DeviceResult::Ok);
     }
     if (c.stream) {
-      ASSERT_EQ(device->SetStreamSource(c.stream, c.stride), DeviceResult::Ok);
+      ASSERT_EQ(device->SetVertexBuffer(c.stream, c.stride), DeviceResult::Ok);
     }
     if (c.format) {
       ASSERT_EQ(device->SetVertexFormat(c.format), DeviceResult::Ok);
     }
     EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, c.start, c.triangles),
-              DeviceResult::InvalidCall);
-    if (c.scene) {
-      ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
+              DeviceResult::Refused);
+    if (c.drawing) {
+      ASSERT_EQ(device->EndDrawing(), DeviceResult::Ok);
     }
     if (c.locked) c.stream->Unlock();
     ASSERT_EQ(device->Present(), DeviceResult::Ok);
     EXPECT_EQ(PixelAt(m_shared->LastFrame(), 400, 300), kBlue);
   }
-  EXPECT_EQ(m_device->SetStreamSource(buffer.get(), 16), DeviceResult::InvalidCall);
-  EXPECT_EQ(m_device->EndScene(), DeviceResult::InvalidCall) << "no scene begun";
-  ASSERT_EQ(m_device->BeginScene(), DeviceResult::Ok);
-  EXPECT_EQ(m_device->BeginScene(), DeviceResult::InvalidCall) << "scenes do not nest";
-  EXPECT_EQ(m_device->EndScene(), DeviceResult::Ok);
+  EXPECT_EQ(m_device->SetVertexBuffer(buffer.get(), 16), DeviceResult::Refused);
+  EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Refused) << "no drawing begun";
+  ASSERT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
+  EXPECT_EQ(m_device->BeginDrawing(), DeviceResult::Refused) << "drawings do not nest";
+  EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
 }
 
 TEST_F(DeviceTest, StreamOutlivesAReleasedBuffer) {
   auto buffer = Buffer(Rectangle(0, 0, 800, 600, kRed));
-  ASSERT_EQ(m_device->SetStreamSource(buffer.get(), sizeof(Vertex)), DeviceResult::Ok);
+  ASSERT_EQ(m_device->SetVertexBuffer(buffer.get(), sizeof(Vertex)), DeviceResult::Ok);
   buffer.reset();
   ASSERT_EQ(m_device->SetVertexFormat(kVertexFormat), DeviceResult::Ok);
-  ASSERT_EQ(m_device->BeginScene(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
   EXPECT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
-  EXPECT_EQ(m_device->EndScene(), DeviceResult::Ok);
+  EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
 }
 
-TEST_F(DeviceTest, LossRunsLostThenNotResetUntilReset) {
+TEST_F(DeviceTest, LossRunsLostThenReadyToResetUntilReset) {
   auto buffer = Buffer(Rectangle(0, 0, 800, 600, kRed));
-  EXPECT_EQ(m_device->TestCooperativeLevel(), DeviceResult::Ok);
+  EXPECT_EQ(m_device->State(), DeviceState::Usable);
 
   m_shared->lost = true;
-  EXPECT_EQ(m_device->TestCooperativeLevel(), DeviceResult::DeviceLost);
+  EXPECT_EQ(m_device->State(), DeviceState::Lost);
   Frame(kBlue, buffer.get(), 2);
-  EXPECT_EQ(m_device->Present(), DeviceResult::DeviceLost);
-  EXPECT_EQ(m_device->Reset(DisplayParameters()), DeviceResult::DeviceLost);
+  EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
+  EXPECT_EQ(m_device->Reset(DisplayParameters()), DeviceResult::Lost);
   EXPECT_EQ(m_shared->restores, 0);
 
   m_shared->lost = false;
-  EXPECT_EQ(m_device->TestCooperativeLevel(), DeviceResult::DeviceNotReset);
-  EXPECT_EQ(m_device->TestCooperativeLevel(), DeviceResult::DeviceNotReset) << "until reset";
-  EXPECT_EQ(m_device->Present(), DeviceResult::DeviceLost);
+  EXPECT_EQ(m_device->State(), DeviceState::ReadyToReset);
+  EXPECT_EQ(m_device->State(), DeviceState::ReadyToReset) << "until reset";
+  EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
   EXPECT_EQ(m_shared->FrameCount(), 0u) << "nothing shown while lost or not reset";
 
   EXPECT_EQ(m_device->Reset(DisplayParameters()), DeviceResult::Ok);
   EXPECT_EQ(m_shared->restores, 1);
-  EXPECT_EQ(m_device->TestCooperativeLevel(), DeviceResult::Ok);
+  EXPECT_EQ(m_device->State(), DeviceState::Usable);
   // The managed buffer survives the reset; the stream is set again.
   ASSERT_EQ(Frame(kBlue, buffer.get(), 2), DeviceResult::Ok);
   ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
@@ -329,14 +329,14 @@ TEST_F(DeviceTest, LossRunsLostThenNotResetUntilReset) {
 
 TEST_F(DeviceTest, LossFoundByPresentWithoutATest) {
   m_shared->lost = true;
-  EXPECT_EQ(m_device->Present(), DeviceResult::DeviceLost);
+  EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
   m_shared->lost = false;
-  EXPECT_EQ(m_device->TestCooperativeLevel(), DeviceResult::DeviceNotReset);
+  EXPECT_EQ(m_device->State(), DeviceState::ReadyToReset);
 }
 
 TEST_F(DeviceTest, RefusedPresentReportsLossAndCancelReachesThePresenter) {
   m_shared->refuse = true;
-  EXPECT_EQ(m_device->Present(), DeviceResult::DeviceLost);
+  EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
   auto* software = dynamic_cast<SoftwareGraphicsDevice*>(m_device.get());
   ASSERT_NE(software, nullptr);
   software->CancelPresents();
@@ -358,12 +358,12 @@ TEST_F(DeviceTest, SpriteDrawsTextureWithoutKeyedTexels) {
   std::unique_ptr<Sprite> sprite;
   ASSERT_EQ(m_device->CreateSprite(sprite), DeviceResult::Ok);
 
-  EXPECT_EQ(sprite->Draw(*texture, {0, 0, 800, 600}, {0, 0}), DeviceResult::InvalidCall)
-      << "outside a scene";
+  EXPECT_EQ(sprite->Draw(*texture, {0, 0, 800, 600}, {0, 0}), DeviceResult::Refused)
+      << "not drawing";
   ASSERT_EQ(m_device->Clear(kBlue), DeviceResult::Ok);
-  ASSERT_EQ(m_device->BeginScene(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
   EXPECT_EQ(sprite->Draw(*texture, {0, 0, 800, 600}, {0, 0}), DeviceResult::Ok);
-  ASSERT_EQ(m_device->EndScene(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
   ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
   const Bitmap frame = m_shared->LastFrame();
   const std::uint32_t expected[2][4] = {{kBlue, 0xFF00FE00, kRed, kBlue},
@@ -389,13 +389,13 @@ TEST_F(DeviceTest, CallsFromTwoThreadsAreSerialised) {
   std::atomic<int> presented{0};
   auto draw = [&](VertexBuffer* buffer) {
     for (int i = 0; i < 200; ++i) {
-      m_device->TestCooperativeLevel();
+      m_device->State();
       m_device->Clear(0xFF000000);
-      m_device->BeginScene();
-      m_device->SetStreamSource(buffer, sizeof(Vertex));
+      m_device->BeginDrawing();
+      m_device->SetVertexBuffer(buffer, sizeof(Vertex));
       m_device->SetVertexFormat(kVertexFormat);
       m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
-      m_device->EndScene();
+      m_device->EndDrawing();
       if (m_device->Present() == DeviceResult::Ok) ++presented;
     }
   };

@@ -115,24 +115,24 @@ class Watchdog {
 // The real timers, keeping the ids started and not yet killed. A thread can
 // be preempted anywhere; pausing some starts widens the gap between a tick's
 // last look at the session and its new timer, where a stop may fall.
-class TrackedTimers final : public platform::MultimediaTimers {
+class TrackedTimers final : public platform::PeriodicTimers {
  public:
-  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
     thread_local std::minstd_rand random(std::random_device{}());
     if (random() % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
-    const TimerId id = m_inner.SetEvent(periodMs, std::move(callback));
+    const TimerId id = m_inner.StartPeriodic(periodMs, std::move(callback));
     if (id != 0) {
       const std::lock_guard lock(m_mutex);
       m_live.insert(id);
     }
     return id;
   }
-  void KillEvent(TimerId id) override {
-    m_inner.KillEvent(id);
+  void Stop(TimerId id) override {
+    m_inner.Stop(id);
     const std::lock_guard lock(m_mutex);
     m_live.erase(id);
   }
-  std::uint32_t TimeGetTime() override { return m_inner.TimeGetTime(); }
+  std::uint32_t NowMs() override { return m_inner.NowMs(); }
 
   std::size_t Running() {
     const std::lock_guard lock(m_mutex);
@@ -140,7 +140,7 @@ class TrackedTimers final : public platform::MultimediaTimers {
   }
 
  private:
-  platform::PosixMultimediaTimers m_inner;
+  platform::PosixPeriodicTimers m_inner;
   std::mutex m_mutex;
   std::set<TimerId> m_live;
 };
@@ -249,8 +249,6 @@ Session RandomSession(std::mt19937& random) {
 class MonitorStressTest : public ::testing::Test {
  protected:
   MonitorStressTest() {
-    SessionRunning = false;
-    SessionAborted = false;
     mainForm.Show();
     app.ProcessMessages();
   }
@@ -266,17 +264,17 @@ class MonitorStressTest : public ::testing::Test {
             return std::make_unique<SharedPresenter>(presenter, frames);
           });
     };
-    return {timers,
-            std::move(graphics),
-            [](int) {},  // the warm-up has no display mode to wait for
-            [] {},
-            [this] {
-              if (presenter) presenter->Cancel();
-            },
-            [] {},
-            [this](bool lost) {
-              if (presenter) presenter->SetLost(lost);
-            }};
+    return {{timers,
+             std::move(graphics),
+             [](int) {},  // the warm-up has no display mode to wait for
+             [] {},
+             [this] {
+               if (presenter) presenter->Cancel();
+             },
+             [this](bool lost) {
+               if (presenter) presenter->SetLost(lost);
+             }},
+            [] {}};
   }
 
   tests::FakeWindowSystem system;
@@ -299,16 +297,16 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
     watchdog.Arm(what);
 
     auto monitor = std::make_unique<TMonitor1>(app, Services());
-    SessionAborted = false;
-    monitor->PhaseDuration = session.durations;
-    monitor->PhaseRate = session.rates;
-    monitor->PhaseFigure = session.figures;
-    monitor->PhaseColour = session.colours;
-    monitor->FadeFigures = session.fade;
+    PhaseEngine& engine = monitor->Engine();
+    engine.Inputs.durations = session.durations;
+    engine.Inputs.rates = session.rates;
+    engine.Inputs.figures = session.figures;
+    engine.Inputs.colours = session.colours;
+    engine.Inputs.fadeFigures = session.fade;
     frames = 0;
     monitor->Show();
     app.ProcessMessages();  // the focus starts the session
-    ASSERT_TRUE(SessionRunning) << "the session did not start";
+    ASSERT_TRUE(engine.SessionRunning) << "the session did not start";
 
     const auto started = Clock::now();
     std::optional<Clock::time_point> escapeAt;
@@ -328,8 +326,8 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
     }
 
     ASSERT_FALSE(monitor->Visible()) << "the session did not end";
-    EXPECT_FALSE(SessionRunning);
-    EXPECT_EQ(SessionAborted.load(), escaped);
+    EXPECT_FALSE(engine.SessionRunning);
+    EXPECT_EQ(monitor->Outcome(), escaped ? SessionOutcome::Aborted : SessionOutcome::Completed);
     EXPECT_EQ(timers.Running(), 0u);
     monitor.reset();
     app.ProcessMessages();  // frames handed over after the stop find it cancelled

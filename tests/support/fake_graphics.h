@@ -8,10 +8,10 @@
 //   state->textureFiles = {"code.bmp"};            // files that load
 //   DisplayDevice display(tests::FakeGraphicsFactory(state));
 //   ...
-//   state->journal     // e.g. "Clear ff000000", "BeginScene",
+//   state->journal     // e.g. "Clear ff000000", "BeginDrawing",
 //                      // "Sprite.Draw texture#1 (0,0,800,600) at (0,0)",
-//                      // "SetStreamSource buffer#1 20", "SetVertexFormat 0x44",
-//                      // "DrawPrimitive 6 0 360", "EndScene", "Present",
+//                      // "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44",
+//                      // "DrawPrimitive 6 0 360", "EndDrawing", "Present",
 //                      // "Lock buffer#1 0 7240", "Unlock buffer#1",
 //                      // "Release texture#1", ..., "Release device", "Release graphics"
 //
@@ -19,8 +19,8 @@
 // so it outlives them and can be read after they are released. Objects are
 // numbered per kind from 1 in the order made. Answers: `createDeviceResult`,
 // `spriteResult`, `vertexBufferResult`, `resetResult` (results other than Ok
-// give no object); `cooperativeLevels` is answered from the front, one per
-// TestCooperativeLevel, then Ok; `lockFails` makes every Lock give null.
+// give no object); `states` is answered from the front, one per State call,
+// then Usable; `lockFails` makes every Lock give null.
 // A texture loads only from a path in `textureFiles`. Each vertex buffer's
 // bytes stay in `bufferBytes` (index = number − 1) after its release.
 //
@@ -48,12 +48,12 @@ struct FakeGraphicsState {
   platform::DeviceResult spriteResult = platform::DeviceResult::Ok;
   platform::DeviceResult vertexBufferResult = platform::DeviceResult::Ok;
   platform::DeviceResult resetResult = platform::DeviceResult::Ok;
-  std::deque<platform::DeviceResult> cooperativeLevels;
+  std::deque<platform::DeviceState> states;
   bool lockFails = false;
   std::set<std::filesystem::path> textureFiles;
 
   std::vector<std::string> journal;
-  std::uint32_t enumerations = 0;  // EnumAdapterModes calls
+  std::uint32_t enumerations = 0;  // AdapterMode calls
   // What CreateDevice and Reset were last given.
   std::uint32_t deviceAdapter = 0;
   platform::NativeWindow* focusWindow = nullptr;
@@ -83,6 +83,15 @@ inline std::string Hex(std::uint32_t value) {
   std::string text(8, '0');
   for (std::size_t i = text.size(); i-- > 0; value >>= 4) text[i] = kDigits[value & 0xF];
   return text;
+}
+
+inline const char* StateName(platform::DeviceState state) {
+  switch (state) {
+    case platform::DeviceState::Usable: return "usable";
+    case platform::DeviceState::Lost: return "lost";
+    case platform::DeviceState::ReadyToReset: return "ready to reset";
+  }
+  return "?";
 }
 
 class FakeTexture final : public platform::Texture {
@@ -147,14 +156,14 @@ class FakeDevice final : public platform::GraphicsDevice {
   explicit FakeDevice(std::shared_ptr<FakeGraphicsState> state) : m_state(std::move(state)) {}
   ~FakeDevice() override { m_state->Log("Release device"); }
 
-  platform::DeviceResult TestCooperativeLevel() override {
-    platform::DeviceResult result = platform::DeviceResult::Ok;
-    if (!m_state->cooperativeLevels.empty()) {
-      result = m_state->cooperativeLevels.front();
-      m_state->cooperativeLevels.pop_front();
+  platform::DeviceState State() override {
+    platform::DeviceState state = platform::DeviceState::Usable;
+    if (!m_state->states.empty()) {
+      state = m_state->states.front();
+      m_state->states.pop_front();
     }
-    m_state->Log("TestCooperativeLevel " + Hex(static_cast<std::uint32_t>(result)));
-    return result;
+    m_state->Log(std::string("State ") + StateName(state));
+    return state;
   }
   platform::DeviceResult Reset(const platform::PresentParameters& parameters) override {
     m_state->resetParameters = parameters;
@@ -176,18 +185,18 @@ class FakeDevice final : public platform::GraphicsDevice {
     m_state->Log("Clear " + Hex(colour));
     return platform::DeviceResult::Ok;
   }
-  platform::DeviceResult BeginScene() override {
-    m_state->Log("BeginScene");
+  platform::DeviceResult BeginDrawing() override {
+    m_state->Log("BeginDrawing");
     return platform::DeviceResult::Ok;
   }
-  platform::DeviceResult EndScene() override {
-    m_state->Log("EndScene");
+  platform::DeviceResult EndDrawing() override {
+    m_state->Log("EndDrawing");
     return platform::DeviceResult::Ok;
   }
-  platform::DeviceResult SetStreamSource(platform::VertexBuffer* buffer,
+  platform::DeviceResult SetVertexBuffer(platform::VertexBuffer* buffer,
                                          std::uint32_t stride) override {
     const auto* fake = dynamic_cast<const FakeVertexBuffer*>(buffer);
-    m_state->Log("SetStreamSource " +
+    m_state->Log("SetVertexBuffer " +
                  (fake ? fake->Name() : std::string(buffer ? "foreign" : "none")) + " " +
                  std::to_string(stride));
     return platform::DeviceResult::Ok;
@@ -217,7 +226,7 @@ class FakeDevice final : public platform::GraphicsDevice {
                                                std::unique_ptr<platform::Texture>& texture)
       override {
     m_state->Log("CreateTextureFromFile \"" + path.string() + "\" " + Hex(colourKey));
-    if (!m_state->textureFiles.contains(path)) return platform::DeviceResult::InvalidCall;
+    if (!m_state->textureFiles.contains(path)) return platform::DeviceResult::Refused;
     texture = std::make_unique<FakeTexture>(m_state, ++m_state->textures);
     return platform::DeviceResult::Ok;
   }
@@ -244,11 +253,11 @@ class FakeGraphics final : public platform::Graphics {
     }
     return count;
   }
-  platform::DeviceResult EnumAdapterModes(std::uint32_t adapter, platform::PixelFormat format,
-                                          std::uint32_t index,
-                                          platform::DisplayMode& mode) const override {
+  platform::DeviceResult AdapterMode(std::uint32_t adapter, platform::PixelFormat format,
+                                     std::uint32_t index,
+                                     platform::DisplayMode& mode) const override {
     ++m_state->enumerations;
-    if (adapter >= m_state->adapters.size()) return platform::DeviceResult::InvalidCall;
+    if (adapter >= m_state->adapters.size()) return platform::DeviceResult::Refused;
     for (const auto& offered : m_state->adapters[adapter]) {
       if (offered.format != format) continue;
       if (index-- == 0) {
@@ -256,7 +265,7 @@ class FakeGraphics final : public platform::Graphics {
         return platform::DeviceResult::Ok;
       }
     }
-    return platform::DeviceResult::InvalidCall;
+    return platform::DeviceResult::Refused;
   }
   platform::DeviceResult CreateDevice(std::uint32_t adapter, platform::NativeWindow* focusWindow,
                                       const platform::PresentParameters& parameters,

@@ -1,14 +1,14 @@
 #pragma once
-// Multimedia timers for tests: a clock the test moves, timers that fire only
+// Periodic timers for tests: a clock the test moves, timers that fire only
 // when the test says so, on the test's own thread. Nothing sleeps.
 //
 //   tests::ManualTimers timers(0xFFFF0000u);  // the clock wraps mid-test
-//   Engine engine(timers);          // the code under test calls SetEvent(166, tick)
+//   Engine engine(timers);          // the code under test calls StartPeriodic(166, tick)
 //   timers.Advance(1000);           // every tick due within 1000 ms, in order
 //   timers.AdvanceToNextTick();     // exactly one more tick, at its deadline
 //   timers.Sets(), timers.Kills(), timers.Ticks()   // what happened, and when
 //
-// Clock: TimeGetTime() reads the fake clock (32 bits, wrapping). Advance and
+// Clock: NowMs() reads the fake clock (32 bits, wrapping). Advance and
 // AdvanceToNextTick move it to each tick's deadline before that tick fires,
 // so a callback reads its own deadline. SetTime relabels the clock without
 // firing anything; deadlines stay the same distance ahead. Elapse moves the
@@ -25,9 +25,9 @@
 // same Advance when its ticks fall due in it. Fire(id) runs one callback now,
 // outside the schedule.
 //
-// Records: every SetEvent (also refused ones, id 0), every KillEvent (whether
+// Records: every StartPeriodic (also refused ones, id 0), every Stop (whether
 // the timer was running) and every tick that fired, each with the clock
-// reading. RefuseSetEvent(true) makes SetEvent fail with 0.
+// reading. RefuseStart(true) makes StartPeriodic fail with 0.
 //
 // Single-threaded: call it from one thread only. Advance and the other
 // firing calls must not be called from a callback (they throw).
@@ -46,7 +46,7 @@
 
 namespace varnel::tests {
 
-class ManualTimers final : public platform::MultimediaTimers {
+class ManualTimers final : public platform::PeriodicTimers {
  public:
   struct SetCall {
     std::uint32_t periodMs;
@@ -65,23 +65,23 @@ class ManualTimers final : public platform::MultimediaTimers {
 
   explicit ManualTimers(std::uint32_t startMs = 0) : m_base(startMs) {}
 
-  TimerId SetEvent(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
     TimerId id = 0;
     if (periodMs != 0 && callback && !m_refuse) {
       id = ++m_lastId;
       m_timers.emplace(id, Timer{periodMs, m_elapsed + periodMs,
                                  std::make_shared<const std::function<void()>>(std::move(callback))});
     }
-    m_sets.push_back({periodMs, id, TimeGetTime()});
+    m_sets.push_back({periodMs, id, NowMs()});
     return id;
   }
 
-  void KillEvent(TimerId id) override {
+  void Stop(TimerId id) override {
     const bool wasRunning = m_timers.erase(id) != 0;
-    m_kills.push_back({id, wasRunning, TimeGetTime()});
+    m_kills.push_back({id, wasRunning, NowMs()});
   }
 
-  std::uint32_t TimeGetTime() override { return static_cast<std::uint32_t>(m_base + m_elapsed); }
+  std::uint32_t NowMs() override { return static_cast<std::uint32_t>(m_base + m_elapsed); }
 
   // The clock reads `ms` from now on; nothing fires, deadlines keep their distance.
   void SetTime(std::uint32_t ms) { m_base = static_cast<std::uint32_t>(ms - m_elapsed); }
@@ -115,7 +115,7 @@ class ManualTimers final : public platform::MultimediaTimers {
     return true;
   }
 
-  void RefuseSetEvent(bool refuse) { m_refuse = refuse; }
+  void RefuseStart(bool refuse) { m_refuse = refuse; }
 
   bool IsRunning(TimerId id) const { return m_timers.count(id) != 0; }
   std::size_t RunningCount() const { return m_timers.size(); }
@@ -172,7 +172,7 @@ class ManualTimers final : public platform::MultimediaTimers {
   }
 
   void RunCallback(TimerId id, std::shared_ptr<const std::function<void()>> callback) {
-    m_ticks.push_back({id, TimeGetTime()});
+    m_ticks.push_back({id, NowMs()});
     (*callback)();
   }
 

@@ -25,9 +25,9 @@ std::vector<Tick> TicksOf(const ManualTimers& timers) {
 TEST(ManualTimersTest, AdvanceFiresDueTicksInOrderAtTheirDeadlines) {
   ManualTimers timers(1000);
   std::vector<std::uint32_t> seenByCallback;
-  const TimerId a = timers.SetEvent(3, [&] { seenByCallback.push_back(timers.TimeGetTime()); });
-  const TimerId b = timers.SetEvent(5, [&] { seenByCallback.push_back(timers.TimeGetTime()); });
-  EXPECT_EQ(timers.TimeGetTime(), 1000u);
+  const TimerId a = timers.StartPeriodic(3, [&] { seenByCallback.push_back(timers.NowMs()); });
+  const TimerId b = timers.StartPeriodic(5, [&] { seenByCallback.push_back(timers.NowMs()); });
+  EXPECT_EQ(timers.NowMs(), 1000u);
 
   timers.Advance(15);
 
@@ -35,27 +35,27 @@ TEST(ManualTimersTest, AdvanceFiresDueTicksInOrderAtTheirDeadlines) {
                                       {a, 1012}, {a, 1015}, {b, 1015}};
   EXPECT_EQ(TicksOf(timers), expected);
   EXPECT_EQ(seenByCallback, (std::vector<std::uint32_t>{1003, 1005, 1006, 1009, 1010, 1012, 1015, 1015}));
-  EXPECT_EQ(timers.TimeGetTime(), 1015u);
+  EXPECT_EQ(timers.NowMs(), 1015u);
   timers.Advance(2);
   EXPECT_EQ(timers.Ticks().size(), expected.size());
-  EXPECT_EQ(timers.TimeGetTime(), 1017u);
+  EXPECT_EQ(timers.NowMs(), 1017u);
   EXPECT_EQ(timers.NextTickOf(a), 1018u);
 }
 
 TEST(ManualTimersTest, ClockAndTicksWrapThroughZero) {
   ManualTimers timers(0xFFFFFFF0u);
-  const TimerId id = timers.SetEvent(10, [] {});
-  const std::uint32_t start = timers.TimeGetTime();
+  const TimerId id = timers.StartPeriodic(10, [] {});
+  const std::uint32_t start = timers.NowMs();
   timers.Advance(32);
-  EXPECT_EQ(timers.TimeGetTime(), 0x10u);
-  EXPECT_EQ(static_cast<std::uint32_t>(timers.TimeGetTime() - start), 32u);
+  EXPECT_EQ(timers.NowMs(), 0x10u);
+  EXPECT_EQ(static_cast<std::uint32_t>(timers.NowMs() - start), 32u);
   const std::vector<Tick> expected = {{id, 0xFFFFFFFAu}, {id, 0x4u}, {id, 0xEu}};
   EXPECT_EQ(TicksOf(timers), expected);
 }
 
 TEST(ManualTimersTest, SetTimeRelabelsTheClockWithoutMovingDeadlines) {
   ManualTimers timers;
-  const TimerId id = timers.SetEvent(10, [] {});
+  const TimerId id = timers.StartPeriodic(10, [] {});
   timers.Advance(4);
   timers.SetTime(500);
   EXPECT_TRUE(timers.Ticks().empty());
@@ -80,7 +80,7 @@ TEST(ManualTimersTest, TicksOverdueAfterElapseFireLateOrAreDropped) {
   for (const Case& c : cases) {
     ManualTimers timers;
     bool first = true;
-    timers.SetEvent(10, [&] {
+    timers.StartPeriodic(10, [&] {
       if (first) timers.Elapse(c.spentMs);
       first = false;
     });
@@ -96,9 +96,9 @@ TEST(ManualTimersTest, ACallbackMayKillItsTimerAndStartTheNext) {
   ManualTimers timers;
   TimerId first = 0;
   TimerId second = 0;
-  first = timers.SetEvent(100, [&] {
-    timers.KillEvent(first);
-    second = timers.SetEvent(30, [] {});
+  first = timers.StartPeriodic(100, [&] {
+    timers.Stop(first);
+    second = timers.StartPeriodic(30, [] {});
   });
   timers.Advance(200);
 
@@ -118,15 +118,15 @@ TEST(ManualTimersTest, ACallbackMayKillItsTimerAndStartTheNext) {
 
 TEST(ManualTimersTest, RecordsStartsAndKillsAlsoRefusedAndStrayOnes) {
   ManualTimers timers(7);
-  EXPECT_EQ(timers.SetEvent(0, [] {}), 0u);
-  timers.RefuseSetEvent(true);
-  EXPECT_EQ(timers.SetEvent(166, [] {}), 0u);
-  timers.RefuseSetEvent(false);
-  const TimerId id = timers.SetEvent(166, [] {});
+  EXPECT_EQ(timers.StartPeriodic(0, [] {}), 0u);
+  timers.RefuseStart(true);
+  EXPECT_EQ(timers.StartPeriodic(166, [] {}), 0u);
+  timers.RefuseStart(false);
+  const TimerId id = timers.StartPeriodic(166, [] {});
   EXPECT_NE(id, 0u);
-  timers.KillEvent(id);
-  timers.KillEvent(id);
-  timers.KillEvent(0);
+  timers.Stop(id);
+  timers.Stop(id);
+  timers.Stop(0);
 
   ASSERT_EQ(timers.Sets().size(), 3u);
   EXPECT_EQ(timers.Sets()[0].id, 0u);
@@ -146,14 +146,14 @@ TEST(ManualTimersTest, FireAndAdvanceToNextTick) {
   ManualTimers timers;
   int calls = 0;
   EXPECT_FALSE(timers.AdvanceToNextTick()) << "no timer";
-  const TimerId id = timers.SetEvent(40, [&] { ++calls; });
+  const TimerId id = timers.StartPeriodic(40, [&] { ++calls; });
   EXPECT_FALSE(timers.Fire(id + 1));
 
   EXPECT_TRUE(timers.Fire(id));  // now, outside the schedule
-  EXPECT_EQ(timers.TimeGetTime(), 0u);
+  EXPECT_EQ(timers.NowMs(), 0u);
   EXPECT_EQ(timers.NextTickOf(id), 40u);
   EXPECT_TRUE(timers.AdvanceToNextTick());
-  EXPECT_EQ(timers.TimeGetTime(), 40u);
+  EXPECT_EQ(timers.NowMs(), 40u);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(TicksOf(timers), (std::vector<Tick>{{id, 0}, {id, 40}}));
 }
@@ -161,7 +161,7 @@ TEST(ManualTimersTest, FireAndAdvanceToNextTick) {
 TEST(ManualTimersTest, FiringFromInsideACallbackIsAnError) {
   ManualTimers timers;
   bool threw = false;
-  timers.SetEvent(10, [&] {
+  timers.StartPeriodic(10, [&] {
     try {
       timers.Advance(10);
     } catch (const std::logic_error&) {

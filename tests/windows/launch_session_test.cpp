@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "course/accounting.h"
-#include "display/MonitorForm.h"
 #include "tests/course/course_fixtures.h"
 #include "tests/windows/main_window_fixture.h"
 
@@ -24,15 +23,6 @@ constexpr double kToday = 46370.5;
 
 class LaunchTest : public tests::MainFormTest {
  protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    CodeImagePath.clear();
-  }
-  void TearDown() override {
-    CodeImagePath.clear();
-    MainFormTest::TearDown();
-  }
-
   // Opens the window and puts the doubles in place.
   TForm1& OpenWithDoubles() {
     TForm1& f = Open();
@@ -42,13 +32,14 @@ class LaunchTest : public tests::MainFormTest {
     f.Launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
       calls.push_back("code image " + name + " " + std::to_string(block.size()));
       if (codeImageFails) throw std::runtime_error("cannot make the code image");
-      CodeImagePath = dir.path() / "image.bmp";
-      std::ofstream(CodeImagePath) << "BM";
+      codeImagePath = dir.path() / "image.bmp";
+      std::ofstream(codeImagePath) << "BM";
+      return codeImagePath;
     };
     f.Launch.playSession = [this](const DisplayInputs& in) {
       calls.push_back("play, saver " + std::to_string(saverTimeout));
       inputs = in;
-      codeImageDuringPlay = !CodeImagePath.empty() && std::filesystem::exists(CodeImagePath);
+      codeImageDuringPlay = !in.codeImagePath.empty() && std::filesystem::exists(in.codeImagePath);
       if (displayThrows) throw std::runtime_error("display broke");
       if (onPlay) onPlay();
       return outcome;
@@ -81,6 +72,9 @@ class LaunchTest : public tests::MainFormTest {
   std::vector<std::string> calls;
   std::int32_t saverTimeout = 300;
   SessionOutcome outcome = SessionOutcome::Completed;
+  // The file the code image double wrote, and whether the display was given
+  // it while it existed.
+  std::filesystem::path codeImagePath;
   bool codeImageDuringPlay = false;
   bool displayThrows = false;
   bool codeImageFails = false;
@@ -243,7 +237,9 @@ TEST_F(LaunchTest, Arc4LaunchShowsTheSplashMakesAndRemovesTheCodeImage) {
                                              "play, saver " + std::to_string(45 + 600)}));
   EXPECT_TRUE(inputs.showCodeImage);  // the first session is special
   EXPECT_EQ(inputs.durations[0], 45);
-  EXPECT_FALSE(std::filesystem::exists(CodeImagePath));
+  EXPECT_EQ(inputs.codeImagePath, codeImagePath);
+  EXPECT_TRUE(codeImageDuringPlay);
+  EXPECT_FALSE(std::filesystem::exists(codeImagePath));
   EXPECT_EQ(Done("t.arc4", 0), 1);
 }
 
@@ -363,7 +359,7 @@ TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
     TOrgansList saved(In() / "t.arc4");
     saved.Load();
     EXPECT_EQ(std::as_const(saved.Entry(0)->SessionDates)[1], kToday);
-    EXPECT_TRUE(std::filesystem::exists(CodeImagePath));
+    EXPECT_TRUE(std::filesystem::exists(codeImagePath));
   };
   PressStart();
   PressStart();
@@ -371,7 +367,7 @@ TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
   system.boxes.onShow = nullptr;
   EXPECT_TRUE(seen);
   EXPECT_FALSE(std::filesystem::exists(In() / "t.arc4"));
-  EXPECT_FALSE(std::filesystem::exists(CodeImagePath));
+  EXPECT_FALSE(std::filesystem::exists(codeImagePath));
 }
 
 // Only a lower-case ".arc4" makes a course of that kind: "X.ARC4" opens with

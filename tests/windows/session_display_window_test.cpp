@@ -46,7 +46,7 @@ class ProbeDevice final : public platform::GraphicsDevice {
       : m_inner(std::move(inner)), m_state(std::move(state)), m_frames(frames),
         m_onPresent(onPresent) {}
 
-  DeviceResult TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
+  platform::DeviceState State() override { return m_inner->State(); }
   DeviceResult Reset(const platform::PresentParameters& p) override { return m_inner->Reset(p); }
   DeviceResult CreateVertexBuffer(std::uint32_t length, std::uint32_t format,
                                   std::unique_ptr<platform::VertexBuffer>& buffer) override {
@@ -56,10 +56,10 @@ class ProbeDevice final : public platform::GraphicsDevice {
     m_drew = false;
     return m_inner->Clear(colour);
   }
-  DeviceResult BeginScene() override { return m_inner->BeginScene(); }
-  DeviceResult EndScene() override { return m_inner->EndScene(); }
-  DeviceResult SetStreamSource(platform::VertexBuffer* buffer, std::uint32_t stride) override {
-    return m_inner->SetStreamSource(buffer, stride);
+  DeviceResult BeginDrawing() override { return m_inner->BeginDrawing(); }
+  DeviceResult EndDrawing() override { return m_inner->EndDrawing(); }
+  DeviceResult SetVertexBuffer(platform::VertexBuffer* buffer, std::uint32_t stride) override {
+    return m_inner->SetVertexBuffer(buffer, stride);
   }
   DeviceResult SetVertexFormat(std::uint32_t format) override {
     return m_inner->SetVertexFormat(format);
@@ -118,9 +118,9 @@ class ProbeGraphics final : public platform::Graphics {
   std::uint32_t AdapterModeCount(std::uint32_t adapter, PixelFormat format) const override {
     return m_inner.AdapterModeCount(adapter, format);
   }
-  DeviceResult EnumAdapterModes(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
-                                platform::DisplayMode& mode) const override {
-    return m_inner.EnumAdapterModes(adapter, format, index, mode);
+  DeviceResult AdapterMode(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
+                           platform::DisplayMode& mode) const override {
+    return m_inner.AdapterMode(adapter, format, index, mode);
   }
   DeviceResult CreateDevice(std::uint32_t adapter, platform::NativeWindow* window,
                             const platform::PresentParameters& parameters,
@@ -145,8 +145,6 @@ class MonitorTest : public ::testing::Test {
  public:
   MonitorTest() {
     graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
-    SessionRunning = false;
-    SessionAborted = false;
     mainForm.Show();
     app.ProcessMessages();
     system.MovePointer(kSavedCursor);
@@ -154,29 +152,33 @@ class MonitorTest : public ::testing::Test {
   ~MonitorTest() override { monitor.reset(); }
 
   MonitorServices Services() {
-    return {timers,
-            [this]() -> std::unique_ptr<platform::Graphics> {
-              if (noGraphics) return nullptr;
-              return std::make_unique<ProbeGraphics>(graphics, frames, onPresent);
-            },
-            [this](int ms) { sleeps.push_back(ms); },
-            [this] { ++clicks; },
-            [this] { log.push_back("cancel presents, kills " + std::to_string(timers.Kills().size())); },
-            [this] { log.push_back("repaint main"); },
-            [this](bool lost) { lostLog.push_back(lost ? "lost" : "back"); }};
+    return {{timers,
+             [this]() -> std::unique_ptr<platform::Graphics> {
+               if (noGraphics) return nullptr;
+               return std::make_unique<ProbeGraphics>(graphics, frames, onPresent);
+             },
+             [this](int ms) { sleeps.push_back(ms); },
+             [this] { ++clicks; },
+             [this] {
+               log.push_back("cancel presents, kills " + std::to_string(timers.Kills().size()));
+             },
+             [this](bool lost) { lostLog.push_back(lost ? "lost" : "back"); }},
+            [this] { log.push_back("repaint main"); }};
   }
 
   // Creates the display and fills its inputs as the launch does.
   void Create(std::array<std::uint16_t, 3> durations, std::array<float, 3> rates = {1, 1, 1},
               bool fade = false, std::array<std::uint8_t, 3> figures = {1, 1, 1}) {
     monitor = std::make_unique<TMonitor1>(app, Services());
-    SessionAborted = false;
-    monitor->PhaseDuration = durations;
-    monitor->PhaseRate = rates;
-    monitor->PhaseFigure = figures;
-    monitor->PhaseColour = {0, 512, 1024};
-    monitor->FadeFigures = fade;
+    PhaseInputs& in = Engine().Inputs;
+    in.durations = durations;
+    in.rates = rates;
+    in.figures = figures;
+    in.colours = {0, 512, 1024};
+    in.fadeFigures = fade;
   }
+  PhaseEngine& Engine() { return monitor->Engine(); }
+  bool Running() { return Engine().SessionRunning.load(); }
   // Shows it; the focus it gets starts the session.
   void Start() {
     monitor->Show();
@@ -217,7 +219,6 @@ class MonitorTest : public ::testing::Test {
 
 TEST_F(MonitorTest, WindowIsABlackTopmostFullScreenFormThatDoesNotPaint) {
   Create({1, 1, 1});
-  EXPECT_EQ(Monitor1.load(), monitor.get());
   EXPECT_EQ(monitor->SavedCursor, kSavedCursor);
   EXPECT_EQ(monitor->Bounds(), (platform::Rect{0, 0, 1024, 768}));
   EXPECT_EQ(monitor->FormColour(), platform::kBlack);
@@ -254,17 +255,17 @@ TEST_F(MonitorTest, PeriodIsHalfACycleTruncated) {
 TEST_F(MonitorTest, StartWarmsUpThenTheFirstTickDrawsADarkFrame) {
   Create({1, 1, 1}, {1.0f, 2.5f, 3.0f});
   Start();
-  EXPECT_TRUE(SessionRunning);
+  EXPECT_TRUE(Running());
   EXPECT_EQ(Kinds(), std::string(10, 'D'));
   EXPECT_EQ(sleeps, std::vector<int>(10, 69));
   EXPECT_FALSE(system.PointerVisible());
   EXPECT_EQ(system.PointerMoves().back(), (platform::Point{1023, 767}));
   EXPECT_TRUE(monitor->Timer1.Enabled());
-  EXPECT_EQ(monitor->PhaseNumber.load(), 1);
-  EXPECT_EQ(monitor->PhasePeriod, (std::array<std::uint16_t, 3>{500, 200, 166}));
+  EXPECT_EQ(Engine().PhaseNumber.load(), 1);
+  EXPECT_EQ(Engine().PhasePeriod, (std::array<std::uint16_t, 3>{500, 200, 166}));
   ASSERT_EQ(timers.Sets().size(), 1u);
   EXPECT_EQ(timers.Sets()[0].periodMs, 500u);
-  EXPECT_EQ(monitor->PhaseStart.load(), timers.TimeGetTime());
+  EXPECT_EQ(Engine().PhaseStart.load(), timers.NowMs());
 
   timers.AdvanceToNextTick();
   timers.AdvanceToNextTick();
@@ -282,12 +283,12 @@ TEST_F(MonitorTest, ActivatingAgainDoesNotRestart) {
   app.ProcessMessages();
   EXPECT_EQ(Kinds(), std::string(10, 'D') + "D");
   EXPECT_EQ(timers.Sets().size(), 1u);
-  EXPECT_EQ(monitor->Toggle.load(), 1);
+  EXPECT_EQ(Engine().Toggle.load(), 1);
 
   PressKey(0x1B);
   system.PushSimple(monitor->Native()->Id(), platform::Event::Type::FocusGained);
   app.ProcessMessages();
-  EXPECT_FALSE(SessionRunning);
+  EXPECT_FALSE(Running());
   EXPECT_EQ(timers.Sets().size(), 1u);
   EXPECT_EQ(frames.size(), 11u);
 }
@@ -309,7 +310,6 @@ TEST_F(MonitorTest, FocusAndMinimisingTellWhetherTheDisplayIsLost) {
 // --- phases --------------------------------------------------------------------
 
 TEST_F(MonitorTest, ThreePhasesWithoutFadingRunOutAndCloseTheWindow) {
-  SessionAborted = true;
   Create({1, 1, 1}, {1.0f, 2.5f, 3.0f});
   Start();
   frames.clear();
@@ -332,11 +332,11 @@ TEST_F(MonitorTest, ThreePhasesWithoutFadingRunOutAndCloseTheWindow) {
   EXPECT_EQ(frames[10].colour, kBlue);
 
   // The stop waits for the window's thread.
-  EXPECT_TRUE(SessionRunning);
+  EXPECT_TRUE(Running());
   EXPECT_TRUE(monitor->Visible());
   app.ProcessMessages();
-  EXPECT_FALSE(SessionRunning);
-  EXPECT_FALSE(SessionAborted);
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
   EXPECT_FALSE(monitor->Visible());
   EXPECT_FALSE(monitor->Timer1.Enabled());
   EXPECT_TRUE(system.PointerVisible());
@@ -359,10 +359,10 @@ TEST_F(MonitorTest, PhaseEndsOnlyOnceMoreThanItsDurationHasPassed) {
     Create({c.duration, 1, 1});
     Start();
     timers.Elapse(c.elapsed);
-    timers.Fire(monitor->TimerId);  // Toggle is 0: a dark frame and the test
-    EXPECT_EQ(monitor->PhaseNumber.load(), c.ends ? 2 : 1);
+    timers.Fire(Engine().TimerId);  // Toggle is 0: a dark frame and the test
+    EXPECT_EQ(Engine().PhaseNumber.load(), c.ends ? 2 : 1);
     EXPECT_EQ(timers.Sets().size(), c.ends ? 2u : 1u);
-    EXPECT_EQ(monitor->Toggle.load(), 1);
+    EXPECT_EQ(Engine().Toggle.load(), 1);
     PressKey(0x1B);
     timers = tests::ManualTimers(1000);
   }
@@ -385,7 +385,7 @@ TEST_F(MonitorTest, ClockWrappingThroughZeroDoesNotDisturbThePhase) {
     frames.clear();
     timers.Advance(1500);
     EXPECT_EQ(Kinds(), "DFD");
-    EXPECT_EQ(monitor->PhaseNumber.load(), 2);
+    EXPECT_EQ(Engine().PhaseNumber.load(), 2);
     EXPECT_EQ(timers.Sets().back().atMs, static_cast<std::uint32_t>(startClock + 1500));
     PressKey(0x1B);
   }
@@ -428,7 +428,7 @@ TEST_F(MonitorTest, FadingShrinksEachFigureAndGrowsTheNext) {
   // still the current one.
   EXPECT_EQ(frames[152].buffer, 2);
   EXPECT_EQ(frames[152].colour, kGreen);
-  EXPECT_EQ(monitor->PhaseNumber.load(), 2);
+  EXPECT_EQ(Engine().PhaseNumber.load(), 2);
   EXPECT_EQ(timers.Sets().size(), 2u);
   EXPECT_EQ(graphics->bufferBytes.size(), 2u);  // no second buffer at EnterPhase
 
@@ -437,7 +437,7 @@ TEST_F(MonitorTest, FadingShrinksEachFigureAndGrowsTheNext) {
   EXPECT_EQ(Kinds(), "FD" + fade + fade + "D" + fade);
   EXPECT_EQ(frames[2 + 151].colour, kBlue);
   app.ProcessMessages();
-  EXPECT_FALSE(SessionAborted);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
   EXPECT_FALSE(monitor->Visible());
 }
 
@@ -449,7 +449,7 @@ TEST_F(MonitorTest, EscapeDuringAFadeEndsItBeforeItsNextFrame) {
   // clears SessionRunning first, and stops once the tick has returned.
   onPresent = [this] {
     if (frames.size() == 1 + 40) {
-      SessionRunning = false;
+      Engine().SessionRunning = false;
       system.PushKey(monitor->Native()->Id(), 0x1B);
     }
   };
@@ -457,7 +457,7 @@ TEST_F(MonitorTest, EscapeDuringAFadeEndsItBeforeItsNextFrame) {
   EXPECT_EQ(Kinds(), "D" + std::string(40, 'F'));
   EXPECT_EQ(timers.Sets().size(), 1u);
   app.ProcessMessages();
-  EXPECT_TRUE(SessionAborted);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
   EXPECT_FALSE(monitor->Visible());
   EXPECT_TRUE(Released());
 }
@@ -468,10 +468,10 @@ TEST_F(MonitorTest, EscapeCancelsPresentsKillsTheTimerAndStopsAborted) {
   Create({60, 60, 60});
   Start();
   timers.Advance(2000);
-  const auto timer = monitor->TimerId.load();
+  const auto timer = Engine().TimerId.load();
   PressKey(0x41);
   PressKey(0x0D);
-  EXPECT_TRUE(SessionRunning);
+  EXPECT_TRUE(Running());
   EXPECT_TRUE(monitor->Visible());
 
   PressKey(0x1B);
@@ -479,8 +479,8 @@ TEST_F(MonitorTest, EscapeCancelsPresentsKillsTheTimerAndStopsAborted) {
   ASSERT_EQ(timers.Kills().size(), 1u);
   EXPECT_EQ(timers.Kills()[0].id, timer);
   EXPECT_TRUE(timers.Kills()[0].wasRunning);
-  EXPECT_FALSE(SessionRunning);
-  EXPECT_TRUE(SessionAborted);
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
   EXPECT_FALSE(monitor->Visible());
   EXPECT_FALSE(monitor->Timer1.Enabled());
   EXPECT_TRUE(system.PointerVisible());
@@ -495,8 +495,8 @@ TEST_F(MonitorTest, ShowModalReturnsOnceTheSessionHasRunOut) {
   Create({1, 1, 1});
   system.onIdle = [this] { timers.Advance(250); };
   monitor->ShowModal();
-  EXPECT_FALSE(SessionAborted);
-  EXPECT_FALSE(SessionRunning);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
+  EXPECT_FALSE(Running());
   EXPECT_FALSE(monitor->Visible());
   EXPECT_EQ(timers.RunningCount(), 0u);
   EXPECT_TRUE(Released());
@@ -505,24 +505,24 @@ TEST_F(MonitorTest, ShowModalReturnsOnceTheSessionHasRunOut) {
 TEST_F(MonitorTest, DestroyingThePlayingWindowLeavesNoTick) {
   Create({60, 60, 60});
   Start();
-  const auto timer = monitor->TimerId.load();
+  const auto timer = Engine().TimerId.load();
   monitor.reset();
   EXPECT_FALSE(timers.IsRunning(timer));
-  EXPECT_EQ(Monitor1.load(), nullptr);
-  EXPECT_FALSE(SessionRunning);
+  // The whole stop: presents cancelled before the timer is stopped.
+  EXPECT_EQ(log, std::vector<std::string>{"cancel presents, kills 0"});
+  EXPECT_EQ(timers.RunningCount(), 0u);
   EXPECT_TRUE(Released());
 }
 
 // A special session of any kind of course shows the code image in every
 // frame of its phases, dark and figure alike, but never in the warm-up.
 TEST_F(MonitorTest, TheCodeImageShowsInThePhasesButNotInTheWarmUp) {
-  CodeImagePath = "/code/image.bmp";
-  graphics->textureFiles.insert(CodeImagePath);
+  graphics->textureFiles.insert("/code/image.bmp");
   Create({1, 1, 1});
-  monitor->ShowCodeImage = true;
+  Engine().Inputs.showCodeImage = true;
+  Engine().Inputs.codeImagePath = "/code/image.bmp";
   Start();
   timers.Advance(3000);
-  CodeImagePath.clear();
 
   // Each frame's journal, split at its present: whether it drew the image.
   std::vector<bool> withImage;
@@ -571,7 +571,7 @@ TEST_F(MonitorTest, ACloseRequestEndsThePlayingSessionAsInterrupted) {
   app.ProcessMessages();
   EXPECT_FALSE(monitor->Visible());
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Interrupted);
-  EXPECT_FALSE(SessionRunning);
+  EXPECT_FALSE(Running());
   EXPECT_EQ(timers.RunningCount(), 0u);
   EXPECT_TRUE(system.PointerVisible());
   EXPECT_TRUE(Released());
@@ -589,10 +589,10 @@ TEST_F(MonitorTest, AQuitEndsTheModalRunAndInterruptStopsTheSession) {
   };
   monitor->ShowModal();
   system.onIdle = nullptr;
-  EXPECT_TRUE(SessionRunning);
+  EXPECT_TRUE(Running());
   monitor->Interrupt();
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Interrupted);
-  EXPECT_FALSE(SessionRunning);
+  EXPECT_FALSE(Running());
   EXPECT_EQ(timers.RunningCount(), 0u);
   EXPECT_TRUE(Released());
   const std::size_t drawn = frames.size();
@@ -615,9 +615,9 @@ TEST_F(MonitorTest, EscapeBeforeThePostedCompletionWins) {
   Start();
   timers.Advance(10000);
   PressKey(0x1B);
-  EXPECT_TRUE(SessionAborted);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
   app.ProcessMessages();
-  EXPECT_TRUE(SessionAborted);
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
 }
 
 TEST_F(MonitorTest, ClicksEveryThirtySecondsWhileTheSessionPlays) {
@@ -648,7 +648,7 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
       {"no mode", [](MonitorTest& t) { t.graphics->adapters.clear(); },
        "Невозможно выбрать подходящий режим!"},
       {"no device",
-       [](MonitorTest& t) { t.graphics->createDeviceResult = DeviceResult::InvalidCall; },
+       [](MonitorTest& t) { t.graphics->createDeviceResult = DeviceResult::Refused; },
        "Невозможно инициализировать устройство DirectX\n\r"
        "Ваша видеокарта должна иметь аппаратное ускорение"},
       {"no sprite", [](MonitorTest& t) { t.graphics->spriteResult = DeviceResult::OutOfMemory; },
@@ -674,8 +674,9 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
     EXPECT_EQ(box.request.icon, platform::MessageIcon::Error);
     EXPECT_TRUE(box.request.systemModal);
     EXPECT_EQ(box.owner, mainForm.Native()->Id());
-    EXPECT_TRUE(SessionAborted);
-    EXPECT_FALSE(SessionRunning);
+    EXPECT_EQ(monitor->Outcome(), SessionOutcome::Failed);
+    EXPECT_EQ(Engine().FailureText(), c.text);
+    EXPECT_FALSE(Running());
     EXPECT_FALSE(monitor->Visible());
     EXPECT_FALSE(monitor->Timer1.Enabled());
     EXPECT_TRUE(system.PointerVisible());
@@ -697,14 +698,15 @@ TEST_F(MonitorTest, VertexBufferFailureAtAPhaseChangeEndsTheSessionOnTheWindowsT
     graphics->vertexBufferResult = DeviceResult::OutOfMemory;
     timers.AdvanceToNextTick();
     EXPECT_EQ(timers.RunningCount(), 0u);
-    EXPECT_TRUE(SessionRunning);
+    EXPECT_TRUE(Running());
     EXPECT_TRUE(system.boxes.Shown().empty());
     app.ProcessMessages();
     ASSERT_EQ(system.boxes.Shown().size(), 1u);
     EXPECT_EQ(system.boxes.Shown()[0].request.text, "Error Creating Vertex Buffer");
     EXPECT_EQ(system.boxes.Shown()[0].request.caption, "Ошибка!");
-    EXPECT_TRUE(SessionAborted);
-    EXPECT_FALSE(SessionRunning);
+    EXPECT_EQ(monitor->Outcome(), SessionOutcome::Failed);
+    EXPECT_EQ(Engine().FailureText(), "Error Creating Vertex Buffer");
+    EXPECT_FALSE(Running());
     EXPECT_FALSE(monitor->Visible());
     EXPECT_TRUE(Released());
   }

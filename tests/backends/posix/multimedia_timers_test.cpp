@@ -1,4 +1,4 @@
-// The POSIX multimedia timers on real time. Bounds on counts and times are
+// The POSIX periodic timers on real time. Bounds on counts and times are
 // loose on purpose: these tests prove behaviour, the benchmark measures
 // precision.
 
@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using TimerId = MultimediaTimers::TimerId;
+using TimerId = PeriodicTimers::TimerId;
 
 // Polls until `done` holds or `timeout` has passed; true when it holds.
 template <typename Predicate>
@@ -71,9 +71,9 @@ TEST(TickPlanTest, KeepsTheGridAndDropsTicksThatAreTooLate) {
 // --- Starting and firing --------------------------------------------------
 
 TEST(PosixTimersTest, RefusesTimersThatCannotTick) {
-  PosixMultimediaTimers timers;
-  EXPECT_EQ(timers.SetEvent(0, [] {}), 0u) << "period 0";
-  EXPECT_EQ(timers.SetEvent(10, nullptr), 0u) << "no callback";
+  PosixPeriodicTimers timers;
+  EXPECT_EQ(timers.StartPeriodic(0, [] {}), 0u) << "period 0";
+  EXPECT_EQ(timers.StartPeriodic(10, nullptr), 0u) << "no callback";
 }
 
 TEST(PosixTimersTest, SeveralTimersFireAtTheirOwnPeriods) {
@@ -85,16 +85,16 @@ TEST(PosixTimersTest, SeveralTimersFireAtTheirOwnPeriods) {
   const Case cases[] = {{10, 10, 30}, {25, 4, 12}, {50, 2, 6}};
   const auto window = 200ms;
 
-  PosixMultimediaTimers timers;
+  PosixPeriodicTimers timers;
   std::vector<std::unique_ptr<std::atomic<int>>> calls;
   std::vector<TimerId> ids;
   for (const Case& c : cases) {
     calls.push_back(std::make_unique<std::atomic<int>>(0));
     std::atomic<int>* count = calls.back().get();
-    ids.push_back(timers.SetEvent(c.periodMs, [count] { ++*count; }));
+    ids.push_back(timers.StartPeriodic(c.periodMs, [count] { ++*count; }));
   }
   std::this_thread::sleep_for(window);
-  for (const TimerId id : ids) timers.KillEvent(id);
+  for (const TimerId id : ids) timers.Stop(id);
 
   std::set<TimerId> distinct(ids.begin(), ids.end());
   EXPECT_EQ(distinct.size(), ids.size());
@@ -112,10 +112,10 @@ TEST(PosixTimersTest, OverlongCallbacksDropTicksInsteadOfBunchingThem) {
   const std::chrono::milliseconds workPerCall[] = {0ms, 75ms, 3ms, 31ms, 0ms, 90ms, 15ms, 0ms};
   constexpr std::size_t kCalls = std::size(workPerCall);
 
-  PosixMultimediaTimers timers;
+  PosixPeriodicTimers timers;
   std::mutex mutex;
   std::vector<Clock::time_point> starts;
-  const TimerId id = timers.SetEvent(periodMs, [&] {
+  const TimerId id = timers.StartPeriodic(periodMs, [&] {
     std::size_t n = 0;
     {
       std::lock_guard lock(mutex);
@@ -128,7 +128,7 @@ TEST(PosixTimersTest, OverlongCallbacksDropTicksInsteadOfBunchingThem) {
     std::lock_guard lock(mutex);
     return starts.size() >= kCalls + 1;
   }));
-  timers.KillEvent(id);
+  timers.Stop(id);
 
   // A tick fires at most half a period after its deadline, never before it:
   // consecutive starts are at least half a period apart (less a little for
@@ -142,21 +142,21 @@ TEST(PosixTimersTest, OverlongCallbacksDropTicksInsteadOfBunchingThem) {
 
 TEST(PosixTimersTest, ACallbackMayReplaceItsOwnTimer) {
   // A phase change: the tick kills its timer and starts the next one.
-  PosixMultimediaTimers timers;
+  PosixPeriodicTimers timers;
   std::atomic<TimerId> first{0};
   std::atomic<int> firstCalls{0};
   std::atomic<int> secondCalls{0};
   std::atomic<TimerId> second{0};
-  const TimerId id = timers.SetEvent(5, [&] {
+  const TimerId id = timers.StartPeriodic(5, [&] {
     ++firstCalls;
     TimerId self = 0;
     while ((self = first.load()) == 0) std::this_thread::yield();
-    timers.KillEvent(self);
-    second = timers.SetEvent(7, [&] { ++secondCalls; });
+    timers.Stop(self);
+    second = timers.StartPeriodic(7, [&] { ++secondCalls; });
   });
   first = id;
   ASSERT_TRUE(WaitFor([&] { return secondCalls >= 3; }));
-  timers.KillEvent(second);
+  timers.Stop(second);
   EXPECT_EQ(firstCalls, 1);
   EXPECT_NE(second, 0u);
   EXPECT_NE(second, id);
@@ -165,62 +165,62 @@ TEST(PosixTimersTest, ACallbackMayReplaceItsOwnTimer) {
 // --- Killing --------------------------------------------------------------
 
 TEST(PosixTimersTest, KillFromAnotherThreadWaitsForTheRunningCallback) {
-  PosixMultimediaTimers timers;
+  PosixPeriodicTimers timers;
   std::atomic<int> calls{0};
   std::atomic<bool> inside{false};
   std::atomic<bool> returned{false};
-  const TimerId id = timers.SetEvent(5, [&] {
+  const TimerId id = timers.StartPeriodic(5, [&] {
     if (calls.fetch_add(1) != 0) return;
     inside = true;
     std::this_thread::sleep_for(100ms);
     returned = true;
   });
   ASSERT_TRUE(WaitFor([&] { return inside.load(); }));
-  timers.KillEvent(id);
+  timers.Stop(id);
   EXPECT_TRUE(returned);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(calls, 1);
 }
 
 TEST(PosixTimersTest, ACallbackMayKillItsOwnTimer) {
-  PosixMultimediaTimers timers;
+  PosixPeriodicTimers timers;
   std::atomic<TimerId> idBox{0};
   std::atomic<int> calls{0};
   std::atomic<bool> killed{false};
-  const TimerId id = timers.SetEvent(5, [&] {
+  const TimerId id = timers.StartPeriodic(5, [&] {
     if (++calls != 3) return;
     TimerId self = 0;
     while ((self = idBox.load()) == 0) std::this_thread::yield();
-    timers.KillEvent(self);  // must not wait for itself
+    timers.Stop(self);  // must not wait for itself
     killed = true;
   });
   idBox = id;
   ASSERT_TRUE(WaitFor([&] { return killed.load(); }));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(calls, 3);
-  timers.KillEvent(id);  // already killed: nothing happens
+  timers.Stop(id);  // already killed: nothing happens
 }
 
 TEST(PosixTimersTest, KillingUnknownOrKilledIdsLeavesOtherTimersRunning) {
-  PosixMultimediaTimers timers;
+  PosixPeriodicTimers timers;
   std::atomic<int> calls{0};
-  const TimerId running = timers.SetEvent(2, [&] { ++calls; });
-  const TimerId killed = timers.SetEvent(2, [] {});
-  timers.KillEvent(killed);
+  const TimerId running = timers.StartPeriodic(2, [&] { ++calls; });
+  const TimerId killed = timers.StartPeriodic(2, [] {});
+  timers.Stop(killed);
   for (const TimerId stray : {TimerId{0}, killed, killed, TimerId{running + 1000}}) {
-    timers.KillEvent(stray);
+    timers.Stop(stray);
   }
   const int before = calls;
   EXPECT_TRUE(WaitFor([&] { return calls >= before + 3; }));
-  timers.KillEvent(running);
+  timers.Stop(running);
 }
 
 TEST(PosixTimersTest, DestructionStopsEveryTimer) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   {
-    PosixMultimediaTimers timers;
+    PosixPeriodicTimers timers;
     for (const std::uint32_t period : {1u, 2u, 3u}) {
-      timers.SetEvent(period, [calls] { ++*calls; });
+      timers.StartPeriodic(period, [calls] { ++*calls; });
     }
     ASSERT_TRUE(WaitFor([&] { return *calls >= 5; }));
   }
@@ -231,7 +231,7 @@ TEST(PosixTimersTest, DestructionStopsEveryTimer) {
 
 // Two threads start timers and kill them, their own and each other's, some
 // twice, while some timers kill themselves. No callback may start after a
-// KillEvent of its timer has returned. Run it under ThreadSanitizer too.
+// Stop of its timer has returned. Run it under ThreadSanitizer too.
 TEST(PosixTimersTest, StressStartAndKillFromTwoThreads) {
   struct Probe {
     std::atomic<TimerId> id{0};
@@ -246,10 +246,10 @@ TEST(PosixTimersTest, StressStartAndKillFromTwoThreads) {
   std::vector<std::shared_ptr<Probe>> pool;
   std::vector<TimerId> everyId;
   std::vector<std::shared_ptr<Probe>> everyProbe;
-  PosixMultimediaTimers timers;  // goes before the probes its callbacks use
+  PosixPeriodicTimers timers;  // goes before the probes its callbacks use
 
   const auto kill = [&](const std::shared_ptr<Probe>& probe) {
-    timers.KillEvent(probe->id);
+    timers.Stop(probe->id);
     probe->killed = true;
   };
   const auto worker = [&](unsigned seed) {
@@ -258,7 +258,7 @@ TEST(PosixTimersTest, StressStartAndKillFromTwoThreads) {
       auto probe = std::make_shared<Probe>();
       probe->killsItself = random() % 4 == 0;
       const auto period = static_cast<std::uint32_t>(1 + random() % 3);
-      const TimerId id = timers.SetEvent(period, [&timers, raw = probe.get()] {
+      const TimerId id = timers.StartPeriodic(period, [&timers, raw = probe.get()] {
         ++raw->calls;
         if (raw->killed) ++raw->callsAfterKill;
         // Some time inside the callback, for kills to land in.
@@ -266,7 +266,7 @@ TEST(PosixTimersTest, StressStartAndKillFromTwoThreads) {
         if (raw->killed) ++raw->callsAfterKill;
         if (raw->killsItself && raw->calls == 2) {
           const TimerId self = raw->id;
-          if (self != 0) timers.KillEvent(self);
+          if (self != 0) timers.Stop(self);
         }
       });
       probe->id = id;
@@ -312,16 +312,16 @@ TEST(PosixTimersTest, StressStartAndKillFromTwoThreads) {
 // --- The clock ------------------------------------------------------------
 
 TEST(PosixTimersTest, ClockWrapsThrough32BitsAndUnsignedDifferencesHold) {
-  PosixMultimediaTimers plain;
+  PosixPeriodicTimers plain;
   // Start the second clock 200 ms short of the wrap.
-  const auto offset = static_cast<std::uint32_t>(0u - 200u - plain.TimeGetTime());
-  PosixMultimediaTimers shifted(offset);
+  const auto offset = static_cast<std::uint32_t>(0u - 200u - plain.NowMs());
+  PosixPeriodicTimers shifted(offset);
 
-  const std::uint32_t plainBefore = plain.TimeGetTime();
-  const std::uint32_t before = shifted.TimeGetTime();
+  const std::uint32_t plainBefore = plain.NowMs();
+  const std::uint32_t before = shifted.NowMs();
   std::this_thread::sleep_for(300ms);
-  const std::uint32_t after = shifted.TimeGetTime();
-  const std::uint32_t plainAfter = plain.TimeGetTime();
+  const std::uint32_t after = shifted.NowMs();
+  const std::uint32_t plainAfter = plain.NowMs();
 
   EXPECT_GE(before, 0xFFFFFFFFu - 1000u) << "starts just short of the wrap";
   EXPECT_LT(after, before) << "went through zero";

@@ -221,7 +221,7 @@ TEST_F(SdlPresenterTest, DeviceCancelFreesATickWaitingInPresent) {
   EXPECT_EQ(tick.wait_for(200ms), std::future_status::timeout);
   dynamic_cast<SoftwareGraphicsDevice&>(*device).CancelPresents();
   ASSERT_EQ(tick.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(tick.get(), DeviceResult::DeviceLost);
+  EXPECT_EQ(tick.get(), DeviceResult::Lost);
   device.reset();
   m_app->ProcessMessages();  // the stale task finds the presenter cancelled
 }

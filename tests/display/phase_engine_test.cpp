@@ -1,0 +1,199 @@
+// The phase engine without any window: fake timers and graphics, and a
+// window's thread that is a queue the test empties by hand. What the window
+// tests cannot show: the exact calls the engine makes on its window, that the
+// end of a session waits for the window's thread, and that a task posted
+// before the engine went does nothing.
+
+#include "display/phase_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics_device.h"
+#include "tests/support/fake_graphics.h"
+#include "tests/support/manual_timers.h"
+
+namespace varnel::tests {
+namespace {
+
+using platform::DeviceResult;
+using platform::PixelFormat;
+
+constexpr char kNoGraphics[] = "DirectX 9.0 или выше не установлен!";
+constexpr char kNoVertexBuffer[] = "Error Creating Vertex Buffer";
+
+class PhaseEngineTest : public ::testing::Test {
+ public:
+  PhaseEngineTest() { graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}}; }
+
+  std::unique_ptr<PhaseEngine> Make(std::array<std::uint16_t, 3> durations) {
+    PhaseEngineServices services{
+        timers,
+        [this]() -> std::unique_ptr<platform::Graphics> {
+          if (noGraphics) return nullptr;
+          return std::make_unique<tests::FakeGraphics>(graphics);
+        },
+        [](int) {},
+        [] {},
+        [this] { calls.push_back("cancel presents"); },
+        [](bool) {}};
+    PhaseEngineWindow window{
+        [this](std::function<void()> task) {
+          calls.push_back("post");
+          posted.push_back(std::move(task));
+        },
+        [this](bool hidden) { calls.push_back(hidden ? "pointer hidden" : "pointer back"); },
+        [this](bool running) { calls.push_back(running ? "clicks on" : "clicks off"); },
+        [this] { calls.push_back("close"); },
+        [this](const std::string& text) { calls.push_back("failure: " + text); }};
+    auto engine = std::make_unique<PhaseEngine>(std::move(services), std::move(window));
+    engine->Inputs.durations = durations;
+    engine->Inputs.rates = {1, 1, 1};
+    engine->Inputs.figures = {1, 1, 1};
+    engine->Inputs.colours = {0, 512, 1024};
+    return engine;
+  }
+
+  // The window's thread taking its turn.
+  void RunPosted() {
+    while (!posted.empty()) {
+      auto task = std::move(posted.front());
+      posted.pop_front();
+      task();
+    }
+  }
+
+  std::size_t Presents() const {
+    std::size_t count = 0;
+    for (const auto& entry : graphics->journal) count += entry == "Present" ? 1 : 0;
+    return count;
+  }
+
+  tests::ManualTimers timers{1000};
+  std::shared_ptr<tests::FakeGraphicsState> graphics =
+      std::make_shared<tests::FakeGraphicsState>();
+  bool noGraphics = false;
+  std::vector<std::string> calls;
+  std::deque<std::function<void()>> posted;
+};
+
+// Each way a session ends: the outcome, the failure's text, the calls on the
+// window in order, and nothing ticking or drawing afterwards.
+TEST_F(PhaseEngineTest, EachEndingStopsTheTicksAndTellsTheWindow) {
+  using Calls = std::vector<std::string>;
+  const Calls kStart = {"pointer hidden", "clicks on"};
+  const Calls kEnd = {"pointer back", "clicks off"};
+  const auto join = [](std::initializer_list<Calls> parts) {
+    Calls all;
+    for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::array<std::uint16_t, 3> durations;
+    std::function<void(PhaseEngineTest&)> arrange;
+    // What happens once the session has started, on the window's thread.
+    std::function<void(PhaseEngineTest&, PhaseEngine&)> act;
+    SessionOutcome outcome;
+    const char* failure;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"runs out", {0, 0, 0}, nullptr,
+       [](PhaseEngineTest& t, PhaseEngine& e) {
+         t.timers.Advance(10000);
+         // The end waits for the window's thread.
+         EXPECT_TRUE(e.SessionRunning);
+         EXPECT_EQ(e.Outcome(), SessionOutcome::NotPlayed);
+         t.RunPosted();
+       },
+       SessionOutcome::Completed, "", join({kStart, {"post"}, kEnd, {"close"}})},
+      {"Escape in a phase", {60, 60, 60}, nullptr,
+       [](PhaseEngineTest& t, PhaseEngine& e) {
+         t.timers.Advance(2000);
+         e.Stop();
+       },
+       SessionOutcome::Aborted, "", join({kStart, {"cancel presents"}, kEnd, {"close"}})},
+      {"set-up failure", {60, 60, 60}, [](PhaseEngineTest& t) { t.noGraphics = true; },
+       [](PhaseEngineTest&, PhaseEngine&) {}, SessionOutcome::Failed, kNoGraphics,
+       join({kStart, kEnd, {"close", std::string("failure: ") + kNoGraphics}})},
+      {"failure at a phase change", {0, 0, 0}, nullptr,
+       [](PhaseEngineTest& t, PhaseEngine&) {
+         t.graphics->vertexBufferResult = DeviceResult::OutOfMemory;
+         t.timers.AdvanceToNextTick();
+         t.RunPosted();
+       },
+       SessionOutcome::Failed, kNoVertexBuffer,
+       join({kStart, {"post"}, kEnd, {"close", std::string("failure: ") + kNoVertexBuffer}})},
+      {"interrupted", {60, 60, 60}, nullptr,
+       [](PhaseEngineTest& t, PhaseEngine& e) {
+         t.timers.Advance(2000);
+         EXPECT_TRUE(e.Interrupt());
+         EXPECT_FALSE(e.Interrupt()) << "nothing plays any more";
+       },
+       SessionOutcome::Interrupted, "", join({kStart, {"cancel presents"}, kEnd})},
+      {"Escape before the posted end", {0, 0, 0}, nullptr,
+       [](PhaseEngineTest& t, PhaseEngine& e) {
+         t.timers.Advance(10000);
+         e.Stop();
+         t.RunPosted();  // finds the session stopped
+       },
+       SessionOutcome::Aborted, "",
+       join({kStart, {"post", "cancel presents"}, kEnd, {"close"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    timers = tests::ManualTimers(1000);
+    graphics = std::make_shared<tests::FakeGraphicsState>();
+    graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
+    noGraphics = false;
+    calls.clear();
+    posted.clear();
+    if (c.arrange) c.arrange(*this);
+
+    auto engine = Make(c.durations);
+    engine->Start(nullptr);
+    c.act(*this, *engine);
+
+    EXPECT_EQ(engine->Outcome(), c.outcome);
+    EXPECT_EQ(engine->FailureText(), c.failure);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_FALSE(engine->SessionRunning);
+    EXPECT_EQ(timers.RunningCount(), 0u);
+    EXPECT_FALSE(engine->Device().HasDevice());
+    const std::size_t ticks = timers.Ticks().size();
+    const std::size_t presents = Presents();
+    timers.Advance(60000);
+    RunPosted();
+    EXPECT_EQ(timers.Ticks().size(), ticks);
+    EXPECT_EQ(Presents(), presents);
+    EXPECT_EQ(calls, c.calls) << "nothing more after the end";
+  }
+}
+
+// The window's thread may still hold the end of a session when the engine
+// goes (the window destroyed first): the task then does nothing.
+TEST_F(PhaseEngineTest, APostedTaskOutlivingTheEngineDoesNothing) {
+  auto engine = Make({0, 0, 0});
+  engine->Start(nullptr);
+  timers.Advance(10000);
+  ASSERT_EQ(posted.size(), 1u);
+  engine.reset();
+  calls.clear();
+  RunPosted();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(timers.RunningCount(), 0u);
+}
+
+}  // namespace
+}  // namespace varnel::tests
