@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "display/MonitorForm.h"
+#include "windows/session_display_window.h"
 #include "backends/posix/multimedia_timers.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "toolkit/application.h"

@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "bench/thread_policy.h"
-#include "display/MonitorForm.h"
+#include "windows/session_display_window.h"
 #include "display/display_device.h"
 #include "platform/frame_presenter.h"
 #include "renderer/software_device.h"

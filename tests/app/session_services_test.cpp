@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "app/session_services.h"
-#include "display/MonitorForm.h"
+#include "windows/session_display_window.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "toolkit/application.h"
 #include "backends/x11/x_test_clicker.h"

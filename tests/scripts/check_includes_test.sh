@@ -14,7 +14,7 @@ plant() {  # FOLDER FILE LINE EXPECTED: copy the tree, add LINE to FILE, expect 
   local copy="$work/$1"
   mkdir -p "$copy"
   (cd "$root" && tar cf - base platform renderer toolkit backends messages course session display \
-    windows app tools --exclude='*.png' 2>/dev/null) | tar xf - -C "$copy"
+    windows app tools) | tar xf - -C "$copy"
   printf '%s\n' "$3" >>"$copy/$2"
   local lines
   lines=$(wc -l <"$copy/$2")

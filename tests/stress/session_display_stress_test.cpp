@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/MonitorForm.h"
+#include "windows/session_display_window.h"
 #include "display/display_device.h"
 #include "renderer/software_device.h"
 #include "backends/posix/multimedia_timers.h"

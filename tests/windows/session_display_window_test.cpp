@@ -1,4 +1,4 @@
-#include "display/MonitorForm.h"
+#include "windows/session_display_window.h"
 
 #include <gtest/gtest.h>
 
