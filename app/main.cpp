@@ -31,8 +31,8 @@ int main() {
       [&guard] { return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard); },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
       [programFolder = executable.parent_path()](varnel::platform::Application& app,
-                                                 varnel::TForm1& form1) {
-        return std::make_unique<varnel::SystemLaunchHost>(app, form1, programFolder);
+                                                 varnel::MainWindow& mainWindow) {
+        return std::make_unique<varnel::SystemLaunchHost>(app, mainWindow, programFolder);
       }};
   const int status = varnel::RunProgram(services);
   quitSignals.OnQuit(nullptr);

@@ -34,7 +34,7 @@ void ShowError(const ProgramServices& services, std::string text, std::string ca
 
 // Ends the message table last, whatever way the program ends.
 struct LangScope {
-  ~LangScope() { DestroyLangProg(); }
+  ~LangScope() { DestroyMessageTable(); }
 };
 struct LibraryScope {
   ~LibraryScope() { g_resourceLibrary.reset(); }
@@ -50,7 +50,7 @@ int RunProgram(ProgramServices& services) {
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
-    CreateLangProg(IniPathFor(services.executablePath));
+    CreateMessageTable(IniPathFor(services.executablePath));
   } catch (const std::exception& failure) {
     ShowError(services, failure.what(), "Error");
     return 1;
@@ -92,26 +92,26 @@ int RunProgram(ProgramServices& services) {
   // 5. to 7. The application and its windows.
   platform::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
-  std::unique_ptr<TForm1> form1;
+  std::unique_ptr<MainWindow> mainWindow;
   try {
-    form1 = std::make_unique<TForm1>(app, g_resourceLibrary.get(), programFolder);
+    mainWindow = std::make_unique<MainWindow>(app, g_resourceLibrary.get(), programFolder);
   } catch (const std::exception& failure) {
     ShowError(app, failure.what(), kApplicationTitle);
     return 1;
   }
-  for (auto* control : std::initializer_list<platform::Control*>{&form1->Label1, &form1->Label2,
-                                                                   &form1->PL, &form1->OrgansView}) {
+  for (auto* control : std::initializer_list<platform::Control*>{&mainWindow->instructionsLabel, &mainWindow->statusLabel,
+                                                                   &mainWindow->courseList, &mainWindow->entryList}) {
     platform::FontSpec font = control->Font();
     font.name = "System";
     control->SetFont(font);
   }
-  platform::FontSpec windowFont = form1->Font();
+  platform::FontSpec windowFont = mainWindow->Font();
   windowFont.name = "System";
-  form1->SetFont(windowFont);
+  mainWindow->SetFont(windowFont);
   std::unique_ptr<LaunchHost> launch;
   if (services.prepareLaunch) {
     try {
-      launch = services.prepareLaunch(app, *form1);
+      launch = services.prepareLaunch(app, *mainWindow);
     } catch (const std::exception& failure) {
       ShowError(app, failure.what(), kApplicationTitle);
       return 1;
@@ -121,7 +121,7 @@ int RunProgram(ProgramServices& services) {
   // 8. The message loop, until the main window closes.
   if (services.exitAfterFirstPaint) {
     app.Post([&] {
-      form1->PaintIfNeeded();
+      mainWindow->PaintIfNeeded();
       app.Terminate();
     });
   }

@@ -13,7 +13,7 @@
 
 namespace varnel {
 
-class TForm1;
+class MainWindow;
 namespace platform {
 class Application;
 }
@@ -39,7 +39,7 @@ struct ProgramServices {
   bool exitAfterFirstPaint = false;
   // Gives the main window its session launch once it exists (and the splash
   // window after it); may be empty, and Start then plays nothing.
-  std::function<std::unique_ptr<LaunchHost>(platform::Application&, TForm1&)> prepareLaunch;
+  std::function<std::unique_ptr<LaunchHost>(platform::Application&, MainWindow&)> prepareLaunch;
   // The message boxes; null: the toolkit's own windows.
   platform::MessageBoxes* boxes = nullptr;
 };

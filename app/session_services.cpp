@@ -6,7 +6,7 @@
 
 namespace varnel {
 
-MonitorServices SystemSessionServices::ForDisplay(std::function<void()> repaintMainWindow) {
+SessionDisplayServices SystemSessionServices::ForDisplay(std::function<void()> repaintMainWindow) {
   return {{m_timers,
            [this] { return m_graphics.CreateGraphics(); },
            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },

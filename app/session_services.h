@@ -19,7 +19,7 @@ class SystemSessionServices {
 
   // The services of one display window; they stay valid while this object
   // lives.
-  MonitorServices ForDisplay(std::function<void()> repaintMainWindow);
+  SessionDisplayServices ForDisplay(std::function<void()> repaintMainWindow);
 
  private:
   platform::PosixPeriodicTimers m_timers;

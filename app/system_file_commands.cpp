@@ -4,7 +4,7 @@
 
 namespace varnel {
 
-SystemFileCommands::SystemFileCommands(platform::Application& app, TForm1& mainForm)
+SystemFileCommands::SystemFileCommands(platform::Application& app, MainWindow& mainForm)
     // While zenity is open the program's own windows go on painting.
     : m_mainForm(mainForm), m_chooser([&app] { app.ProcessMessages(); }) {
   FileCommandServices& files = mainForm.Files;

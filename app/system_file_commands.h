@@ -11,13 +11,13 @@ class SystemFileCommands {
  public:
   // Fills the main window's file-command services; empties them again when
   // destroyed.
-  SystemFileCommands(platform::Application& app, TForm1& mainForm);
+  SystemFileCommands(platform::Application& app, MainWindow& mainForm);
   ~SystemFileCommands();
   SystemFileCommands(const SystemFileCommands&) = delete;
   SystemFileCommands& operator=(const SystemFileCommands&) = delete;
 
  private:
-  TForm1& m_mainForm;
+  MainWindow& m_mainForm;
   platform::ZenityFileChooser m_chooser;
 };
 

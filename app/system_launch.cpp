@@ -7,12 +7,12 @@
 
 namespace varnel {
 
-SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm,
+SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
                                    std::filesystem::path programFolder)
     : m_app(app), m_mainForm(mainForm), m_programFolder(std::move(programFolder)), m_session(app),
-      m_form3(std::make_unique<TForm3>(app)), m_files(app, mainForm) {
+      m_splash(std::make_unique<TimeShiftSplash>(app)), m_files(app, mainForm) {
   LaunchServices& launch = mainForm.Launch;
-  launch.showTimeShiftSplash = [this](std::int32_t index) { m_form3->ShowTimeShiftSplash(index); };
+  launch.showTimeShiftSplash = [this](std::int32_t index) { m_splash->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
     std::filesystem::path written;
     MakeCodeImage(block, name, m_programFolder, m_app.System().Fonts(), written);
@@ -26,13 +26,13 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, TForm1& mainForm,
 
 SystemLaunchHost::~SystemLaunchHost() {
   m_mainForm.Launch = {};
-  m_monitor.reset();
+  m_display.reset();
 }
 
 SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
-  m_monitor = std::make_unique<TMonitor1>(
+  m_display = std::make_unique<SessionDisplayWindow>(
       m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
-  TMonitor1& monitor = *m_monitor;
+  SessionDisplayWindow& monitor = *m_display;
   monitor.Engine().Inputs = {inputs.durations, inputs.colours, inputs.rates, inputs.figures,
                              inputs.fadeFigures, inputs.showCodeImage, inputs.codeImagePath};
   monitor.ShowModal();

@@ -21,7 +21,7 @@ class SystemLaunchHost final : public LaunchHost {
   // application's main form) and fills the main window's launch services,
   // and its file-command services as well. The code image is written into
   // `programFolder`.
-  SystemLaunchHost(platform::Application& app, TForm1& mainForm,
+  SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
                    std::filesystem::path programFolder);
   ~SystemLaunchHost() override;
   SystemLaunchHost(const SystemLaunchHost&) = delete;
@@ -31,13 +31,13 @@ class SystemLaunchHost final : public LaunchHost {
   SessionOutcome PlaySession(const DisplayInputs& inputs);
 
   platform::Application& m_app;
-  TForm1& m_mainForm;
+  MainWindow& m_mainForm;
   std::filesystem::path m_programFolder;
   SystemSessionServices m_session;
   platform::X11ScreenSaver m_screenSaver;
-  std::unique_ptr<TForm3> m_form3;
+  std::unique_ptr<TimeShiftSplash> m_splash;
   // The display of the launch; kept until the program ends.
-  std::unique_ptr<TMonitor1> m_monitor;
+  std::unique_ptr<SessionDisplayWindow> m_display;
   SystemFileCommands m_files;
 };
 

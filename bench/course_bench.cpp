@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using varnel::TOrganObj;
-using varnel::TOrgansList;
+using varnel::CourseEntry;
+using varnel::Course;
 
 constexpr int kEntries = 300;
 
@@ -42,11 +42,11 @@ class TempDir {
 
 // 300 entries with every session slot half used, the spiritual-therapy entry
 // among them with three texts.
-void Fill(TOrgansList& course) {
+void Fill(Course& course) {
   course.Title = "Bench course";
   for (int i = 0; i < kEntries; ++i) {
     const bool spiritual = i == kEntries / 2;
-    auto e = std::make_unique<TOrganObj>(spiritual ? varnel::SpiritualBlockName : "Organ " + std::to_string(i),
+    auto e = std::make_unique<CourseEntry>(spiritual ? varnel::SpiritualBlockName : "Organ " + std::to_string(i),
                                          1.0, 2.0, 3.0);
     e->SessionCount = 70;
     for (int s = 0; s < 35; ++s) {
@@ -65,7 +65,7 @@ void BM_LoadDat4(benchmark::State& state) {
   TempDir dir;
   const fs::path path = dir.path() / "bench.dat4";
   {
-    TOrgansList course(path);
+    Course course(path);
     Fill(course);
     course.SetSavePath(path);
     if (!course.Save()) {
@@ -74,7 +74,7 @@ void BM_LoadDat4(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    TOrgansList course(path);
+    Course course(path);
     benchmark::DoNotOptimize(course.Items.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -86,7 +86,7 @@ BENCHMARK(BM_LoadDat4);
 void BM_SaveDat4(benchmark::State& state) {
   TempDir dir;
   const fs::path path = dir.path() / "bench.dat4";
-  TOrgansList course(path);
+  Course course(path);
   Fill(course);
   course.SetSavePath(path);
   for (auto _ : state) {
@@ -99,7 +99,7 @@ void BM_SaveDat4(benchmark::State& state) {
 BENCHMARK(BM_SaveDat4)->Unit(benchmark::kMillisecond);
 
 void BM_Encode(benchmark::State& state) {
-  TOrgansList course{fs::path()};
+  Course course{fs::path()};
   Fill(course);
   std::size_t size = 0;
   for (auto _ : state) {
@@ -112,12 +112,12 @@ void BM_Encode(benchmark::State& state) {
 BENCHMARK(BM_Encode);
 
 void BM_Decode(benchmark::State& state) {
-  TOrgansList source{fs::path()};
+  Course source{fs::path()};
   Fill(source);
   const auto bytes = varnel::EncodeCourse(source, false);
   for (auto _ : state) {
     varnel::MemoryByteSource in(bytes);
-    TOrgansList course{fs::path()};
+    Course course{fs::path()};
     benchmark::DoNotOptimize(varnel::DecodeCourse(in, false, course));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));

@@ -1,5 +1,5 @@
 // One whole session as the display plays it: three 10 s phases at 2.5, 3.5
-// and 3.75 Hz (figure 4, no fading) run by TMonitor1 on a periodic timer,
+// and 3.75 Hz (figure 4, no fading) run by SessionDisplayWindow on a periodic timer,
 // drawn by the software device into a presenter that timestamps each frame
 // instead of showing it. Played once on our timer and once on SDL_AddTimer
 // (through an adapter to PeriodicTimers), one after the other.
@@ -345,7 +345,7 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
             frames, [&recording] { return recording.CurrentPhase(); }, waitForRefresh);
       };
   // Services the bench has no use for stay empty.
-  MonitorServices services{
+  SessionDisplayServices services{
       .engine =
           {
               .timers = recording,
@@ -366,7 +366,7 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
 
   SessionResult result;
   {
-    TMonitor1 monitor(app, std::move(services));
+    SessionDisplayWindow monitor(app, std::move(services));
     PhaseInputs& in = monitor.Engine().Inputs;
     in.durations = {seconds, seconds, seconds};
     in.rates = kRates;

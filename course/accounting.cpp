@@ -7,7 +7,7 @@
 
 namespace varnel {
 
-std::uint16_t DoneCount(const TOrganObj& entry) {
+std::uint16_t DoneCount(const CourseEntry& entry) {
   std::uint16_t done = 0;
   // Slots fill from 0 upward; a filled slot after a gap does not count.
   while (done < kSessionSlots && entry.SessionDates[done] != 0.0) {
@@ -16,11 +16,11 @@ std::uint16_t DoneCount(const TOrganObj& entry) {
   return done;
 }
 
-bool IsDue(const TOrganObj& entry) {
+bool IsDue(const CourseEntry& entry) {
   return static_cast<std::int32_t>(DoneCount(entry)) < entry.SessionCount;
 }
 
-std::optional<double> LastSessionDate(const TOrganObj& entry) {
+std::optional<double> LastSessionDate(const CourseEntry& entry) {
   const std::uint16_t done = DoneCount(entry);
   if (done == 0) {
     return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<double> LastSessionDate(const TOrganObj& entry) {
   return entry.SessionDates[done - 1u];
 }
 
-bool StampSession(TOrganObj& entry, double dateTime) {
+bool StampSession(CourseEntry& entry, double dateTime) {
   // Looked at through const, so that only the slot written to gets stored.
   const SessionDateSlots& dates = entry.SessionDates;
   for (std::int32_t slot = 0; slot < kSessionSlots; ++slot) {
@@ -43,13 +43,13 @@ bool StampSession(TOrganObj& entry, double dateTime) {
   return false;
 }
 
-std::int32_t RemainingSessions(const TOrgansList& course) {
+std::int32_t RemainingSessions(const Course& course) {
   // Summed wide and held to the 32-bit range: a sum that wrapped could read
   // as complete and have a course deleted that still has sessions due.
   std::int64_t sum = 0;
   const unsigned count = course.EntryCount();
   for (unsigned i = 0; i < count; ++i) {
-    if (const TOrganObj* entry = course.Entry(i)) {
+    if (const CourseEntry* entry = course.Entry(i)) {
       sum += static_cast<std::int64_t>(entry->SessionCount) - DoneCount(*entry);
     }
   }
@@ -57,16 +57,16 @@ std::int32_t RemainingSessions(const TOrgansList& course) {
       sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-bool IsComplete(const TOrgansList& course) { return RemainingSessions(course) <= 0; }
+bool IsComplete(const Course& course) { return RemainingSessions(course) <= 0; }
 
-void RecordSession(TOrgansList& course, TOrganObj& entry, double now) {
+void RecordSession(Course& course, CourseEntry& entry, double now) {
   StampSession(entry, now);
   // The file is rewritten whether or not a slot changed.
   course.SetSavePath(course.SourcePath);
   course.SetAutoSave(true);
 }
 
-void RecordSession(TOrgansList& course, TOrganObj& entry) {
+void RecordSession(Course& course, CourseEntry& entry) {
   RecordSession(course, entry, platform::NowDateTime());
 }
 

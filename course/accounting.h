@@ -11,21 +11,21 @@
 namespace varnel {
 
 // Number of filled slots before the first empty one (70 when none is empty).
-std::uint16_t DoneCount(const TOrganObj& entry);
+std::uint16_t DoneCount(const CourseEntry& entry);
 // DoneCount below SessionCount, compared as signed numbers.
-bool IsDue(const TOrganObj& entry);
+bool IsDue(const CourseEntry& entry);
 // The date in slot DoneCount - 1; none when DoneCount is 0.
-std::optional<double> LastSessionDate(const TOrganObj& entry);
+std::optional<double> LastSessionDate(const CourseEntry& entry);
 // Fills the first empty slot whose number is not above SessionCount; returns
 // whether a slot changed.
-bool StampSession(TOrganObj& entry, double dateTime);
+bool StampSession(CourseEntry& entry, double dateTime);
 // Sum over the entries Entry hands out of SessionCount - DoneCount, held to
 // the signed 32-bit range.
-std::int32_t RemainingSessions(const TOrgansList& course);
-bool IsComplete(const TOrgansList& course);
+std::int32_t RemainingSessions(const Course& course);
+bool IsComplete(const Course& course);
 // Stamps the entry with `now` and rewrites the course file in place.
-void RecordSession(TOrgansList& course, TOrganObj& entry, double now);
+void RecordSession(Course& course, CourseEntry& entry, double now);
 // The same with the current local date and time.
-void RecordSession(TOrgansList& course, TOrganObj& entry);
+void RecordSession(Course& course, CourseEntry& entry);
 
 }  // namespace varnel

@@ -24,15 +24,15 @@ bool IsSpiritualBlock(std::string_view name) {
   return platform::AnsiUpperCase(name) == upperName;
 }
 
-TOrganObj::TOrganObj(std::string name, double aux1, double aux2, double aux3)
+CourseEntry::CourseEntry(std::string name, double aux1, double aux2, double aux3)
     : Name(std::move(name)), Aux1(aux1), Aux2(aux2), Aux3(aux3) {}
 
-int TOrganObj::AddText(std::u16string text) {
+int CourseEntry::AddText(std::u16string text) {
   Texts[static_cast<std::size_t>(TextCount)] = std::move(text);
   return ++TextCount;
 }
 
-bool TOrganObj::GetText(int i, std::u16string& out) const {
+bool CourseEntry::GetText(int i, std::u16string& out) const {
   if (i < 0 || i >= TextSlotCount()) {
     return false;
   }
@@ -92,12 +92,12 @@ class FileByteSource final : public ByteSource {
 
 }  // namespace
 
-TOrgansList::TOrgansList(std::filesystem::path sourcePath, std::filesystem::path fallbackFolder)
+Course::Course(std::filesystem::path sourcePath, std::filesystem::path fallbackFolder)
     : SourcePath(std::move(sourcePath)), m_fallbackFolder(std::move(fallbackFolder)) {
   SetAutoLoad(true);
 }
 
-LoadResult TOrgansList::Load() {
+LoadResult Course::Load() {
   // While the course is read no one else may have the file: an exclusive lock
   // held elsewhere makes it unopenable.
   platform::LockedInputFile file(SourcePath);
@@ -116,7 +116,7 @@ LoadResult TOrgansList::Load() {
   return LastLoadResult;
 }
 
-bool TOrgansList::Save(const platform::ContentWriter& writer) {
+bool Course::Save(const platform::ContentWriter& writer) {
   if (SavePath.empty()) {
     return false;
   }
@@ -124,21 +124,21 @@ bool TOrgansList::Save(const platform::ContentWriter& writer) {
   return platform::ReplaceFileAtomically(SavePath, bytes, writer);
 }
 
-void TOrgansList::SetAutoLoad(bool value) {
+void Course::SetAutoLoad(bool value) {
   m_autoLoad = value;
   if (value) {
     Load();
   }
 }
 
-void TOrgansList::SetAutoSave(bool value) {
+void Course::SetAutoSave(bool value) {
   m_autoSave = value;
   if (value) {
     Save();
   }
 }
 
-void TOrgansList::SetSavePath(const std::filesystem::path& path) {
+void Course::SetSavePath(const std::filesystem::path& path) {
   SavePath = path;
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) {
@@ -149,15 +149,15 @@ void TOrgansList::SetSavePath(const std::filesystem::path& path) {
   }
 }
 
-std::uint16_t TOrgansList::EntryCount() const { return static_cast<std::uint16_t>(Items.size()); }
+std::uint16_t Course::EntryCount() const { return static_cast<std::uint16_t>(Items.size()); }
 
-TOrganObj* TOrgansList::Entry(unsigned i) const {
+CourseEntry* Course::Entry(unsigned i) const {
   if (i >= Items.size() || i > 255) {
     return nullptr;
   }
   return Items[i].get();
 }
 
-bool TOrgansList::IsArc4() const { return IsArc4Path(SourcePath); }
+bool Course::IsArc4() const { return IsArc4Path(SourcePath); }
 
 }  // namespace varnel

@@ -41,10 +41,10 @@ using SessionDateSlots = ZeroTailArray<double, kSessionSlots>;
 // Used only by the .arc4 trailer entry; zero everywhere else.
 using ValueBlockBytes = ZeroTailArray<std::uint8_t, kValueBlockSize>;
 
-class TOrganObj {
+class CourseEntry {
  public:
-  TOrganObj() = default;
-  TOrganObj(std::string name, double aux1, double aux2, double aux3);
+  CourseEntry() = default;
+  CourseEntry(std::string name, double aux1, double aux2, double aux3);
 
   // Stores the text in slot TextCount and returns the new TextCount. Never
   // called with all three slots filled.
@@ -71,15 +71,15 @@ class TOrganObj {
 // cannot be read is simply empty), the course tool reports it.
 enum class LoadResult { Ok, Missing, Unopenable, BadMark };
 
-class TOrgansList {
+class Course {
  public:
   // Reads the file at once (through AutoLoad); usable whether or not it could.
   // `fallbackFolder`: the folder SetSavePath makes for a path without one
   // (none made when empty).
-  explicit TOrgansList(std::filesystem::path sourcePath,
+  explicit Course(std::filesystem::path sourcePath,
                        std::filesystem::path fallbackFolder = {});
-  TOrgansList(const TOrgansList&) = delete;
-  TOrgansList& operator=(const TOrgansList&) = delete;
+  Course(const Course&) = delete;
+  Course& operator=(const Course&) = delete;
 
   LoadResult Load();
   // Writes the course to SavePath; silent on failure, as the program expects.
@@ -99,17 +99,17 @@ class TOrgansList {
   std::uint16_t EntryCount() const;
   // The entry at position i; nullptr when i is not below the number of
   // entries or above 255.
-  TOrganObj* Entry(unsigned i) const;
+  CourseEntry* Entry(unsigned i) const;
 
   // True when the kind of SourcePath selects the .arc4 layout: the extension
   // is exactly ".arc4" (a capitalised spelling selects the short layout).
   bool IsArc4() const;
 
-  std::vector<std::unique_ptr<TOrganObj>> Items;
+  std::vector<std::unique_ptr<CourseEntry>> Items;
   std::filesystem::path SavePath;
   std::filesystem::path SourcePath;
   std::string Title;  // Windows-1251
-  std::unique_ptr<TOrganObj> ExtraBlock;
+  std::unique_ptr<CourseEntry> ExtraBlock;
   double YearShift = 0;
   // Why the last Load left the course empty (Ok when it read the file).
   LoadResult LastLoadResult = LoadResult::Missing;

@@ -157,11 +157,11 @@ bool ReadText(ByteSource& source, std::u16string& text) {
   return true;
 }
 
-std::unique_ptr<TOrganObj> DecodeRecord(ByteSource& source) {
+std::unique_ptr<CourseEntry> DecodeRecord(ByteSource& source) {
   std::array<std::uint8_t, L::kRecordSize> rec;
   ReadBlock(source, rec);
   const std::uint8_t* p = rec.data();
-  auto entry = std::make_unique<TOrganObj>(GetShortString(p + L::kRecName), GetF64(p + L::kRecAux1),
+  auto entry = std::make_unique<CourseEntry>(GetShortString(p + L::kRecName), GetF64(p + L::kRecAux1),
                                            GetF64(p + L::kRecAux2), GetF64(p + L::kRecAux3));
   GetPhases(p + L::kRecPhases, entry->Phases);
   entry->SessionCount = GetI32(p + L::kRecSessionCount);
@@ -180,7 +180,7 @@ std::unique_ptr<TOrganObj> DecodeRecord(ByteSource& source) {
         break;
       }
       // Texts beyond the three slots are read past, to stay in step, and dropped.
-      if (entry->TextCount < TOrganObj::TextSlotCount()) {
+      if (entry->TextCount < CourseEntry::TextSlotCount()) {
         entry->AddText(std::move(text));
       }
     }
@@ -190,7 +190,7 @@ std::unique_ptr<TOrganObj> DecodeRecord(ByteSource& source) {
 
 }  // namespace
 
-LoadResult DecodeCourse(ByteSource& source, bool arc4, TOrgansList& course) {
+LoadResult DecodeCourse(ByteSource& source, bool arc4, Course& course) {
   std::array<std::uint8_t, L::kArc4HeaderSize> header{};
   source.Read(header.data(), arc4 ? L::kArc4HeaderSize : L::kHeaderSize);
   if (GetU16(header.data() + L::kHeaderMark) != L::kCourseFileMark) {
@@ -214,7 +214,7 @@ LoadResult DecodeCourse(ByteSource& source, bool arc4, TOrgansList& course) {
   }
 
   if (arc4) {
-    auto extra = std::make_unique<TOrganObj>("Luxe", 0.0, 0.0, 0.0);
+    auto extra = std::make_unique<CourseEntry>("Luxe", 0.0, 0.0, 0.0);
     std::array<std::uint8_t, L::kTrailerSize> trailer;
     ReadBlock(source, trailer);
     GetPhases(trailer.data() + L::kTrailerPhases, extra->Phases);
@@ -225,7 +225,7 @@ LoadResult DecodeCourse(ByteSource& source, bool arc4, TOrgansList& course) {
   return LoadResult::Ok;
 }
 
-std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4) {
+std::vector<std::uint8_t> EncodeCourse(const Course& course, bool arc4) {
   std::vector<std::uint8_t> out;
   const std::size_t headerSize = arc4 ? L::kArc4HeaderSize : L::kHeaderSize;
   out.reserve(headerSize + course.Items.size() * L::kRecordSize + (arc4 ? L::kTrailerSize : 0));
@@ -245,7 +245,7 @@ std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4) {
   for (const auto& item : course.Items) {
     // Read through a pointer to const: the writing operator[] of the slot
     // arrays would grow them.
-    const TOrganObj* entry = item.get();
+    const CourseEntry* entry = item.get();
     const std::size_t at = out.size();
     out.resize(at + L::kRecordSize, 0);
     std::uint8_t* p = out.data() + at;
@@ -264,7 +264,7 @@ std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4) {
     PutI32(p + L::kRecTextCount, L::kRecTextCountValue);
 
     if (IsSpiritualBlock(entry->Name)) {
-      for (int slot = 0; slot < TOrganObj::TextSlotCount(); ++slot) {
+      for (int slot = 0; slot < CourseEntry::TextSlotCount(); ++slot) {
         std::u16string text;
         entry->GetText(slot, text);
         // The length field is 32-bit; a text that does not fit is cut so that

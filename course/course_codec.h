@@ -1,6 +1,6 @@
 #pragma once
 // The bytes of a course file: the reader and the writer side by side, agreeing
-// on one table of offsets (course_layout.h). TOrgansList::Load and Save are thin
+// on one table of offsets (course_layout.h). Course::Load and Save are thin
 // wrappers that add the file handling.
 
 #include <cstddef>
@@ -39,9 +39,9 @@ class MemoryByteSource final : public ByteSource {
 // Title and Items and, for .arc4, its YearShift and ExtraBlock. Returns BadMark
 // (course untouched) when the header's mark is not 555. Bytes past the end of
 // the input read as zero; text lengths are bounded by Remaining().
-LoadResult DecodeCourse(ByteSource& source, bool arc4, TOrgansList& course);
+LoadResult DecodeCourse(ByteSource& source, bool arc4, Course& course);
 
 // The bytes Save writes for the course in the layout chosen by `arc4`.
-std::vector<std::uint8_t> EncodeCourse(const TOrgansList& course, bool arc4);
+std::vector<std::uint8_t> EncodeCourse(const Course& course, bool arc4);
 
 }  // namespace varnel

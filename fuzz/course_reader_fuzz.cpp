@@ -30,7 +30,7 @@ bool SameBits(double a, double b) {
 
 // All but TextCount: it counts the texts the file announced, and the writer
 // always announces three.
-bool SameEntry(const varnel::TOrganObj& a, const varnel::TOrganObj& b) {
+bool SameEntry(const varnel::CourseEntry& a, const varnel::CourseEntry& b) {
   for (std::size_t i = 0; i < a.SessionDates.size(); ++i) {
     if (!SameBits(a.SessionDates[i], b.SessionDates[i])) {
       return false;
@@ -43,7 +43,7 @@ bool SameEntry(const varnel::TOrganObj& a, const varnel::TOrganObj& b) {
 }
 
 // Every field the reader fills, compared bit for bit.
-bool SameCourse(const varnel::TOrgansList& a, const varnel::TOrgansList& b) {
+bool SameCourse(const varnel::Course& a, const varnel::Course& b) {
   if (a.Title != b.Title || !SameBits(a.YearShift, b.YearShift) ||
       a.Items.size() != b.Items.size() || (a.ExtraBlock == nullptr) != (b.ExtraBlock == nullptr)) {
     return false;
@@ -72,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   MemoryByteSource source(std::span<const std::uint8_t>(data, size));
-  TOrgansList first{std::filesystem::path()};
+  Course first{std::filesystem::path()};
   if (DecodeCourse(source, arc4, first) != LoadResult::Ok) {
     return 0;
   }
   const std::vector<std::uint8_t> encoded = EncodeCourse(first, arc4);
 
   MemoryByteSource again(encoded);
-  TOrgansList second{std::filesystem::path()};
+  Course second{std::filesystem::path()};
   if (DecodeCourse(again, arc4, second) != LoadResult::Ok) {
     std::abort();  // the writer produced a file its own reader refuses
   }

@@ -9,26 +9,26 @@ namespace {
 constexpr std::string_view kLangsSection = "Langs";
 constexpr std::string_view kActiveLangKey = "ActiveLang";
 
-std::unique_ptr<TLangProg>& Instance() {
-  static std::unique_ptr<TLangProg> instance;
+std::unique_ptr<MessageTable>& Instance() {
+  static std::unique_ptr<MessageTable> instance;
   return instance;
 }
 }  // namespace
 
-TLangProg::TLangProg(std::filesystem::path iniPath) : m_iniFile(std::move(iniPath)) {
+MessageTable::MessageTable(std::filesystem::path iniPath) : m_iniFile(std::move(iniPath)) {
   // The section is looked up without regard to case, so "langs" is "Langs".
   const long long stored = m_iniFile.ReadInteger("langs", kActiveLangKey, 0);
   SetLanguage(static_cast<std::uint16_t>(stored));
 }
 
-void TLangProg::SetLanguage(std::uint16_t language) {
+void MessageTable::SetLanguage(std::uint16_t language) {
   if (language == m_currentLanguage) return;
   m_currentLanguage = language;
   m_iniFile.WriteInteger(kLangsSection, kActiveLangKey, language);
   m_messages = m_iniFile.ReadSectionValues(std::to_string(language));
 }
 
-std::string TLangProg::MessageText(std::int32_t number) const {
+std::string MessageTable::MessageText(std::int32_t number) const {
   const std::string key = std::to_string(number);
   for (const std::string& line : m_messages) {
     const auto eq = line.find('=');
@@ -46,16 +46,16 @@ std::filesystem::path IniPathFor(const std::filesystem::path& executable) {
   return ini;
 }
 
-void CreateLangProg(const std::filesystem::path& iniPath) {
-  Instance() = std::make_unique<TLangProg>(iniPath);
+void CreateMessageTable(const std::filesystem::path& iniPath) {
+  Instance() = std::make_unique<MessageTable>(iniPath);
 }
 
-void DestroyLangProg() { Instance().reset(); }
+void DestroyMessageTable() { Instance().reset(); }
 
-TLangProg* LangProg() { return Instance().get(); }
+MessageTable* TheMessageTable() { return Instance().get(); }
 
 std::string MessageText(std::int32_t number) {
-  const TLangProg* table = LangProg();
+  const MessageTable* table = TheMessageTable();
   return table ? table->MessageText(number) : std::string();
 }
 

@@ -12,12 +12,12 @@
 
 namespace varnel {
 
-class TLangProg {
+class MessageTable {
  public:
   // Reads "ActiveLang" from section "Langs" of `iniPath` (0 when missing) and
   // switches to it. Throws platform::IniError when the switch cannot write the
   // ini file.
-  explicit TLangProg(std::filesystem::path iniPath);
+  explicit MessageTable(std::filesystem::path iniPath);
 
   // The text stored under `number` in the current language (UTF-8), or "".
   std::string MessageText(std::int32_t number) const;
@@ -43,9 +43,9 @@ class TLangProg {
 std::filesystem::path IniPathFor(const std::filesystem::path& executable);
 
 // The process-wide table, created first at start-up and destroyed last.
-void CreateLangProg(const std::filesystem::path& iniPath);
-void DestroyLangProg();
-TLangProg* LangProg();
+void CreateMessageTable(const std::filesystem::path& iniPath);
+void DestroyMessageTable();
+MessageTable* TheMessageTable();
 
 // MessageText of the process-wide table; "" when it does not exist.
 std::string MessageText(std::int32_t number);

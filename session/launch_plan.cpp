@@ -21,7 +21,7 @@ bool IsSpecialSession(std::int64_t doneSum) {
   return doneSum == 0 || (doneSum + 1) % kSpecialSessionEvery == 0;
 }
 
-LaunchPlan PlanLaunch(const TOrgansList& course) {
+LaunchPlan PlanLaunch(const Course& course) {
   LaunchPlan plan;
   plan.isArc4 = IsArc4Path(course.SourcePath);
   if (plan.isArc4) {
@@ -32,7 +32,7 @@ LaunchPlan PlanLaunch(const TOrgansList& course) {
   const std::uint16_t count = course.EntryCount();
   unsigned i = 0;
   while (i < count) {
-    if (const TOrganObj* entry = course.Entry(i)) {
+    if (const CourseEntry* entry = course.Entry(i)) {
       plan.doneSum += DoneCount(*entry);
       if (IsDue(*entry)) break;
     }
@@ -40,7 +40,7 @@ LaunchPlan PlanLaunch(const TOrgansList& course) {
   }
   plan.chosenIndex = static_cast<std::uint16_t>(i);
   const unsigned played = i < count ? i : count - 1u;
-  const TOrganObj* entry = count > 0 ? course.Entry(played) : nullptr;
+  const CourseEntry* entry = count > 0 ? course.Entry(played) : nullptr;
   plan.special = IsSpecialSession(plan.doneSum);
   plan.showCodeImage = plan.special;
   if (entry == nullptr) return plan;

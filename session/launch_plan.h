@@ -48,7 +48,7 @@ std::uint16_t TwoThirdsDuration(std::int32_t value);
 float RateForDuration(std::uint16_t duration);
 bool IsSpecialSession(std::int64_t doneSum);
 
-LaunchPlan PlanLaunch(const TOrgansList& course);
+LaunchPlan PlanLaunch(const Course& course);
 
 // What the display is given for a planned session.
 struct DisplayInputs {

@@ -47,17 +47,17 @@ void RemoveNamesakes(const std::filesystem::path& added) {
 
 }  // namespace
 
-void TForm1::AddBtnClick() {
+void MainWindow::OnAddClick() {
   if (m_rebuilding) return;
-  if (PL.Count() >= layout::kCourseLimit) return;
+  if (courseList.Count() >= layout::kCourseLimit) return;
   const std::string desktop = Files.desktopDir ? Files.desktopDir() : std::string();
-  OD.initialFolder = DiskInDrive('a', Files.beep) ? std::filesystem::path("A:")
+  openDialog.initialFolder = DiskInDrive('a', Files.beep) ? std::filesystem::path("A:")
                                                   : std::filesystem::path(desktop);
 
   std::optional<std::filesystem::path> chosen;
   if (Files.chooser) {
     const InputOff modal(*this);
-    chosen = Files.chooser->ChooseFileToOpen(OD);
+    chosen = Files.chooser->ChooseFileToOpen(openDialog);
   }
   if (!chosen) return;
 
@@ -76,16 +76,16 @@ void TForm1::AddBtnClick() {
   RefillCourses();
 }
 
-void TForm1::N1Click() {
+void MainWindow::OnDeleteClick() {
   if (m_rebuilding) return;
-  if (PL.Count() == 0) return;
+  if (courseList.Count() == 0) return;
   if (Box(messages::kDeleteQuestion, messages::kDeleteCaption, platform::MessageIcon::Error,
           platform::MessageButtons::YesNo, true) != platform::MessageResult::Yes) {
     return;
   }
 
-  const int i = PL.ItemIndex();
-  if (i < 0 || i >= PL.Count()) return;
+  const int i = courseList.ItemIndex();
+  if (i < 0 || i >= courseList.Count()) return;
   if (!platform::DeleteFile(CoursePaths[static_cast<std::size_t>(i)])) {
     Box(messages::kDeleteFailedText, messages::kDeleteFailedCaption, platform::MessageIcon::Error,
         platform::MessageButtons::Ok, true);

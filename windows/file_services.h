@@ -17,7 +17,7 @@ struct FileCommandServices {
   std::function<void()> beep;
 };
 
-// The settings of the window's open-file dialog OD; Add sets its folder.
+// The settings of the window's open-file dialog openDialog; Add sets its folder.
 inline platform::FileChooserRequest CourseOpenDialog() {
   platform::FileChooserRequest dialog;
   dialog.filter = "Varnel Therapy Files (*.dat4)|*.dat4";

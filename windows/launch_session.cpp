@@ -27,38 +27,38 @@ void RemoveQuietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-void TForm1::SpeedButton2Click() {
+void MainWindow::OnStartClick() {
   if (m_rebuilding) return;
-  TOrgansList* course = SelectedCourse();
+  Course* course = SelectedCourse();
   if (course == nullptr) return;
   const bool arc4 = IsArc4Path(course->SourcePath);
 
-  platform::FontSpec font = Label1.Font();
+  platform::FontSpec font = instructionsLabel.Font();
   font.pixelHeight = platform::PointsToPixels(kInstructionsPoints);
-  Label1.SetFont(font);
-  Label1.SetCaption(InstructionsText);
+  instructionsLabel.SetFont(font);
+  instructionsLabel.SetCaption(InstructionsText);
 
-  if (OrgansView.Visible()) {
+  if (entryList.Visible()) {
     // From the lists: the instructions, or for an .arc4 course the date
     // notice first.
-    (arc4 ? Label3 : Label1).SetVisible(true);
-    PL.SetEnabled(false);
-    Label2.SetVisible(false);
-    OrgansView.SetVisible(false);
-  } else if (!arc4 || Label1.Visible()) {
+    (arc4 ? dateNoticeLabel : instructionsLabel).SetVisible(true);
+    courseList.SetEnabled(false);
+    statusLabel.SetVisible(false);
+    entryList.SetVisible(false);
+  } else if (!arc4 || instructionsLabel.Visible()) {
     LaunchSession(*course);
   } else {
     // From the date notice to the instructions.
-    Label1.SetVisible(true);
-    Label3.SetVisible(false);
+    instructionsLabel.SetVisible(true);
+    dateNoticeLabel.SetVisible(false);
   }
 }
 
-void TForm1::ShowTimeShiftSplash(std::int32_t index) {
+void MainWindow::ShowTimeShiftSplash(std::int32_t index) {
   if (Launch.showTimeShiftSplash) Launch.showTimeShiftSplash(index);
 }
 
-void TForm1::SetSessionScreenSaverTimeout(std::int32_t seconds) {
+void MainWindow::SetSessionScreenSaverTimeout(std::int32_t seconds) {
   SavedScreenSaverTimeout = Launch.screenSaverTimeout ? Launch.screenSaverTimeout() : 0;
   // A screen saver the user switched off (timeout 0) stays off: any timeout
   // would switch it on for the session.
@@ -66,22 +66,22 @@ void TForm1::SetSessionScreenSaverTimeout(std::int32_t seconds) {
   if (m_screenSaverTimeoutSet) Launch.setScreenSaverTimeout(seconds);
 }
 
-void TForm1::RestoreScreenSaverTimeout() {
+void MainWindow::RestoreScreenSaverTimeout() {
   if (!std::exchange(m_screenSaverTimeoutSet, false)) return;
   Launch.setScreenSaverTimeout(SavedScreenSaverTimeout);
 }
 
-void TForm1::ShowListView() {
-  PL.SetEnabled(true);
-  OrgansView.SetVisible(true);
-  Label2.SetVisible(true);
-  Label1.SetVisible(false);
-  Label3.SetVisible(false);
+void MainWindow::ShowListView() {
+  courseList.SetEnabled(true);
+  entryList.SetVisible(true);
+  statusLabel.SetVisible(true);
+  instructionsLabel.SetVisible(false);
+  dateNoticeLabel.SetVisible(false);
   // The notices took the focus from the lists; the keys work again at once.
-  if (!FocusedControl()) SetFocus(&PL);
+  if (!FocusedControl()) SetFocus(&courseList);
 }
 
-void TForm1::LaunchSession(TOrgansList& course) {
+void MainWindow::LaunchSession(Course& course) {
   const LaunchPlan plan = PlanLaunch(course);
   std::filesystem::path codeImage;
 
@@ -103,13 +103,13 @@ void TForm1::LaunchSession(TOrgansList& course) {
 
   // A course without an entry to play (no entries, or a header that did not
   // read) plays nothing: back to the lists, and the program goes on.
-  TOrganObj* entry = plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
+  CourseEntry* entry = plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
   if (entry == nullptr) {
     if (!codeImage.empty()) RemoveQuietly(codeImage);
     ShowListView();
     return;
   }
-  OrgansView.SetItemIndex(plan.chosenIndex);
+  entryList.SetItemIndex(plan.chosenIndex);
   const SessionDateSlots datesCopy = entry->SessionDates;
   SetSessionScreenSaverTimeout(static_cast<std::int32_t>(plan.sessionTotal));
 
@@ -154,7 +154,7 @@ void TForm1::LaunchSession(TOrgansList& course) {
   // A session that did not play changes nothing on disk, not even a course
   // that was already complete.
   if (!played || RemainingSessions(course) > 0) {
-    OrgansView.SetItemIndex(plan.chosenIndex);
+    entryList.SetItemIndex(plan.chosenIndex);
   } else {
     Box(messages::kCourseCompleted, messages::kBoxCaption, platform::MessageIcon::Information,
         platform::MessageButtons::Ok);

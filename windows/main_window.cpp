@@ -29,18 +29,18 @@ class FlagScope {
 
 }  // namespace
 
-TForm1::TForm1(platform::Application& app, const platform::ResourceModule* resourceLibrary,
+MainWindow::MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
                std::filesystem::path programFolder)
     : platform::Form(app),
-      Label1(*this),
-      Label2(*this),
-      StartBtn(*this),
-      AddBtn(*this),
-      DelBtn(*this),
-      ExitBtn(*this),
-      OrgansView(*this),
-      PL(*this),
-      Label3(*this),
+      instructionsLabel(*this),
+      statusLabel(*this),
+      startButton(*this),
+      addButton(*this),
+      deleteButton(*this),
+      exitButton(*this),
+      entryList(*this),
+      courseList(*this),
+      dateNoticeLabel(*this),
       m_resourceLibrary(resourceLibrary),
       m_programFolder(std::move(programFolder)) {
   SetCaption(layout::kMainCaption);
@@ -48,61 +48,61 @@ TForm1::TForm1(platform::Application& app, const platform::ResourceModule* resou
   SetColour(platform::kButtonFace);
   SetFont(layout::kTahoma11);
 
-  PL.SetBounds(layout::kPL);
-  PL.SetFont(layout::kTahoma11);
-  PL.SetTransparent(true);
-  PL.OnClick = [this] { PLClick(); };
+  courseList.SetBounds(layout::kPL);
+  courseList.SetFont(layout::kTahoma11);
+  courseList.SetTransparent(true);
+  courseList.OnClick = [this] { OnCourseListClick(); };
 
-  OrgansView.SetBounds(layout::kOrgansView);
-  OrgansView.SetFont(layout::kTahoma11);
-  OrgansView.SetTransparent(true);
-  OrgansView.SetScrollBar(true);
-  OrgansView.OnClick = [this] { OrgansViewClick(); };
+  entryList.SetBounds(layout::kOrgansView);
+  entryList.SetFont(layout::kTahoma11);
+  entryList.SetTransparent(true);
+  entryList.SetScrollBar(true);
+  entryList.OnClick = [this] { OnEntryListClick(); };
 
-  Label2.SetBounds(layout::kLabel2);
-  Label2.SetFont(layout::kTahoma11);
-  Label2.SetTextColour(platform::kBlack);
+  statusLabel.SetBounds(layout::kStatusLabel);
+  statusLabel.SetFont(layout::kTahoma11);
+  statusLabel.SetTextColour(platform::kBlack);
 
-  Label1.SetBounds(layout::kLabel1);
-  Label1.SetFont(layout::kTimes11);
-  Label1.SetAlignment(platform::Label::Alignment::Centre);
-  Label1.SetVisible(false);
+  instructionsLabel.SetBounds(layout::kInstructionsLabel);
+  instructionsLabel.SetFont(layout::kTimes11);
+  instructionsLabel.SetAlignment(platform::Label::Alignment::Centre);
+  instructionsLabel.SetVisible(false);
 
-  Label3.SetBounds(layout::kLabel3);
-  Label3.SetFont(layout::kTahoma11);
-  Label3.SetAlignment(platform::Label::Alignment::Centre);
-  Label3.SetWordWrap(true);
-  Label3.SetCaption(layout::kDateNotice);
-  Label3.SetVisible(false);
+  dateNoticeLabel.SetBounds(layout::kDateNoticeLabel);
+  dateNoticeLabel.SetFont(layout::kTahoma11);
+  dateNoticeLabel.SetAlignment(platform::Label::Alignment::Centre);
+  dateNoticeLabel.SetWordWrap(true);
+  dateNoticeLabel.SetCaption(layout::kDateNotice);
+  dateNoticeLabel.SetVisible(false);
 
   const std::pair<platform::PictureButton*, platform::Rect> buttons[] = {
-      {&StartBtn, layout::kStartBtn},
-      {&AddBtn, layout::kAddBtn},
-      {&DelBtn, layout::kDelBtn},
-      {&ExitBtn, layout::kExitBtn},
+      {&startButton, layout::kStartBtn},
+      {&addButton, layout::kAddBtn},
+      {&deleteButton, layout::kDelBtn},
+      {&exitButton, layout::kExitBtn},
   };
   for (const auto& [button, bounds] : buttons) button->SetBounds(bounds);
-  StartBtn.OnClick = [this] { SpeedButton2Click(); };
-  AddBtn.OnClick = [this] { AddBtnClick(); };
-  DelBtn.OnClick = [this] { N1Click(); };
-  ExitBtn.OnClick = [this] { ExitBtnClick(); };
+  startButton.OnClick = [this] { OnStartClick(); };
+  addButton.OnClick = [this] { OnAddClick(); };
+  deleteButton.OnClick = [this] { OnDeleteClick(); };
+  exitButton.OnClick = [this] { OnExitClick(); };
 
   CentreOnScreen();
-  FormCreate();
+  OnCreate();
   // The skin made the window 640 wide: centre it with its final size.
   CentreOnScreen();
 
   // Made after this window, which the application takes as its main form.
-  Form2 = std::make_unique<TForm2>(app);
-  OrgansView.OnDblClick = [this] { OrgansViewDblClick(); };
+  textViewer = std::make_unique<TextViewer>(app);
+  entryList.OnDblClick = [this] { OnEntryListDoubleClick(); };
 
   // The course list has the keys first: it decides what the other list shows.
-  SetFocus(&PL);
+  SetFocus(&courseList);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::FormCreate() {
+void MainWindow::OnCreate() {
   InstructionsText.clear();
   for (int n = 0; n <= 5; ++n) {
     if (n > 0) InstructionsText += '\r';
@@ -110,48 +110,48 @@ void TForm1::FormCreate() {
   }
   // Both lists paint their whole area themselves: nothing to do here, as the
   // form composes its picture before its controls.
-  Label1.SetCaption(InstructionsText);
-  platform::FontSpec font = Label1.Font();
+  instructionsLabel.SetCaption(InstructionsText);
+  platform::FontSpec font = instructionsLabel.Font();
   font.pixelHeight = platform::PointsToPixels(6);
-  Label1.SetFont(font);
+  instructionsLabel.SetFont(font);
   LoadSkin();
   RefillCourses();
 }
 
-void TForm1::RefillCourses() {
+void MainWindow::RefillCourses() {
   // A rebuild never starts inside another one (the scan lets messages through).
   if (m_rebuilding) return;
   std::exception_ptr failure;
   {
     FlagScope rebuilding(m_rebuilding);
-    PL.BeginUpdate();
+    courseList.BeginUpdate();
     try {
       FreeCourses();
-      PL.Clear();
+      courseList.Clear();
       ScanCourses();
     } catch (...) {
       failure = std::current_exception();
     }
-    PL.EndUpdate();
+    courseList.EndUpdate();
   }
   // Also after a failure, which then goes on to the caller.
-  if (PL.Count() > 0) {
-    PL.SetItemIndex(0);
-    PLClick();
+  if (courseList.Count() > 0) {
+    courseList.SetItemIndex(0);
+    OnCourseListClick();
   } else {
     // No course left: the status must not go on naming the one just gone.
-    Label2.SetCaption("");
+    statusLabel.SetCaption("");
   }
   if (failure) std::rethrow_exception(failure);
 }
 
-void TForm1::FreeCourses() {
+void MainWindow::FreeCourses() {
   ClearOrgans();
   CoursePaths.clear();
   while (!m_courses.empty()) m_courses.pop_back();  // the last row's course first
 }
 
-void TForm1::ScanCourses() {
+void MainWindow::ScanCourses() {
   CoursePaths.clear();
   const std::filesystem::path inFolder = platform::ResolveCaseInsensitive(m_programFolder / "IN");
   const std::filesystem::path outFolder = OutFolder(m_programFolder);
@@ -160,8 +160,8 @@ void TForm1::ScanCourses() {
     for (const platform::FolderEntry& found : platform::ListFolder(inFolder, pattern)) {
       if (!found.isDirectory) {
         const std::filesystem::path path = inFolder / found.name;
-        auto course = std::make_unique<TOrgansList>(path, outFolder);
-        PL.AddItem(platform::Cp1251ToUtf8(course->Title), course.get());
+        auto course = std::make_unique<Course>(path, outFolder);
+        courseList.AddItem(platform::Cp1251ToUtf8(course->Title), course.get());
         m_courses.push_back(std::move(course));
         CoursePaths.push_back(path);
         ++counter;
@@ -172,42 +172,42 @@ void TForm1::ScanCourses() {
   }
 }
 
-TOrgansList* TForm1::SelectedCourse() const {
-  const int i = PL.ItemIndex();
-  if (i < 0 || i >= PL.Count()) return nullptr;
-  return static_cast<TOrgansList*>(PL.ItemObject(i));
+Course* MainWindow::SelectedCourse() const {
+  const int i = courseList.ItemIndex();
+  if (i < 0 || i >= courseList.Count()) return nullptr;
+  return static_cast<Course*>(courseList.ItemObject(i));
 }
 
-void TForm1::PLClick() {
+void MainWindow::OnCourseListClick() {
   if (m_rebuilding) return;
-  if (TOrgansList* course = SelectedCourse()) {
+  if (Course* course = SelectedCourse()) {
     ClearOrgans();
     FillOrgans(*course);
-    CurrentTitle = PL.ItemText(PL.ItemIndex());
-    OrgansView.SetItemIndex(0);
+    CurrentTitle = courseList.ItemText(courseList.ItemIndex());
+    entryList.SetItemIndex(0);
   } else {
     ClearOrgans();
   }
   UpdateStatus();
 }
 
-void TForm1::FillOrgans(TOrgansList& course) {
-  OrgansView.BeginUpdate();
+void MainWindow::FillOrgans(Course& course) {
+  entryList.BeginUpdate();
   for (unsigned i = 0; i < course.EntryCount(); ++i) {
-    if (TOrganObj* entry = course.Entry(i)) {
-      OrgansView.AddItem(platform::Cp1251ToUtf8(entry->Name), entry);
+    if (CourseEntry* entry = course.Entry(i)) {
+      entryList.AddItem(platform::Cp1251ToUtf8(entry->Name), entry);
     }
   }
-  OrgansView.EndUpdate();
+  entryList.EndUpdate();
 }
 
-void TForm1::ClearOrgans() { OrgansView.Clear(); }
+void MainWindow::ClearOrgans() { entryList.Clear(); }
 
-void TForm1::UpdateStatus() {
+void MainWindow::UpdateStatus() {
   std::string status;
-  const int i = OrgansView.ItemIndex();
-  if (i >= 0 && i < OrgansView.Count()) {
-    const auto& entry = *static_cast<const TOrganObj*>(OrgansView.ItemObject(i));
+  const int i = entryList.ItemIndex();
+  if (i >= 0 && i < entryList.Count()) {
+    const auto& entry = *static_cast<const CourseEntry*>(entryList.ItemObject(i));
     const std::uint16_t done = DoneCount(entry);
     status = MessageText(20) + " " + std::to_string(done) + " " + MessageText(21) + " " +
              std::to_string(entry.SessionCount) + " ";
@@ -217,16 +217,16 @@ void TForm1::UpdateStatus() {
       status += " " + MessageText(9) + FormatShortDate(entry.SessionDates[done - 1u]);
     }
   }
-  Label2.SetCaption(CurrentTitle + "\r" + status);
+  statusLabel.SetCaption(CurrentTitle + "\r" + status);
 }
 
-void TForm1::OrgansViewClick() {
+void MainWindow::OnEntryListClick() {
   if (m_rebuilding) return;
-  const int i = OrgansView.ItemIndex();
-  if (i >= 0 && i < OrgansView.Count()) UpdateStatus();
+  const int i = entryList.ItemIndex();
+  if (i >= 0 && i < entryList.Count()) UpdateStatus();
 }
 
-platform::MessageResult TForm1::Box(int textNumber, int captionNumber, platform::MessageIcon icon,
+platform::MessageResult MainWindow::Box(int textNumber, int captionNumber, platform::MessageIcon icon,
                                     platform::MessageButtons buttons, bool systemModal) {
   platform::MessageBoxRequest request;
   request.text = MessageText(textNumber);
@@ -238,9 +238,9 @@ platform::MessageResult TForm1::Box(int textNumber, int captionNumber, platform:
   return App().ShowMessage(std::move(request));
 }
 
-void TForm1::ExitBtnClick() {
+void MainWindow::OnExitClick() {
   if (m_rebuilding) return;
-  if (Label1.Visible()) {
+  if (instructionsLabel.Visible()) {
     ShowListView();
   } else {
     Close();

@@ -21,25 +21,25 @@
 
 namespace varnel {
 
-class TForm1 : public platform::Form {
+class MainWindow : public platform::Form {
  public:
-  // Creates the window and its controls and runs FormCreate: the skin comes
+  // Creates the window and its controls and runs OnCreate: the skin comes
   // from `resourceLibrary` (may be null: no pictures), the courses from the
   // folder IN inside `programFolder`.
-  TForm1(platform::Application& app, const platform::ResourceModule* resourceLibrary,
+  MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
          std::filesystem::path programFolder);
-  ~TForm1() override;
+  ~MainWindow() override;
 
   // Controls, in declaration order.
-  platform::Label Label1;
-  platform::Label Label2;
-  platform::PictureButton StartBtn;
-  platform::PictureButton AddBtn;
-  platform::PictureButton DelBtn;
-  platform::PictureButton ExitBtn;
-  platform::ListBox OrgansView;
-  platform::ListBox PL;
-  platform::Label Label3;
+  platform::Label instructionsLabel;
+  platform::Label statusLabel;
+  platform::PictureButton startButton;
+  platform::PictureButton addButton;
+  platform::PictureButton deleteButton;
+  platform::PictureButton exitButton;
+  platform::ListBox entryList;
+  platform::ListBox courseList;
+  platform::Label dateNoticeLabel;
 
   // Fields.
   std::unique_ptr<platform::Bitmap> Background;
@@ -50,31 +50,31 @@ class TForm1 : public platform::Form {
   std::string InstructionsText;  // UTF-8
 
   // Catalogue and status.
-  void FormCreate();
+  void OnCreate();
   void RefillCourses();
   void FreeCourses();
   void ScanCourses();
-  void PLClick();
-  void FillOrgans(TOrgansList& course);
+  void OnCourseListClick();
+  void FillOrgans(Course& course);
   void ClearOrgans();
   void UpdateStatus();
-  void OrgansViewClick();
+  void OnEntryListClick();
 
-  // The texts of the spiritual-therapy entry, shown in Form2.
-  void OrgansViewDblClick();
-  std::unique_ptr<TForm2> Form2;
+  // The texts of the spiritual-therapy entry, shown in textViewer.
+  void OnEntryListDoubleClick();
+  std::unique_ptr<TextViewer> textViewer;
 
   // Commands.
-  void SpeedButton2Click();
-  void AddBtnClick();
-  void N1Click();
-  void ExitBtnClick();
+  void OnStartClick();
+  void OnAddClick();
+  void OnDeleteClick();
+  void OnExitClick();
   // The open-file dialog of Add, and what Add takes from outside.
-  platform::FileChooserRequest OD = CourseOpenDialog();
+  platform::FileChooserRequest openDialog = CourseOpenDialog();
   FileCommandServices Files;
 
   // The session launch (Start's last press) and what it calls here.
-  void LaunchSession(TOrgansList& course);
+  void LaunchSession(Course& course);
   void ShowTimeShiftSplash(std::int32_t index);
   void SetSessionScreenSaverTimeout(std::int32_t seconds);
   void RestoreScreenSaverTimeout();
@@ -88,23 +88,23 @@ class TForm1 : public platform::Form {
   // A box of message-table texts owned by this window; its answer.
   platform::MessageResult Box(int textNumber, int captionNumber, platform::MessageIcon icon,
                               platform::MessageButtons buttons, bool systemModal = false);
-  // The lists back: PL enabled, OrgansView and Label2 shown, the notices
-  // hidden, and PL focused unless a list still has the focus.
+  // The lists back: courseList enabled, entryList and statusLabel shown, the notices
+  // hidden, and courseList focused unless a list still has the focus.
   void ShowListView();
-  // The course of the selected row of PL, or null.
-  TOrgansList* SelectedCourse() const;
+  // The course of the selected row of courseList, or null.
+  Course* SelectedCourse() const;
   // True while RefillCourses runs (input is ignored meanwhile).
   bool Rebuilding() const { return m_rebuilding; }
 
  protected:
-  void Paint(platform::Canvas& canvas) override;  // FormPaint
-  void Closed() override;                         // FormClose
+  void Paint(platform::Canvas& canvas) override;  // OnPaint
+  void Closed() override;                         // OnClose
 
  private:
   const platform::ResourceModule* m_resourceLibrary;
   std::filesystem::path m_programFolder;
-  // The course objects of PL's rows (row k shows m_courses[k]).
-  std::vector<std::unique_ptr<TOrgansList>> m_courses;
+  // The course objects of courseList's rows (row k shows m_courses[k]).
+  std::vector<std::unique_ptr<Course>> m_courses;
   bool m_rebuilding = false;
   // Whether the session changed the screen-saver timeout, so that only then
   // is it set back.

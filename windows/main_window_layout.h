@@ -14,9 +14,9 @@ inline constexpr int kSkinHeight = 480;
 
 inline constexpr platform::Rect kPL{34, 31, 178, 327};
 inline constexpr platform::Rect kOrgansView{233, 27, 384, 347};
-inline constexpr platform::Rect kLabel2{234, 376, 287, 37};
-inline constexpr platform::Rect kLabel1{238, 32, 379, 162};
-inline constexpr platform::Rect kLabel3{236, 29, 378, 149};
+inline constexpr platform::Rect kStatusLabel{234, 376, 287, 37};
+inline constexpr platform::Rect kInstructionsLabel{238, 32, 379, 162};
+inline constexpr platform::Rect kDateNoticeLabel{236, 29, 378, 149};
 inline constexpr platform::Rect kStartBtn{81, 366, 130, 24};
 inline constexpr platform::Rect kAddBtn{81, 392, 130, 24};
 inline constexpr platform::Rect kDelBtn{81, 418, 130, 24};
@@ -30,7 +30,7 @@ inline constexpr const char* kDateNotice =
     "Any inaccuracy will lead to shift of reconstructed time preiod\r\n"
     "in an unpredictable direction.";
 
-// The most rows PL may hold for Add to go on, and the scan's limit per kind.
+// The most rows courseList may hold for Add to go on, and the scan's limit per kind.
 inline constexpr int kCourseLimit = 24;
 
 }  // namespace varnel::layout

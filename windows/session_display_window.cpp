@@ -13,9 +13,9 @@ constexpr int kEscapeKey = 0x1B;
 
 }  // namespace
 
-TMonitor1::TMonitor1(platform::Application& app, MonitorServices services)
+SessionDisplayWindow::SessionDisplayWindow(platform::Application& app, SessionDisplayServices services)
     : platform::Form(app),
-      Timer1(app),
+      clickTimer(app),
       m_repaintMainWindow(std::move(services.repaintMainWindow)),
       m_engine(std::move(services.engine), Hooks()) {
   SetCaption("Monitor1");
@@ -25,24 +25,24 @@ TMonitor1::TMonitor1(platform::Application& app, MonitorServices services)
   // moving or sizing it.
   SetTopmost(true);
   SetFullScreen(true);
-  Timer1.SetInterval(kClickIntervalMs);
-  Timer1.SetEnabled(false);
-  Timer1.OnTimer = [this] { Timer1Timer(); };
-  FormCreate();
+  clickTimer.SetInterval(kClickIntervalMs);
+  clickTimer.SetEnabled(false);
+  clickTimer.OnTimer = [this] { OnClickTimer(); };
+  OnCreate();
 }
 
 // The engine stops its ticks as it goes.
-TMonitor1::~TMonitor1() = default;
+SessionDisplayWindow::~SessionDisplayWindow() = default;
 
-PhaseEngineWindow TMonitor1::Hooks() {
+PhaseEngineWindow SessionDisplayWindow::Hooks() {
   return {[&app = App()](std::function<void()> task) { app.Post(std::move(task)); },
           [this](bool hidden) { HidePointer(hidden); },
-          [this](bool running) { Timer1.SetEnabled(running); },
+          [this](bool running) { clickTimer.SetEnabled(running); },
           [this] { Close(); },
           [this](const std::string& text) { ShowFailure(text); }};
 }
 
-void TMonitor1::FormCreate() {
+void SessionDisplayWindow::OnCreate() {
   SetModalResult(0);
   SavedCursor = App().System().PointerPosition();
   const platform::Size screen = App().System().ScreenSize();
@@ -52,33 +52,33 @@ void TMonitor1::FormCreate() {
   SetPaintingSuspended(true);
 }
 
-void TMonitor1::FormActivate() {
+void SessionDisplayWindow::OnActivate() {
   // Activation comes again whenever the window regains the focus; a session
   // that plays goes on. A late activation of a window already closed starts
   // nothing.
   if (Visible() && !m_engine.SessionRunning.load()) m_engine.Start(Native());
 }
 
-void TMonitor1::Interrupt() {
+void SessionDisplayWindow::Interrupt() {
   if (m_engine.Interrupt() && m_repaintMainWindow) m_repaintMainWindow();
 }
 
-void TMonitor1::FormKeyDown(int key) {
+void SessionDisplayWindow::OnKeyDown(int key) {
   if (key != kEscapeKey) return;
   m_engine.Stop();
   if (m_repaintMainWindow) m_repaintMainWindow();
 }
 
-bool TMonitor1::FormCloseQuery() {
+bool SessionDisplayWindow::OnCloseQuery() {
   // The window manager closing the display (at logout, say) ends the session
   // unfinished; a refusal would leave the program behind.
   Interrupt();
   return true;
 }
 
-void TMonitor1::Timer1Timer() { m_engine.Click(); }
+void SessionDisplayWindow::OnClickTimer() { m_engine.Click(); }
 
-void TMonitor1::HidePointer(bool hidden) {
+void SessionDisplayWindow::HidePointer(bool hidden) {
   platform::WindowSystem& system = App().System();
   system.SetPointerVisible(!hidden);
   if (hidden) {
@@ -89,7 +89,7 @@ void TMonitor1::HidePointer(bool hidden) {
   }
 }
 
-void TMonitor1::ShowFailure(const std::string& text) {
+void SessionDisplayWindow::ShowFailure(const std::string& text) {
   platform::MessageBoxRequest request;
   request.text = text;
   request.caption = kErrorCaption;

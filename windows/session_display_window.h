@@ -6,7 +6,7 @@
 // shows the failure text when the engine says so.
 //
 // Use (the session launch):
-//   TMonitor1 monitor(app, services);     // FormCreate
+//   SessionDisplayWindow monitor(app, services);     // OnCreate
 //   monitor.Engine().Inputs = ...;
 //   monitor.ShowModal();                  // returns once the window closed
 //   monitor.Interrupt();                  // a quit ended the modal run early
@@ -25,7 +25,7 @@
 namespace varnel {
 
 // What the display takes from outside the window toolkit.
-struct MonitorServices {
+struct SessionDisplayServices {
   PhaseEngineServices engine;
   // Asks the main window to repaint once the display has gone.
   std::function<void()> repaintMainWindow;
@@ -33,10 +33,10 @@ struct MonitorServices {
 
 inline constexpr char kErrorCaption[] = "Ошибка!";
 
-class TMonitor1 : public platform::Form {
+class SessionDisplayWindow : public platform::Form {
  public:
-  TMonitor1(platform::Application& app, MonitorServices services);
-  ~TMonitor1() override;
+  SessionDisplayWindow(platform::Application& app, SessionDisplayServices services);
+  ~SessionDisplayWindow() override;
 
   PhaseEngine& Engine() { return m_engine; }
   const PhaseEngine& Engine() const { return m_engine; }
@@ -48,19 +48,19 @@ class TMonitor1 : public platform::Form {
 
   platform::Point SavedCursor;
   // The clicks every kClickIntervalMs while a session plays.
-  platform::Timer Timer1;
+  platform::Timer clickTimer;
 
   // The window's events.
-  void FormCreate();
-  void FormActivate();
-  void FormKeyDown(int key);
-  bool FormCloseQuery();
-  void Timer1Timer();
+  void OnCreate();
+  void OnActivate();
+  void OnKeyDown(int key);
+  bool OnCloseQuery();
+  void OnClickTimer();
 
  protected:
-  bool CloseQuery() override { return FormCloseQuery(); }
-  void Activated() override { FormActivate(); }
-  void KeyDown(int key) override { FormKeyDown(key); }
+  bool CloseQuery() override { return OnCloseQuery(); }
+  void Activated() override { OnActivate(); }
+  void KeyDown(int key) override { OnKeyDown(key); }
   void FocusChanged(bool focused) override { m_engine.FocusChanged(focused); }
   void Minimised(bool minimised) override { m_engine.Minimised(minimised); }
 

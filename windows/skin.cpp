@@ -7,7 +7,7 @@
 
 namespace varnel {
 
-void TForm1::LoadSkin() {
+void MainWindow::LoadSkin() {
   SetClientSize(layout::kSkinWidth, layout::kSkinHeight);
   Background = std::make_unique<platform::Bitmap>();
   LoadSkinPicture(m_resourceLibrary, 1, *Background);
@@ -17,7 +17,7 @@ void TForm1::LoadSkin() {
   BackBuffer->pixels.assign(Background->pixels.size(), platform::kBlack);
 
   int number = 2;
-  for (platform::PictureButton* button : {&StartBtn, &AddBtn, &DelBtn, &ExitBtn}) {
+  for (platform::PictureButton* button : {&startButton, &addButton, &deleteButton, &exitButton}) {
     LoadSkinPicture(m_resourceLibrary, number++, button->Picture);
     LoadSkinPicture(m_resourceLibrary, number++, button->PicEnter);
     LoadSkinPicture(m_resourceLibrary, number++, button->PicDown);
@@ -28,11 +28,11 @@ void TForm1::LoadSkin() {
   }
 }
 
-void TForm1::Paint(platform::Canvas& canvas) {
+void MainWindow::Paint(platform::Canvas& canvas) {
   if (Background && !Background->Empty()) DrawBackground(*Background, canvas);
 }
 
-void TForm1::DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas) {
+void MainWindow::DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas) {
   // Through the back buffer, as the window has always painted: the buffer has
   // the picture's size, not the window's.
   platform::Canvas buffer(*BackBuffer, canvas.Fonts());
@@ -40,7 +40,7 @@ void TForm1::DrawBackground(const platform::Bitmap& picture, platform::Canvas& c
   canvas.DrawBitmap(*BackBuffer, {0, 0});
 }
 
-void TForm1::Closed() {
+void MainWindow::Closed() {
   Background.reset();
   BackBuffer.reset();
 }

@@ -26,9 +26,9 @@ constexpr const char* kBadBlockText =
 
 // The entry's texts in slot order, each once: a text that holds a text
 // already kept (not empty) is left out; empty slots stay as empty texts.
-std::vector<std::u16string> KeptTexts(const TOrganObj& entry) {
+std::vector<std::u16string> KeptTexts(const CourseEntry& entry) {
   std::vector<std::u16string> kept;
-  for (int slot = 0; slot < TOrganObj::TextSlotCount(); ++slot) {
+  for (int slot = 0; slot < CourseEntry::TextSlotCount(); ++slot) {
     std::u16string text;
     entry.GetText(slot, text);
     const bool repeat = std::any_of(kept.begin(), kept.end(), [&](const std::u16string& k) {
@@ -41,16 +41,16 @@ std::vector<std::u16string> KeptTexts(const TOrganObj& entry) {
 
 }  // namespace
 
-void TForm1::OrgansViewDblClick() {
+void MainWindow::OnEntryListDoubleClick() {
   if (m_rebuilding) return;
-  const int i = OrgansView.ItemIndex();
-  if (i < 0 || i >= OrgansView.Count()) return;
+  const int i = entryList.ItemIndex();
+  if (i < 0 || i >= entryList.Count()) return;
   // Rows show the names converted from Windows-1251 one to one, so this is
   // the byte comparison of the names.
-  if (OrgansView.ItemText(i) != platform::Cp1251ToUtf8(SpiritualBlockName)) return;
+  if (entryList.ItemText(i) != platform::Cp1251ToUtf8(SpiritualBlockName)) return;
   // Always the course's first entry, whichever row was clicked.
-  TOrgansList* course = SelectedCourse();
-  TOrganObj* entry = course ? course->Entry(0) : nullptr;
+  Course* course = SelectedCourse();
+  CourseEntry* entry = course ? course->Entry(0) : nullptr;
   std::error_code error;
   if (!entry || !std::filesystem::exists(course->SourcePath, error)) return;
 
@@ -67,14 +67,14 @@ void TForm1::OrgansViewDblClick() {
     return;
   }
 
-  Form2->Memo.Clear();
-  Form2->Memo.SetWordWrap(false);
+  textViewer->memo.Clear();
+  textViewer->memo.SetWordWrap(false);
   for (const std::u16string& text : kept) {
     // Shown as the ANSI code page has it: what it lacks becomes "?".
-    Form2->Memo.AddLine(platform::Cp1251ToUtf8(platform::Utf16ToCp1251Lossy(text)));
+    textViewer->memo.AddLine(platform::Cp1251ToUtf8(platform::Utf16ToCp1251Lossy(text)));
   }
-  Form2->Memo.SetWordWrap(true);
-  Form2->ShowModal();
+  textViewer->memo.SetWordWrap(true);
+  textViewer->ShowModal();
 }
 
 }  // namespace varnel

@@ -20,14 +20,14 @@ inline const platform::FontSpec kMemoFont{"Times New Roman", 16, false};
 inline constexpr int kModalResultOk = 1;
 }  // namespace text_read_layout
 
-class TForm2 : public platform::Form {
+class TextViewer : public platform::Form {
  public:
-  explicit TForm2(platform::Application& app);
+  explicit TextViewer(platform::Application& app);
 
   // FlatPanel1 filled the whole client area in the window's colour, so the
   // form's own background stands for it.
-  platform::Memo Memo;
-  platform::FlatButton FlatButton1;
+  platform::Memo memo;
+  platform::FlatButton closeButton;
 
  protected:
   void Shown() override;

@@ -3,7 +3,7 @@
 // "Minus" and the years in words, lime on black over the whole screen, for
 // seven seconds, while the main window waits.
 //
-//   TForm3 splash(app);                      // created with the main window
+//   TimeShiftSplash splash(app);                      // created with the main window
 //   splash.ShowTimeShiftSplash(SplashIndex(yearShift));  // returns when gone
 
 #include "toolkit/application.h"
@@ -15,19 +15,19 @@ namespace varnel {
 inline constexpr int kSplashMs = 7000;
 inline constexpr int kSplashFontPixels = 32;
 
-class TForm3 : public platform::Form {
+class TimeShiftSplash : public platform::Form {
  public:
-  explicit TForm3(platform::Application& app);
+  explicit TimeShiftSplash(platform::Application& app);
 
-  platform::Label Label1;
-  platform::Timer Timer1;
+  platform::Label yearsLabel;
+  platform::Timer closeTimer;
 
   // Shows the text for the index (clamped to the table) centred on the
-  // screen and runs the splash modally until Timer1 closes it.
+  // screen and runs the splash modally until closeTimer closes it.
   void ShowTimeShiftSplash(int index);
 
   // Closes the splash once its time is up.
-  void Timer1Timer();
+  void OnCloseTimer();
 };
 
 }  // namespace varnel

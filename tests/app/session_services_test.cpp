@@ -87,8 +87,8 @@ class SessionDisplayTest : public ::testing::Test {
     m_system.reset();
   }
 
-  std::unique_ptr<TMonitor1> MakeDisplay(std::array<std::uint16_t, 3> durations) {
-    auto monitor = std::make_unique<TMonitor1>(
+  std::unique_ptr<SessionDisplayWindow> MakeDisplay(std::array<std::uint16_t, 3> durations) {
+    auto monitor = std::make_unique<SessionDisplayWindow>(
         *m_app, m_services->ForDisplay([this] { ++m_repaints; }));
     PhaseInputs& in = monitor->Engine().Inputs;
     in.durations = durations;

@@ -19,8 +19,8 @@ namespace {
 constexpr double kStamp = 45123.75;  // a date with a time of day
 
 // Fills the given slots with distinct dates.
-TOrganObj EntryWith(std::int32_t sessionCount, const std::vector<int>& filled) {
-  TOrganObj e("E", 0, 0, 0);
+CourseEntry EntryWith(std::int32_t sessionCount, const std::vector<int>& filled) {
+  CourseEntry e("E", 0, 0, 0);
   e.SessionCount = sessionCount;
   for (int slot : filled) {
     e.SessionDates[slot] = 44000.0 + slot;
@@ -61,7 +61,7 @@ TEST(EntryAccounting, CountDueLastAndStamp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TOrganObj e = EntryWith(c.sessionCount, c.filled);
+    CourseEntry e = EntryWith(c.sessionCount, c.filled);
     EXPECT_EQ(DoneCount(e), c.done);
     EXPECT_EQ(IsDue(e), c.due);
     const std::optional<double> last = LastSessionDate(e);
@@ -80,7 +80,7 @@ TEST(EntryAccounting, CountDueLastAndStamp) {
 }
 
 TEST(EntryAccounting, OnlyANumericZeroIsAnEmptySlot) {
-  TOrganObj e = EntryWith(10, {});
+  CourseEntry e = EntryWith(10, {});
   e.SessionDates[0] = -0.0;
   EXPECT_EQ(DoneCount(e), 0);
   e.SessionDates[0] = std::numeric_limits<double>::quiet_NaN();
@@ -112,9 +112,9 @@ TEST(CourseAccounting, RemainingAndComplete) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TOrgansList course("");
+    Course course("");
     for (const EntrySpec& s : c.entries) {
-      course.Items.push_back(std::make_unique<TOrganObj>(EntryWith(s.sessionCount, Range(0, s.done))));
+      course.Items.push_back(std::make_unique<CourseEntry>(EntryWith(s.sessionCount, Range(0, s.done))));
     }
     EXPECT_EQ(RemainingSessions(course), c.remaining);
     EXPECT_EQ(IsComplete(course), c.remaining <= 0);
@@ -122,9 +122,9 @@ TEST(CourseAccounting, RemainingAndComplete) {
 }
 
 TEST(CourseAccounting, OnlyEntriesThatEntryHandsOutCount) {
-  TOrgansList course("");
+  Course course("");
   for (int i = 0; i < 300; ++i) {
-    course.Items.push_back(std::make_unique<TOrganObj>(EntryWith(1, {})));
+    course.Items.push_back(std::make_unique<CourseEntry>(EntryWith(1, {})));
   }
   EXPECT_EQ(RemainingSessions(course), 256);
   for (int i = 0; i < 256; ++i) {
@@ -152,7 +152,7 @@ class RecordSessionTest : public ::testing::Test {
 
 TEST_F(RecordSessionTest, StampsAndRewritesTheFileInPlace) {
   const auto path = WriteCourse(3, 1);
-  TOrgansList course(path);
+  Course course(path);
   ASSERT_EQ(course.EntryCount(), 1);
   RecordSession(course, *course.Entry(0), kStamp);
   EXPECT_EQ(course.SavePath, path);
@@ -161,7 +161,7 @@ TEST_F(RecordSessionTest, StampsAndRewritesTheFileInPlace) {
   EXPECT_EQ(written, EncodeCourse(course, false));
   EXPECT_EQ(written[109 + 720], 1);
 
-  TOrgansList reread(path);
+  Course reread(path);
   ASSERT_EQ(reread.EntryCount(), 1);
   EXPECT_EQ(DoneCount(*reread.Entry(0)), 2);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(reread.Entry(0)->SessionDates[1]),
@@ -170,7 +170,7 @@ TEST_F(RecordSessionTest, StampsAndRewritesTheFileInPlace) {
 
 TEST_F(RecordSessionTest, RewritesTheFileEvenWhenNoSlotChanges) {
   const auto path = WriteCourse(-1, 0);
-  TOrgansList course(path);
+  Course course(path);
   const Bytes before = ReadAll(path);
   RecordSession(course, *course.Entry(0), kStamp);
   const Bytes after = ReadAll(path);
@@ -181,13 +181,13 @@ TEST_F(RecordSessionTest, RewritesTheFileEvenWhenNoSlotChanges) {
 
 TEST_F(RecordSessionTest, WithoutADateUsesTheCurrentDateAndTime) {
   const auto path = WriteCourse(5, 0);
-  TOrgansList course(path);
+  Course course(path);
   const double now = platform::NowDateTime();
   RecordSession(course, *course.Entry(0));
   const double stamped = course.Entry(0)->SessionDates[0];
   // Stamped with the clock, not with a date handed in.
   EXPECT_NEAR(stamped, now, 1.0 / 24);
-  TOrgansList reread(path);
+  Course reread(path);
   EXPECT_EQ(reread.Entry(0)->SessionDates[0], stamped);
 }
 

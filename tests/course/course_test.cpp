@@ -28,8 +28,8 @@ const double kNegativeNan = std::bit_cast<double>(std::uint64_t{0xFFF0'0000'0000
 
 // An entry with every field set to a value of its own, doubles included that
 // only a bit-exact copy preserves.
-std::unique_ptr<TOrganObj> MakeFullEntry(std::string name, int seed) {
-  auto e = std::make_unique<TOrganObj>(std::move(name), -0.0, kQuietNanWithPayload, 1.0 / 3 + seed);
+std::unique_ptr<CourseEntry> MakeFullEntry(std::string name, int seed) {
+  auto e = std::make_unique<CourseEntry>(std::move(name), -0.0, kQuietNanWithPayload, 1.0 / 3 + seed);
   for (int p = 0; p < 3; ++p) {
     e->Phases[p].Value = -1000 * (p + 1) - seed;
     e->Phases[p].Colour = static_cast<std::uint16_t>(1279 - p - seed);
@@ -47,7 +47,7 @@ std::unique_ptr<TOrganObj> MakeFullEntry(std::string name, int seed) {
   return e;
 }
 
-void ExpectSameEntry(const TOrganObj& a, const TOrganObj& b, bool withTexts) {
+void ExpectSameEntry(const CourseEntry& a, const CourseEntry& b, bool withTexts) {
   EXPECT_EQ(a.Name, b.Name);
   EXPECT_EQ(Bits(a.Aux1), Bits(b.Aux1));
   EXPECT_EQ(Bits(a.Aux2), Bits(b.Aux2));
@@ -68,8 +68,8 @@ void ExpectSameEntry(const TOrganObj& a, const TOrganObj& b, bool withTexts) {
 // A course at `dir/name` (which does not exist yet) filled in memory: a plain
 // entry, the spiritual-therapy entry with three texts, and for .arc4 the year
 // shift and the trailer entry.
-std::unique_ptr<TOrgansList> MakeFullCourse(const std::filesystem::path& path) {
-  auto course = std::make_unique<TOrgansList>(path);
+std::unique_ptr<Course> MakeFullCourse(const std::filesystem::path& path) {
+  auto course = std::make_unique<Course>(path);
   course->Title = "\xCA\xF3\xF0\xF1 1";  // "Курс 1"
   course->YearShift = -12.5;
   course->Items.push_back(MakeFullEntry("\xCF\xE5\xF7\xE5\xED\xFC", 0));  // "Печень"
@@ -80,7 +80,7 @@ std::unique_ptr<TOrgansList> MakeFullCourse(const std::filesystem::path& path) {
   course->Items.push_back(std::move(spiritual));
   course->Items.push_back(MakeFullEntry("", 2));
   if (IsArc4Path(path)) {
-    course->ExtraBlock = std::make_unique<TOrganObj>("Luxe", 0, 0, 0);
+    course->ExtraBlock = std::make_unique<CourseEntry>("Luxe", 0, 0, 0);
     course->ExtraBlock->Phases = {PhaseSpec{300, 640, {1, 2}}, PhaseSpec{-5, 0, {0xFF, 0}},
                                   PhaseSpec{std::numeric_limits<std::int32_t>::min(), 65535, {7, 9}}};
     for (int i = 0; i < kValueBlockSize; ++i) {
@@ -99,7 +99,7 @@ TEST_P(RoundTrip, EveryFieldReadsBackBitExact) {
   written->SetSavePath(path);
   ASSERT_TRUE(written->Save());
 
-  TOrgansList read(path);
+  Course read(path);
   ASSERT_EQ(read.LastLoadResult, LoadResult::Ok);
   EXPECT_EQ(read.Title, written->Title);
   const bool arc4 = IsArc4Path(path);
@@ -146,9 +146,9 @@ TEST(CourseWriter, FileSizesFollowTheLayoutOfTheSourceKind) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TOrgansList course(dir / c.name);
-    course.Items.push_back(std::make_unique<TOrganObj>("One", 0, 0, 0));
-    course.Items.push_back(std::make_unique<TOrganObj>("Two", 0, 0, 0));
+    Course course(dir / c.name);
+    course.Items.push_back(std::make_unique<CourseEntry>("One", 0, 0, 0));
+    course.Items.push_back(std::make_unique<CourseEntry>("Two", 0, 0, 0));
     course.SetSavePath(dir / c.name);
     ASSERT_TRUE(course.Save());
     const Bytes bytes = ReadAll(dir / c.name);
@@ -161,7 +161,7 @@ TEST(CourseWriter, FileSizesFollowTheLayoutOfTheSourceKind) {
 
 TEST(CourseWriter, LayoutFollowsSourcePathNotSavePath) {
   TempDir dir;
-  TOrgansList course(dir / "a.dat4");
+  Course course(dir / "a.dat4");
   course.SetSavePath(dir / "b.arc4");
   ASSERT_TRUE(course.Save());
   EXPECT_EQ(ReadAll(dir / "b.arc4").size(), 109u);
@@ -169,8 +169,8 @@ TEST(CourseWriter, LayoutFollowsSourcePathNotSavePath) {
 
 TEST(CourseWriter, SpiritualTextsFollowTheRecord) {
   TempDir dir;
-  TOrgansList course(dir / "a.dat4");
-  auto e = std::make_unique<TOrganObj>(SpiritualBlockName, 0, 0, 0);
+  Course course(dir / "a.dat4");
+  auto e = std::make_unique<CourseEntry>(SpiritualBlockName, 0, 0, 0);
   e->AddText(u"\u0416z");
   e->AddText(u"");
   e->AddText(u"");
@@ -181,7 +181,7 @@ TEST(CourseWriter, SpiritualTextsFollowTheRecord) {
   EXPECT_EQ(tail, (Bytes{2, 0, 0, 0, 0x16, 0x04, 'z', 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
   // Slots never filled are written as empty texts too.
-  course.Items[0] = std::make_unique<TOrganObj>(SpiritualBlockName, 0, 0, 0);
+  course.Items[0] = std::make_unique<CourseEntry>(SpiritualBlockName, 0, 0, 0);
   const Bytes none = EncodeCourse(course, false);
   EXPECT_EQ(Bytes(none.begin() + 109 + 725, none.end()), Bytes(12, 0));
 }
@@ -207,15 +207,15 @@ TEST(CourseWriter, SpiritualNameIsMatchedWithoutRegardToCase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Cp1251ToUtf8(c.name));
     EXPECT_EQ(IsSpiritualBlock(c.name), c.spiritual);
-    TOrgansList course("");
-    auto e = std::make_unique<TOrganObj>(c.name, 0, 0, 0);
+    Course course("");
+    auto e = std::make_unique<CourseEntry>(c.name, 0, 0, 0);
     e->AddText(u"ab");
     course.Items.push_back(std::move(e));
     const Bytes bytes = EncodeCourse(course, false);
     EXPECT_EQ(bytes.size(), 109u + 725 + (c.spiritual ? 4 + 4 + 4 + 4 : 0));
 
     MemoryByteSource source(bytes);
-    TOrgansList read("");
+    Course read("");
     ASSERT_EQ(DecodeCourse(source, false, read), LoadResult::Ok);
     EXPECT_EQ(read.Items.at(0)->TextCount, c.spiritual ? 3 : 0);
   }
@@ -238,7 +238,7 @@ TEST(CourseWriter, FixedBytesAreWrittenWhateverTheFileHeld) {
   b.U8(t + 700, 0x66);
   WriteAll(dir / "c.arc4", b.bytes);
 
-  TOrgansList course(dir / "c.arc4");
+  Course course(dir / "c.arc4");
   ASSERT_EQ(course.LastLoadResult, LoadResult::Ok);
   const Bytes out = EncodeCourse(course, true);
   ASSERT_EQ(out.size(), 117u + 725 + 725 + (4 + 8) + 4 + 4 + 1045);
@@ -265,9 +265,9 @@ TEST(CourseWriter, LongTitleAndNameAreCutTo100Characters) {
   const std::string longText(150, 'Q');
   for (bool arc4 : {false, true}) {
     SCOPED_TRACE(arc4);
-    TOrgansList course("");
+    Course course("");
     course.Title = longText;
-    course.Items.push_back(std::make_unique<TOrganObj>(longText, 0, 0, 0));
+    course.Items.push_back(std::make_unique<CourseEntry>(longText, 0, 0, 0));
     const Bytes bytes = EncodeCourse(course, arc4);
     const std::size_t title = arc4 ? 16 : 8;
     const std::size_t name = (arc4 ? 117 : 109) + 570;
@@ -276,7 +276,7 @@ TEST(CourseWriter, LongTitleAndNameAreCutTo100Characters) {
       EXPECT_EQ(std::count(bytes.begin() + at + 1, bytes.begin() + at + 101, 'Q'), 100);
     }
     MemoryByteSource source(bytes);
-    TOrgansList read("");
+    Course read("");
     ASSERT_EQ(DecodeCourse(source, arc4, read), LoadResult::Ok);
     EXPECT_EQ(read.Title, longText.substr(0, 100));
     EXPECT_EQ(read.Items.at(0)->Name, longText.substr(0, 100));
@@ -284,12 +284,12 @@ TEST(CourseWriter, LongTitleAndNameAreCutTo100Characters) {
 }
 
 TEST(CourseWriter, Arc4CourseWithoutTrailerEntryStaysValid) {
-  TOrgansList course("");
+  Course course("");
   const Bytes bytes = EncodeCourse(course, true);
   ASSERT_EQ(bytes.size(), 117u + 1045);
   EXPECT_EQ(std::count(bytes.begin() + 117 + 671, bytes.end(), 0), 24 + 30 + 320);
   MemoryByteSource source(bytes);
-  TOrgansList read("");
+  Course read("");
   ASSERT_EQ(DecodeCourse(source, true, read), LoadResult::Ok);
   ASSERT_NE(read.ExtraBlock, nullptr);
   EXPECT_EQ(read.ExtraBlock->Phases, (std::array<PhaseSpec, 3>{}));
@@ -317,7 +317,7 @@ TEST(CourseReader, CapitalisedArc4IsReadWithTheShortLayout) {
   b.Header(1, "Short");
   b.Record("E", 4);
   WriteAll(dir / "c.ARC4", b.bytes);
-  TOrgansList course(dir / "c.ARC4");
+  Course course(dir / "c.ARC4");
   ASSERT_EQ(course.LastLoadResult, LoadResult::Ok);
   EXPECT_EQ(course.Title, "Short");
   EXPECT_EQ(course.ExtraBlock, nullptr);
@@ -335,7 +335,7 @@ TEST(CourseReader, CountZeroGivesNoEntries) {
       b.Header(0, "Empty");
     }
     MemoryByteSource source(b.bytes);
-    TOrgansList course("");
+    Course course("");
     EXPECT_EQ(DecodeCourse(source, arc4, course), LoadResult::Ok);
     EXPECT_EQ(course.Title, "Empty");
     EXPECT_EQ(course.EntryCount(), 0);
@@ -358,7 +358,7 @@ TEST(CourseReader, WrongMarkLeavesTheCourseAsConstructed) {
       b.Record("E", 3);
       b.Zeros(1045);
       WriteAll(dir / name, b.bytes);
-      TOrgansList course(dir / name);
+      Course course(dir / name);
       EXPECT_EQ(course.LastLoadResult, LoadResult::BadMark);
       EXPECT_TRUE(course.Title.empty());
       EXPECT_TRUE(course.Items.empty());
@@ -370,12 +370,12 @@ TEST(CourseReader, WrongMarkLeavesTheCourseAsConstructed) {
 
 TEST(CourseReader, MissingAndLockedFiles) {
   TempDir dir;
-  TOrgansList missing(dir / "none.dat4");
+  Course missing(dir / "none.dat4");
   EXPECT_EQ(missing.LastLoadResult, LoadResult::Missing);
 
   // A folder is not a course file.
   std::filesystem::create_directory(dir / "folder.dat4");
-  TOrgansList folder(dir / "folder.dat4");
+  Course folder(dir / "folder.dat4");
   EXPECT_EQ(folder.LastLoadResult, LoadResult::Missing);
 
   ByteBuilder b;
@@ -385,7 +385,7 @@ TEST(CourseReader, MissingAndLockedFiles) {
   const int fd = ::open((dir / "l.dat4").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  TOrgansList locked(dir / "l.dat4");
+  Course locked(dir / "l.dat4");
   EXPECT_EQ(locked.LastLoadResult, LoadResult::Unopenable);
   EXPECT_TRUE(locked.Items.empty());
   ::close(fd);
@@ -406,11 +406,11 @@ TEST(CourseReader, EntryHandsOutTheFirst256Positions) {
     b.Record("E" + std::to_string(i), i);
   }
   MemoryByteSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   EXPECT_EQ(course.EntryCount(), 300);
   for (unsigned i = 0; i < 300; ++i) {
-    const TOrganObj* e = course.Entry(i);
+    const CourseEntry* e = course.Entry(i);
     if (i <= 255) {
       ASSERT_NE(e, nullptr) << i;
       EXPECT_EQ(e->SessionCount, static_cast<std::int32_t>(i));
@@ -448,7 +448,7 @@ TEST(CourseReader, LengthByteAbove100ReadsTheWholeField) {
   b.U8(r + 570, 255);
   b.U8(r + 671, 9);  // first byte after the name field: phase 1's value
   MemoryByteSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   EXPECT_EQ(course.Title, std::string(100, 'T'));
   EXPECT_EQ(course.Items.at(0)->Name, std::string(100, 'N'));
@@ -462,11 +462,11 @@ TEST(CourseReader, HostileTextLengthDoesNotAllocateAndEndsTheRead) {
   b.AppendI32(0x7FFFFFFF);
   b.AppendUtf16(u"xyz");
   WatchedSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   EXPECT_LE(source.m_largestAsk, b.bytes.size());
   ASSERT_EQ(course.Items.size(), 2u);
-  const TOrganObj& e = *course.Items[0];
+  const CourseEntry& e = *course.Items[0];
   EXPECT_EQ(e.TextCount, 1);
   EXPECT_EQ(e.Texts[0], u"xyz");
   // The second record lies wholly past the end: present, and zero.
@@ -480,7 +480,7 @@ TEST(CourseReader, HugeTextCountOnAShortFileStopsAtItsEnd) {
   b.Record(SpiritualBlockName, 1, /*textCount=*/0x7FFFFFFF);
   b.AppendText(u"a");
   WatchedSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   EXPECT_EQ(course.Items.at(0)->TextCount, 1);
   EXPECT_LT(source.m_reads, 100u);
@@ -510,7 +510,7 @@ TEST(CourseReader, TextLengthsAndCountsOutsideTheUsualRange) {
     }
     b.Record("After", 42);
     MemoryByteSource source(b.bytes);
-    TOrgansList course("");
+    Course course("");
     ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
     EXPECT_EQ(course.Items.at(0)->TextCount, c.textCount);
     EXPECT_EQ(course.Items.at(1)->Name, "After");
@@ -527,10 +527,10 @@ TEST(CourseReader, TextsPastTheThirdAreReadPastAndDropped) {
   }
   b.Record("Next", 7);
   MemoryByteSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   ASSERT_EQ(course.Items.size(), 2u);
-  const TOrganObj& e = *course.Items[0];
+  const CourseEntry& e = *course.Items[0];
   EXPECT_EQ(e.TextCount, 3);
   EXPECT_EQ(e.Texts, (std::array<std::u16string, 3>{u"a", u"bb", u"ccc"}));
   EXPECT_EQ(course.Items[1]->Name, "Next");
@@ -560,7 +560,7 @@ TEST(CourseReader, TruncatedFileReadsMissingBytesAsZero) {
     SCOPED_TRACE(c.what);
     const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.keep));
     WatchedSource source(cut);
-    TOrgansList course("");
+    Course course("");
     ASSERT_EQ(DecodeCourse(source, true, course), LoadResult::Ok);
     ASSERT_EQ(course.Items.size(), 3u);  // as many as the header says
     ASSERT_NE(course.ExtraBlock, nullptr);
@@ -576,9 +576,9 @@ TEST(CourseReader, TruncatedFileReadsMissingBytesAsZero) {
   // Cut inside record 0: the fields before the cut survive, the rest is zero.
   const Bytes cut(bytes.begin(), bytes.begin() + 117 + 600);
   MemoryByteSource source(cut);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, true, course), LoadResult::Ok);
-  const TOrganObj& first = *course.Items[0];
+  const CourseEntry& first = *course.Items[0];
   EXPECT_EQ(Bits(first.Aux1), Bits(-0.0));
   for (int i = 0; i < kSessionSlots; ++i) {
     EXPECT_EQ(Bits(first.SessionDates[i]), Bits(full->Items[0]->SessionDates[i]));
@@ -593,7 +593,7 @@ TEST(CourseReader, TruncatedFileReadsMissingBytesAsZero) {
   // a unit with a zero high half), and the read ends.
   const Bytes inText(bytes.begin(), bytes.begin() + 117 + 2 * 725 + 9);
   MemoryByteSource textSource(inText);
-  TOrgansList cutText("");
+  Course cutText("");
   ASSERT_EQ(DecodeCourse(textSource, true, cutText), LoadResult::Ok);
   EXPECT_EQ(cutText.Items[1]->TextCount, 1);
   EXPECT_EQ(cutText.Items[1]->Texts[0], u"\u041F\u0435\u0040");
@@ -602,7 +602,7 @@ TEST(CourseReader, TruncatedFileReadsMissingBytesAsZero) {
   // A file shorter than the mark is no course.
   const Bytes tiny(bytes.begin(), bytes.begin() + 5);
   MemoryByteSource tinySource(tiny);
-  TOrgansList none("");
+  Course none("");
   EXPECT_EQ(DecodeCourse(tinySource, true, none), LoadResult::BadMark);
 }
 
@@ -613,14 +613,14 @@ TEST(CourseReader, OddByteAtTheEndOfATextReadsAsAUnitWithAZeroHalf) {
   b.AppendI32(4);
   b.bytes.insert(b.bytes.end(), {'a', 0, 'b'});
   MemoryByteSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   EXPECT_EQ(course.Items.at(0)->Texts[0], u"ab");
 }
 
 TEST(CourseSave, EmptySavePathWritesNothing) {
   TempDir dir;
-  TOrgansList course(dir / "a.dat4");
+  Course course(dir / "a.dat4");
   EXPECT_FALSE(course.Save());
   course.SetAutoSave(true);
   EXPECT_TRUE(course.AutoSave());
@@ -635,7 +635,7 @@ TEST(CourseSave, FailedWriteLeavesTheOldFileWhole) {
   ASSERT_TRUE(course->Save());
   const Bytes before = ReadAll(path);
 
-  course->Items.push_back(std::make_unique<TOrganObj>("Added", 1, 2, 3));
+  course->Items.push_back(std::make_unique<CourseEntry>("Added", 1, 2, 3));
   course->Title = "Changed";
   const std::size_t failAfter[] = {0, 1, 117, 2000, before.size()};
   for (std::size_t after : failAfter) {
@@ -660,7 +660,7 @@ TEST(CourseSave, FailedWriteLeavesTheOldFileWhole) {
 TEST(CourseSave, SetSavePathCreatesTheMissingFolders) {
   TempDir dir;
   const auto fallback = dir / "out" / "01022024";
-  TOrgansList course(dir / "in" / "a.dat4", fallback);
+  Course course(dir / "in" / "a.dat4", fallback);
   const auto target = dir / "deep" / "er" / "a.dat4";
   course.SetSavePath(target);
   EXPECT_EQ(course.SavePath, target);
@@ -675,12 +675,12 @@ TEST(CourseSave, SetSavePathCreatesTheMissingFolders) {
 }
 
 TEST(OrganEntry, TextSlots) {
-  TOrganObj e("N", 1.5, 2.5, 3.5);
+  CourseEntry e("N", 1.5, 2.5, 3.5);
   EXPECT_EQ(e.Aux1, 1.5);
   EXPECT_EQ(e.Aux2, 2.5);
   EXPECT_EQ(e.Aux3, 3.5);
   EXPECT_EQ(e.SessionCount, 0);
-  EXPECT_EQ(TOrganObj::TextSlotCount(), 3);
+  EXPECT_EQ(CourseEntry::TextSlotCount(), 3);
   EXPECT_EQ(e.AddText(u"one"), 1);
   EXPECT_EQ(e.AddText(u"two"), 2);
   std::u16string out = u"keep";

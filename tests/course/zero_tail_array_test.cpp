@@ -187,7 +187,7 @@ Bytes CourseWithDates() {
 TEST(CourseSlots, ReadingStoresOnlyTheNonZeroFrontAndWritingAddsNothing) {
   const Bytes bytes = CourseWithDates();
   MemoryByteSource source(bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, false, course), LoadResult::Ok);
   ASSERT_EQ(course.Items.size(), 3u);
   EXPECT_TRUE(course.Items[0]->SessionDates.Stored().empty());
@@ -212,7 +212,7 @@ TEST(CourseSlots, AFreshArc4CourseStoresNoDatesAndNoValueBlock) {
   b.Record("B", 10);
   b.Zeros(1045);
   MemoryByteSource source(b.bytes);
-  TOrgansList course("");
+  Course course("");
   ASSERT_EQ(DecodeCourse(source, true, course), LoadResult::Ok);
   for (const auto& e : course.Items) {
     EXPECT_TRUE(e->SessionDates.Stored().empty());
@@ -224,12 +224,12 @@ TEST(CourseSlots, AFreshArc4CourseStoresNoDatesAndNoValueBlock) {
 }
 
 TEST(CourseSlots, StampingStoresOnlyUpToTheStampedSlot) {
-  TOrganObj e("E", 0, 0, 0);
+  CourseEntry e("E", 0, 0, 0);
   e.SessionCount = 10;
   ASSERT_TRUE(StampSession(e, 46360.5));
   EXPECT_EQ(e.SessionDates.Stored().size(), 1u);
   // An entry with no slot it may fill is looked at, not grown.
-  TOrganObj none("N", 0, 0, 0);
+  CourseEntry none("N", 0, 0, 0);
   none.SessionCount = -1;
   ASSERT_FALSE(StampSession(none, 46360.5));
   EXPECT_TRUE(none.SessionDates.Stored().empty());

@@ -11,24 +11,24 @@ using tests::ReadFile;
 using tests::TempDir;
 using tests::WriteFile;
 
-TEST(TLangProg, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {
+TEST(MessageTable, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {
   TempDir dir;
   const auto ini = dir / "varnel.ini";
-  TLangProg lang(ini);
+  MessageTable lang(ini);
   EXPECT_EQ(lang.CurrentLanguage(), 0);
   EXPECT_EQ(lang.MessageText(14), "");
   platform::IniFile check(ini);
   EXPECT_EQ(check.ReadString("Langs", "ActiveLang", "missing"), "0");
 }
 
-TEST(TLangProg, LooksUpTheActiveLanguageSection) {
+TEST(MessageTable, LooksUpTheActiveLanguageSection) {
   TempDir dir;
   const auto ini = dir / "varnel.ini";
   WriteFile(ini,
             "[langs]\r\nactivelang=1\r\n"
             "[0]\r\n14=zero\r\n"
             "[1]\r\n014=padded\r\n14=course complete\r\n8=a=b=c\r\n");
-  TLangProg lang(ini);
+  MessageTable lang(ini);
   EXPECT_EQ(lang.CurrentLanguage(), 1);
   struct Case { int number; const char* text; };
   const Case cases[] = {
@@ -40,38 +40,38 @@ TEST(TLangProg, LooksUpTheActiveLanguageSection) {
   for (const Case& c : cases) EXPECT_EQ(lang.MessageText(c.number), c.text) << c.number;
 }
 
-TEST(TLangProg, StoredLanguageIsWrittenBackInDecimalAtEveryStart) {
+TEST(MessageTable, StoredLanguageIsWrittenBackInDecimalAtEveryStart) {
   TempDir dir;
   const auto ini = dir / "varnel.ini";
   WriteFile(ini, "[Langs]\nActiveLang=0x1\n[1]\n9=last: \n");
-  TLangProg lang(ini);
+  MessageTable lang(ini);
   EXPECT_EQ(lang.MessageText(9), "last:");
   EXPECT_EQ(ReadFile(ini), "[Langs]\nActiveLang=1\n[1]\n9=last: \n");
 }
 
-TEST(TLangProg, LanguageTenSwitchesNothingAndWritesNothing) {
+TEST(MessageTable, LanguageTenSwitchesNothingAndWritesNothing) {
   TempDir dir;
   const auto ini = dir / "varnel.ini";
   const std::string content = "[Langs]\nActiveLang=10\n[10]\n14=never\n";
   WriteFile(ini, content);
-  TLangProg lang(ini);
+  MessageTable lang(ini);
   EXPECT_EQ(lang.MessageText(14), "");
   EXPECT_EQ(ReadFile(ini), content);
 }
 
-TEST(TLangProg, Windows1251IniTextComesBackAsUtf8) {
+TEST(MessageTable, Windows1251IniTextComesBackAsUtf8) {
   TempDir dir;
   const auto ini = dir / "varnel.ini";
   WriteFile(ini, "[Langs]\nActiveLang=0\n[0]\n15=\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5\n");
-  TLangProg lang(ini);
+  MessageTable lang(ini);
   EXPECT_EQ(lang.MessageText(15), "Внимание");
 }
 
-TEST(TLangProg, UnwritableIniStopsStartUpWithAnErrorNamingTheFile) {
+TEST(MessageTable, UnwritableIniStopsStartUpWithAnErrorNamingTheFile) {
   TempDir dir;
   const auto ini = dir / "no-such-folder" / "varnel.ini";
   try {
-    TLangProg lang(ini);
+    MessageTable lang(ini);
     FAIL() << "expected an error";
   } catch (const platform::IniError& e) {
     EXPECT_NE(std::string(e.what()).find(ini.string()), std::string::npos) << e.what();
@@ -84,13 +84,13 @@ TEST(IniPathFor, ReplacesOrAppendsTheExtension) {
 }
 
 TEST(ProcessWideTable, MessageTextIsEmptyWithoutATable) {
-  DestroyLangProg();
+  DestroyMessageTable();
   EXPECT_EQ(MessageText(0), "");
   TempDir dir;
   WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n0=hello\n");
-  CreateLangProg(dir / "v.ini");
+  CreateMessageTable(dir / "v.ini");
   EXPECT_EQ(MessageText(0), "hello");
-  DestroyLangProg();
+  DestroyMessageTable();
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace varnel::tests {
 namespace {
 
 // An entry with `done` sessions taken of `count`, and three phase values.
-std::unique_ptr<TOrganObj> Entry(int done, int count, std::array<std::int32_t, 3> values = {30, 30, 30}) {
-  auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+std::unique_ptr<CourseEntry> Entry(int done, int count, std::array<std::int32_t, 3> values = {30, 30, 30}) {
+  auto entry = std::make_unique<CourseEntry>("e", 0, 0, 0);
   entry->SessionCount = count;
   for (int s = 0; s < done; ++s) entry->SessionDates[std::size_t(s)] = 46000.0 + s;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -20,9 +20,9 @@ std::unique_ptr<TOrganObj> Entry(int done, int count, std::array<std::int32_t, 3
   return entry;
 }
 
-std::unique_ptr<TOrgansList> Course(const char* name,
+std::unique_ptr<Course> CourseOf(const char* name,
                                     const std::vector<std::pair<int, int>>& doneOfCount) {
-  auto course = std::make_unique<TOrgansList>(name);
+  auto course = std::make_unique<Course>(name);
   course->Items.clear();
   for (const auto& [done, count] : doneOfCount) course->Items.push_back(Entry(done, count));
   return course;
@@ -48,7 +48,7 @@ TEST(LaunchPlan, ChoosesTheFirstDueEntryAndSumsWhatWasTakenUpToIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const LaunchPlan plan = PlanLaunch(*Course("c.dat4", c.entries));
+    const LaunchPlan plan = PlanLaunch(*CourseOf("c.dat4", c.entries));
     EXPECT_EQ(plan.chosenIndex, c.chosen);
     EXPECT_EQ(plan.playedIndex, c.played);
     EXPECT_EQ(plan.doneSum, c.doneSum);
@@ -73,7 +73,7 @@ TEST(LaunchPlan, PhaseValuesGiveTwoThirdsAndARateBelowFour) {
     EXPECT_EQ(TwoThirdsDuration(c.value), c.duration);
     EXPECT_EQ(RateForDuration(c.duration), c.rate);
   }
-  TOrgansList course("c.tk6");
+  Course course("c.tk6");
   course.Items.clear();
   course.Items.push_back(Entry(1, 5, {10, 180, 600}));
   const LaunchPlan plan = PlanLaunch(course);
@@ -88,11 +88,11 @@ TEST(LaunchPlan, PhaseValuesGiveTwoThirdsAndARateBelowFour) {
 
 TEST(LaunchPlan, Arc4SpecialSessionsPlayTheExtraBlockWhole) {
   const auto makeArc4 = [](int done, const char* name) {
-    auto course = std::make_unique<TOrgansList>(name);
+    auto course = std::make_unique<Course>(name);
     course->YearShift = 3.7;
     course->Items.clear();
     course->Items.push_back(Entry(done, 20, {30, 30, 30}));
-    course->ExtraBlock = std::make_unique<TOrganObj>();
+    course->ExtraBlock = std::make_unique<CourseEntry>();
     course->ExtraBlock->Phases[0] = {90, 7, {}};
     course->ExtraBlock->Phases[1] = {70000, 8, {}};  // low 16 bits: 4464
     course->ExtraBlock->Phases[2] = {5, 9, {}};
@@ -120,7 +120,7 @@ TEST(LaunchPlan, Arc4SpecialSessionsPlayTheExtraBlockWhole) {
 }
 
 TEST(LaunchPlan, ACourseWithoutEntriesHasNothingToPlay) {
-  TOrgansList course("empty.dat4");
+  Course course("empty.dat4");
   course.Items.clear();
   const LaunchPlan plan = PlanLaunch(course);
   EXPECT_EQ(plan.playedIndex, -1);

@@ -253,7 +253,7 @@ class MonitorStressTest : public ::testing::Test {
     app.ProcessMessages();
   }
 
-  MonitorServices Services() {
+  SessionDisplayServices Services() {
     auto graphics = [this]() -> std::unique_ptr<platform::Graphics> {
       return std::make_unique<platform::SoftwareGraphics>(
           std::vector<std::vector<platform::DisplayMode>>{
@@ -296,7 +296,7 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
     SCOPED_TRACE(what);
     watchdog.Arm(what);
 
-    auto monitor = std::make_unique<TMonitor1>(app, Services());
+    auto monitor = std::make_unique<SessionDisplayWindow>(app, Services());
     PhaseEngine& engine = monitor->Engine();
     engine.Inputs.durations = session.durations;
     engine.Inputs.rates = session.rates;
@@ -316,7 +316,7 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
         escapeAt = Clock::now() + session.escapeDelay;
       }
       if (escapeAt && Clock::now() >= *escapeAt) {
-        monitor->FormKeyDown(kEscapeKey);
+        monitor->OnKeyDown(kEscapeKey);
         escaped = true;
       }
       // Also after the key: the loop's turn runs the tasks posted meanwhile,

@@ -50,8 +50,8 @@ std::vector<std::string> Rows(const platform::ListBox& list) {
 
 class FileCommandsTest : public tests::MainFormTest {
  protected:
-  TForm1& OpenWithDoubles() {
-    TForm1& f = Open();
+  MainWindow& OpenWithDoubles() {
+    MainWindow& f = Open();
     chooser.form = &f;
     f.Files.chooser = &chooser;
     f.Files.desktopDir = [this] { return Desktop().string(); };
@@ -65,8 +65,8 @@ class FileCommandsTest : public tests::MainFormTest {
     tests::MakeCourse(Desktop() / relative, title);
     return Desktop() / relative;
   }
-  void PressAdd() { ClickCentre(form->AddBtn); }
-  void PressDelete() { ClickCentre(form->DelBtn); }
+  void PressAdd() { ClickCentre(form->addButton); }
+  void PressDelete() { ClickCentre(form->deleteButton); }
   const platform::MessageBoxRequest& OnlyBox() const {
     EXPECT_EQ(system.boxes.Shown().size(), 1u);
     return system.boxes.Shown().back().request;
@@ -80,7 +80,7 @@ TEST_F(FileCommandsTest, AddMovesTheChosenCourseIntoInUntil24AreListed) {
   for (int i = 0; i < 23; ++i) {
     tests::MakeCourse(In() / ("c" + std::to_string(i) + ".dat4"), "old");
   }
-  TForm1& f = OpenWithDoubles();
+  MainWindow& f = OpenWithDoubles();
   const fs::path offered = Offered("new.dat4", "new");
   chooser.answers.push_back(offered);
   PressAdd();
@@ -95,8 +95,8 @@ TEST_F(FileCommandsTest, AddMovesTheChosenCourseIntoInUntil24AreListed) {
   EXPECT_TRUE(f.Enabled());
   EXPECT_FALSE(fs::exists(offered));
   EXPECT_TRUE(fs::exists(In() / "new.dat4"));
-  EXPECT_EQ(f.PL.Count(), 24);
-  EXPECT_EQ(f.PL.ItemIndex(), 0);
+  EXPECT_EQ(f.courseList.Count(), 24);
+  EXPECT_EQ(f.courseList.ItemIndex(), 0);
 
   // 24 listed: Add does nothing at all.
   chooser.answers.push_back(Offered("more.dat4", "more"));
@@ -117,7 +117,7 @@ TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameNameWhateverItsCase) {
     EmptyIn();
     tests::MakeCourse(In() / c.present, "before");
     tests::MakeCourse(In() / "other.dat4", "other");
-    TForm1& f = OpenWithDoubles();
+    MainWindow& f = OpenWithDoubles();
     system.boxes.ClearLog();
     chooser.answers.push_back(Offered(c.added, "after"));
     PressAdd();
@@ -130,7 +130,7 @@ TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameNameWhateverItsCase) {
     std::sort(files.begin(), files.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
-    std::vector<std::string> rows = Rows(f.PL);
+    std::vector<std::string> rows = Rows(f.courseList);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{"after", "other"}));
     EXPECT_TRUE(system.boxes.Shown().empty());
@@ -141,25 +141,25 @@ TEST_F(FileCommandsTest, OnlyTheNameOfTheChosenPathLandsInTheCourseFolder) {
   fs::remove_all(In());
   const fs::path in = dir / "in";  // matched without regard to case
   fs::create_directories(in);
-  TForm1& f = OpenWithDoubles();
+  MainWindow& f = OpenWithDoubles();
   Offered("deep/x.dat4", "x");
   chooser.answers.push_back(Desktop() / "deep" / ".." / "deep" / "x.dat4");
   PressAdd();
   EXPECT_TRUE(fs::exists(in / "x.dat4"));
   EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 1);
-  EXPECT_EQ(Rows(f.PL), std::vector<std::string>{"x"});
+  EXPECT_EQ(Rows(f.courseList), std::vector<std::string>{"x"});
 }
 
 TEST_F(FileCommandsTest, AddCancelledRebuildsNothing) {
   tests::MakeCourse(In() / "a.dat4", "a");
   tests::MakeCourse(In() / "b.tk6", "b");
-  TForm1& f = OpenWithDoubles();
-  ClickRow(f.PL, 1);
+  MainWindow& f = OpenWithDoubles();
+  ClickRow(f.courseList, 1);
   tests::MakeCourse(In() / "c.dat4", "c");  // a rebuild would list it
   PressAdd();
   EXPECT_EQ(chooser.requests.size(), 1u);
-  EXPECT_EQ(f.PL.Count(), 2);
-  EXPECT_EQ(f.PL.ItemIndex(), 1);
+  EXPECT_EQ(f.courseList.Count(), 2);
+  EXPECT_EQ(f.courseList.ItemIndex(), 1);
   EXPECT_TRUE(f.Enabled());
 }
 
@@ -170,7 +170,7 @@ TEST_F(FileCommandsTest, AFailedMoveAsksAndTriesOnceMoreOnYes) {
     fs::remove_all(Desktop());
     fs::create_directories(In());
     system.boxes.ClearLog();
-    TForm1& f = OpenWithDoubles();
+    MainWindow& f = OpenWithDoubles();
     tests::MakeCourse(In() / "other.tk6", "other");  // listed once rebuilt
     // Not there at the first try; there by the time the user answers.
     const fs::path late = Desktop() / "late.dat4";
@@ -190,13 +190,13 @@ TEST_F(FileCommandsTest, AFailedMoveAsksAndTriesOnceMoreOnYes) {
     const bool yes = answer == MessageResult::Yes;
     EXPECT_EQ(fs::exists(In() / "late.dat4"), yes);
     EXPECT_EQ(fs::exists(late), !yes);
-    EXPECT_EQ(f.PL.Count(), yes ? 2 : 1);
+    EXPECT_EQ(f.courseList.Count(), yes ? 2 : 1);
   }
 }
 
 TEST_F(FileCommandsTest, AMissingChooserReachesTheDefaultReportAndFreesTheWindow) {
   tests::MakeCourse(In() / "a.dat4", "a");
-  TForm1& f = OpenWithDoubles();
+  MainWindow& f = OpenWithDoubles();
   chooser.failure = "The file chooser (zenity) is not installed.";
   PressAdd();
   EXPECT_EQ(OnlyBox().text, "The file chooser (zenity) is not installed.");
@@ -211,8 +211,8 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
     tests::MakeCourse(In() / "a.dat4", "a");
     tests::MakeCourse(In() / "b.tk6", "b");
     system.boxes.ClearLog();
-    TForm1& f = OpenWithDoubles();
-    ClickRow(f.PL, 1);
+    MainWindow& f = OpenWithDoubles();
+    ClickRow(f.courseList, 1);
     system.boxes.Answer(answer);
     PressDelete();
 
@@ -224,13 +224,13 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
     EXPECT_TRUE(box.systemModal);
     if (answer == MessageResult::Yes) {
       EXPECT_FALSE(fs::exists(In() / "b.tk6"));
-      EXPECT_EQ(Rows(f.PL), std::vector<std::string>{"a"});
-      EXPECT_EQ(f.PL.ItemIndex(), 0);
+      EXPECT_EQ(Rows(f.courseList), std::vector<std::string>{"a"});
+      EXPECT_EQ(f.courseList.ItemIndex(), 0);
       EXPECT_EQ(f.CurrentTitle, "a");
     } else {
       EXPECT_TRUE(fs::exists(In() / "b.tk6"));
-      EXPECT_EQ(f.PL.Count(), 2);
-      EXPECT_EQ(f.PL.ItemIndex(), 1);
+      EXPECT_EQ(f.courseList.Count(), 2);
+      EXPECT_EQ(f.courseList.ItemIndex(), 1);
       EXPECT_EQ(f.CurrentTitle, "b");
     }
   }
@@ -238,7 +238,7 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
 
 TEST_F(FileCommandsTest, AFailedDeletionIsReportedAndTheListStillRebuilt) {
   tests::MakeCourse(In() / "gone.dat4", "gone");
-  TForm1& f = OpenWithDoubles();
+  MainWindow& f = OpenWithDoubles();
   fs::remove(In() / "gone.dat4");
   system.boxes.Answer(MessageResult::Yes);
   PressDelete();
@@ -250,36 +250,36 @@ TEST_F(FileCommandsTest, AFailedDeletionIsReportedAndTheListStillRebuilt) {
   EXPECT_EQ(failed.icon, MessageIcon::Error);
   EXPECT_EQ(failed.buttons, MessageButtons::Ok);
   EXPECT_TRUE(failed.systemModal);
-  EXPECT_EQ(f.PL.Count(), 0);
+  EXPECT_EQ(f.courseList.Count(), 0);
   EXPECT_EQ(f.CurrentTitle, "");
   // The last course gone: the status no longer names it.
-  EXPECT_EQ(f.Label2.Caption(), "");
+  EXPECT_EQ(f.statusLabel.Caption(), "");
 }
 
 TEST_F(FileCommandsTest, DeleteInTheInstructionsViewKeepsItAndStartPlaysTheFirstCourseLeft) {
   tests::MakeCourse(In() / "a.dat4", "a");
   tests::MakeCourse(In() / "b.tk6", "b");
-  TForm1& f = OpenWithDoubles();
+  MainWindow& f = OpenWithDoubles();
   int played = 0;
   f.Launch.playSession = [&played](const DisplayInputs&) {
     ++played;
     return SessionOutcome::Completed;
   };
   f.Launch.now = [] { return 46370.5; };
-  ClickCentre(f.StartBtn);
-  ASSERT_TRUE(f.Label1.Visible());
+  ClickCentre(f.startButton);
+  ASSERT_TRUE(f.instructionsLabel.Visible());
 
   system.boxes.Answer(MessageResult::Yes);
   PressDelete();
   EXPECT_FALSE(fs::exists(In() / "a.dat4"));
-  EXPECT_EQ(Rows(f.PL), std::vector<std::string>{"b"});
-  EXPECT_TRUE(f.Label1.Visible());
-  EXPECT_FALSE(f.OrgansView.Visible());
-  EXPECT_FALSE(f.PL.Enabled());
+  EXPECT_EQ(Rows(f.courseList), std::vector<std::string>{"b"});
+  EXPECT_TRUE(f.instructionsLabel.Visible());
+  EXPECT_FALSE(f.entryList.Visible());
+  EXPECT_FALSE(f.courseList.Enabled());
 
-  ClickCentre(f.StartBtn);
+  ClickCentre(f.startButton);
   EXPECT_EQ(played, 1);
-  TOrgansList b(In() / "b.tk6");
+  Course b(In() / "b.tk6");
   b.Load();
   ASSERT_NE(b.Entry(0), nullptr);
   EXPECT_EQ(DoneCount(*b.Entry(0)), 1);

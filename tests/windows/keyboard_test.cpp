@@ -31,17 +31,17 @@ class KeyboardTest : public tests::MainFormTest {
  protected:
   // Three courses with entries of their own, so that every row shows
   // something different; one of each kind, which the list orders.
-  TForm1& OpenCourses() {
+  MainWindow& OpenCourses() {
     MakeCourse(In() / "a.dat4", "first", {0, 3, 5}, 10);
     MakeCourse(In() / "b.arc4", "second", {1, 0}, 8);
     MakeCourse(In() / "c.tk6", "third", {2, 0, 4, 6}, 12);
     return Open();
   }
   View Seen() const {
-    View v{form->PL.ItemIndex(), {}, form->OrgansView.ItemIndex(), form->CurrentTitle,
-           form->Label2.Caption()};
-    for (int i = 0; i < form->OrgansView.Count(); ++i) {
-      v.entries.push_back(form->OrgansView.ItemText(i));
+    View v{form->courseList.ItemIndex(), {}, form->entryList.ItemIndex(), form->CurrentTitle,
+           form->statusLabel.Caption()};
+    for (int i = 0; i < form->entryList.Count(); ++i) {
+      v.entries.push_back(form->entryList.ItemText(i));
     }
     return v;
   }
@@ -71,16 +71,16 @@ TEST_F(KeyboardTest, NavigationKeysOnAListActAsAClickOnTheRowTheySelect) {
       {"end on the entries", false, 0, kEnd, 3},
       {"page up on the entries", false, 3, kPageUp, 0},
   };
-  TForm1& f = OpenCourses();
+  MainWindow& f = OpenCourses();
   platform::ListBox* list = nullptr;
   // The start row selected and its list focused. On the entries: those of
   // the third course, which has the most. On the courses: an entry other
   // than the first selected, which a new course must reset.
   const auto start = [&](const auto& c) {
-    ClickRow(f.PL, c.courses ? c.from : 2);
-    ClickRow(f.OrgansView, c.courses ? 1 : c.from);
+    ClickRow(f.courseList, c.courses ? c.from : 2);
+    ClickRow(f.entryList, c.courses ? 1 : c.from);
     if (c.courses) Key(platform::keys::kTab);
-    list = c.courses ? &f.PL : &f.OrgansView;
+    list = c.courses ? &f.courseList : &f.entryList;
     ASSERT_EQ(f.FocusedControl(), list);
   };
   for (const auto& c : cases) {
@@ -99,23 +99,23 @@ TEST_F(KeyboardTest, NavigationKeysOnAListActAsAClickOnTheRowTheySelect) {
 }
 
 TEST_F(KeyboardTest, DownTabDownMovesThroughTheCoursesThenTheEntries) {
-  TForm1& f = OpenCourses();
+  MainWindow& f = OpenCourses();
   // Nothing clicked yet: the course list has the keys.
   Key(platform::keys::kDown);
-  EXPECT_EQ(f.PL.ItemIndex(), 1);
+  EXPECT_EQ(f.courseList.ItemIndex(), 1);
   EXPECT_EQ(f.CurrentTitle, "second");
-  EXPECT_EQ(f.Label2.Caption(), "second\rTaken 1 of 8  last: " + FormatShortDate(46360.0));
+  EXPECT_EQ(f.statusLabel.Caption(), "second\rTaken 1 of 8  last: " + FormatShortDate(46360.0));
 
   Key(platform::keys::kTab);
-  EXPECT_EQ(f.FocusedControl(), &f.OrgansView);
+  EXPECT_EQ(f.FocusedControl(), &f.entryList);
   Key(platform::keys::kDown);
-  EXPECT_EQ(f.PL.ItemIndex(), 1);
-  EXPECT_EQ(f.OrgansView.ItemIndex(), 1);
-  EXPECT_EQ(f.Label2.Caption(), "second\rTaken 0 of 8  none yet");
+  EXPECT_EQ(f.courseList.ItemIndex(), 1);
+  EXPECT_EQ(f.entryList.ItemIndex(), 1);
+  EXPECT_EQ(f.statusLabel.Caption(), "second\rTaken 0 of 8  none yet");
 
   // Shift+Tab goes back; with two lists that is the course list again.
   Key(platform::keys::kTab, true);
-  EXPECT_EQ(f.FocusedControl(), &f.PL);
+  EXPECT_EQ(f.FocusedControl(), &f.courseList);
 }
 
 TEST_F(KeyboardTest, NoKeyPressesAButton) {
@@ -130,20 +130,20 @@ TEST_F(KeyboardTest, NoKeyPressesAButton) {
       {"space on the entries", platform::keys::kSpace, true},
       {"escape", platform::keys::kEscape, false},
   };
-  TForm1& f = OpenCourses();
+  MainWindow& f = OpenCourses();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.onEntries) ClickRow(f.OrgansView, 0);
+    if (c.onEntries) ClickRow(f.entryList, 0);
     // Tab round both lists: the buttons are never among the stops.
     for (int i = 0; i < 3; ++i) {
       Key(platform::keys::kTab);
-      EXPECT_TRUE(f.FocusedControl() == &f.PL || f.FocusedControl() == &f.OrgansView);
+      EXPECT_TRUE(f.FocusedControl() == &f.courseList || f.FocusedControl() == &f.entryList);
     }
     Key(c.key);
     // Start's first press would have put the instructions in place of the
     // lists; Exit would have closed the window.
-    EXPECT_FALSE(f.Label1.Visible());
-    EXPECT_TRUE(f.OrgansView.Visible());
+    EXPECT_FALSE(f.instructionsLabel.Visible());
+    EXPECT_TRUE(f.entryList.Visible());
     EXPECT_TRUE(f.Visible());
     EXPECT_FALSE(app.Terminated());
   }
@@ -151,19 +151,19 @@ TEST_F(KeyboardTest, NoKeyPressesAButton) {
 }
 
 TEST_F(KeyboardTest, TheInstructionsTakeTheFocusFromTheListsAndExitGivesItBack) {
-  TForm1& f = OpenCourses();
-  ClickCentre(f.StartBtn);
-  ASSERT_TRUE(f.Label1.Visible());
+  MainWindow& f = OpenCourses();
+  ClickCentre(f.startButton);
+  ASSERT_TRUE(f.instructionsLabel.Visible());
   EXPECT_EQ(f.FocusedControl(), nullptr);
   Key(platform::keys::kTab);
   Key(platform::keys::kDown);
-  EXPECT_EQ(f.PL.ItemIndex(), 0);
+  EXPECT_EQ(f.courseList.ItemIndex(), 0);
 
-  ClickCentre(f.ExitBtn);
-  ASSERT_FALSE(f.Label1.Visible());
-  EXPECT_EQ(f.FocusedControl(), &f.PL);
+  ClickCentre(f.exitButton);
+  ASSERT_FALSE(f.instructionsLabel.Visible());
+  EXPECT_EQ(f.FocusedControl(), &f.courseList);
   Key(platform::keys::kDown);
-  EXPECT_EQ(f.PL.ItemIndex(), 1);
+  EXPECT_EQ(f.courseList.ItemIndex(), 1);
 }
 
 }  // namespace

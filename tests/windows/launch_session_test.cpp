@@ -24,8 +24,8 @@ constexpr double kToday = 46370.5;
 class LaunchTest : public tests::MainFormTest {
  protected:
   // Opens the window and puts the doubles in place.
-  TForm1& OpenWithDoubles() {
-    TForm1& f = Open();
+  MainWindow& OpenWithDoubles() {
+    MainWindow& f = Open();
     f.Launch.showTimeShiftSplash = [this](std::int32_t index) {
       calls.push_back("splash " + std::to_string(index));
     };
@@ -49,7 +49,7 @@ class LaunchTest : public tests::MainFormTest {
     f.Launch.now = [] { return kToday; };
     return f;
   }
-  void PressStart() { ClickCentre(form->StartBtn); }
+  void PressStart() { ClickCentre(form->startButton); }
   // Queues a click without handling it.
   void ClickCentreLater(const platform::Control& control) {
     const platform::Rect b = control.Bounds();
@@ -60,13 +60,13 @@ class LaunchTest : public tests::MainFormTest {
     return ReadAll(In() / name);
   }
   int Done(const std::string& name, unsigned entry) {
-    TOrgansList course(In() / name);
+    Course course(In() / name);
     course.Load();
     return course.Entry(entry) ? DoneCount(*course.Entry(entry)) : -1;
   }
   bool ListView() const {
-    return form->OrgansView.Visible() && form->Label2.Visible() && form->PL.Enabled() &&
-           !form->Label1.Visible() && !form->Label3.Visible();
+    return form->entryList.Visible() && form->statusLabel.Visible() && form->courseList.Enabled() &&
+           !form->instructionsLabel.Visible() && !form->dateNoticeLabel.Visible();
   }
 
   std::vector<std::string> calls;
@@ -86,26 +86,26 @@ TEST_F(LaunchTest, StartTakesTwoPressesAndThreeForAnArc4Course) {
   tests::MakeCourse(In() / "a.dat4", "plain", {0});
   tests::MakeCourse(In() / "b.arc4", "dated", {0});
   OpenWithDoubles();
-  ASSERT_EQ(form->PL.Count(), 2);
+  ASSERT_EQ(form->courseList.Count(), 2);
 
   PressStart();  // plain course: the instructions
-  EXPECT_TRUE(form->Label1.Visible());
-  EXPECT_EQ(form->Label1.Caption(), form->InstructionsText);
-  EXPECT_EQ(form->Label1.Font().pixelHeight, platform::PointsToPixels(8));
-  EXPECT_FALSE(form->PL.Enabled());
-  EXPECT_FALSE(form->OrgansView.Visible());
-  EXPECT_FALSE(form->Label2.Visible());
+  EXPECT_TRUE(form->instructionsLabel.Visible());
+  EXPECT_EQ(form->instructionsLabel.Caption(), form->InstructionsText);
+  EXPECT_EQ(form->instructionsLabel.Font().pixelHeight, platform::PointsToPixels(8));
+  EXPECT_FALSE(form->courseList.Enabled());
+  EXPECT_FALSE(form->entryList.Visible());
+  EXPECT_FALSE(form->statusLabel.Visible());
   EXPECT_TRUE(calls.empty());
 
-  ClickCentre(form->ExitBtn);  // back to the lists
+  ClickCentre(form->exitButton);  // back to the lists
   EXPECT_TRUE(ListView());
-  ClickRow(form->PL, 1);
+  ClickRow(form->courseList, 1);
   PressStart();  // .arc4: the date notice
-  EXPECT_TRUE(form->Label3.Visible());
-  EXPECT_FALSE(form->Label1.Visible());
+  EXPECT_TRUE(form->dateNoticeLabel.Visible());
+  EXPECT_FALSE(form->instructionsLabel.Visible());
   PressStart();  // then the instructions
-  EXPECT_TRUE(form->Label1.Visible());
-  EXPECT_FALSE(form->Label3.Visible());
+  EXPECT_TRUE(form->instructionsLabel.Visible());
+  EXPECT_FALSE(form->dateNoticeLabel.Visible());
   EXPECT_TRUE(calls.empty());
   PressStart();  // then the session
   ASSERT_FALSE(calls.empty());
@@ -117,8 +117,8 @@ TEST_F(LaunchTest, ExitFromTheDateNoticeClosesTheWindow) {
   tests::MakeCourse(In() / "b.arc4", "dated", {0});
   OpenWithDoubles();
   PressStart();
-  ASSERT_TRUE(form->Label3.Visible());
-  ClickCentre(form->ExitBtn);
+  ASSERT_TRUE(form->dateNoticeLabel.Visible());
+  ClickCentre(form->exitButton);
   EXPECT_TRUE(WindowClosed());
   EXPECT_TRUE(calls.empty());
 }
@@ -136,10 +136,10 @@ TEST_F(LaunchTest, CompletedSessionIsStampedSavedAndEndsTheProgram) {
   EXPECT_EQ(inputs.figures, (std::array<std::uint8_t, 3>{4, 4, 4}));
   EXPECT_FALSE(inputs.showCodeImage);  // 13 taken before: not special
   EXPECT_EQ(Done("a.dat4", 1), 4);
-  TOrgansList saved(In() / "a.dat4");
+  Course saved(In() / "a.dat4");
   saved.Load();
   EXPECT_EQ(std::as_const(saved.Entry(1)->SessionDates)[3], kToday);
-  EXPECT_EQ(form->OrgansView.ItemIndex(), 1);
+  EXPECT_EQ(form->entryList.ItemIndex(), 1);
   EXPECT_TRUE(ListView());
   EXPECT_TRUE(system.boxes.Shown().empty());
   EXPECT_TRUE(WindowClosed());
@@ -179,7 +179,7 @@ TEST_F(LaunchTest, InputQueuedDuringTheSessionReachesNoCommandAfterIt) {
   OpenWithDoubles();
   // A click on Delete waiting when the session ends: answered, it would
   // delete and rebuild while the launch still uses the course.
-  onPlay = [this] { ClickCentreLater(form->DelBtn); };
+  onPlay = [this] { ClickCentreLater(form->deleteButton); };
   system.boxes.Answer(MessageResult::Yes);
   PressStart();
   PressStart();
@@ -198,7 +198,7 @@ TEST_F(LaunchTest, TheLastSessionCompletesTheCourseAndDeletesItsFile) {
   EXPECT_EQ(system.boxes.Shown()[0].request.text, "course complete");
   EXPECT_EQ(system.boxes.Shown()[0].request.icon, platform::MessageIcon::Information);
   EXPECT_FALSE(std::filesystem::exists(In() / "a.dat4"));
-  EXPECT_EQ(form->PL.Count(), 0);
+  EXPECT_EQ(form->courseList.Count(), 0);
   EXPECT_TRUE(form->CurrentTitle.empty());
   EXPECT_TRUE(WindowClosed());
 }
@@ -216,15 +216,15 @@ TEST_F(LaunchTest, NoEntryDueStillPlaysTheLastOneAndCompletes) {
 
 TEST_F(LaunchTest, Arc4LaunchShowsTheSplashMakesAndRemovesTheCodeImage) {
   {
-    TOrgansList course(In() / "t.arc4");
+    Course course(In() / "t.arc4");
     course.Title = "t";
     course.YearShift = 12.9;
     course.Items.clear();
-    auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+    auto entry = std::make_unique<CourseEntry>("e", 0, 0, 0);
     entry->SessionCount = 10;
     entry->Phases[0].Value = 30;
     course.Items.push_back(std::move(entry));
-    course.ExtraBlock = std::make_unique<TOrganObj>();
+    course.ExtraBlock = std::make_unique<CourseEntry>();
     course.ExtraBlock->Phases[0].Value = 45;
     course.SetSavePath(course.SourcePath);
     ASSERT_TRUE(course.Save());
@@ -255,11 +255,11 @@ TEST_F(LaunchTest, AFailureBeforeTheDisplayLeavesTheNoticeViewAndTheTimeout) {
   EXPECT_EQ(system.boxes.Shown()[0].request.text, "cannot make the code image");
   EXPECT_EQ(calls.size(), 2u);  // splash and code image, no display
   EXPECT_EQ(saverTimeout, 300);
-  EXPECT_TRUE(form->Label1.Visible());
-  EXPECT_FALSE(form->PL.Enabled());
+  EXPECT_TRUE(form->instructionsLabel.Visible());
+  EXPECT_FALSE(form->courseList.Enabled());
   EXPECT_FALSE(WindowClosed());
   EXPECT_EQ(Bytes("t.arc4"), before);
-  ClickCentre(form->ExitBtn);
+  ClickCentre(form->exitButton);
   EXPECT_TRUE(ListView());
 }
 
@@ -267,9 +267,9 @@ TEST_F(LaunchTest, AFailureOfTheDisplayStillRunsTheTailThenReachesTheReport) {
   tests::MakeCourse(In() / "a.dat4", "plain", {1});
   const auto before = Bytes("a.dat4");
   displayThrows = true;
-  TForm1& f = OpenWithDoubles();
+  MainWindow& f = OpenWithDoubles();
   PressStart();
-  TOrgansList* course = f.SelectedCourse();
+  Course* course = f.SelectedCourse();
   ASSERT_NE(course, nullptr);
   EXPECT_THROW(f.LaunchSession(*course), std::runtime_error);
   EXPECT_EQ(saverTimeout, 300);
@@ -335,14 +335,14 @@ TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
 // everything back and saved, and the code image goes only after the box.
 TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
   {
-    TOrgansList course(In() / "t.arc4");
+    Course course(In() / "t.arc4");
     course.Title = "t";
     course.Items.clear();
-    auto entry = std::make_unique<TOrganObj>("e", 0, 0, 0);
+    auto entry = std::make_unique<CourseEntry>("e", 0, 0, 0);
     entry->SessionCount = 2;
     entry->SessionDates[0] = 46360.0;
     course.Items.push_back(std::move(entry));
-    course.ExtraBlock = std::make_unique<TOrganObj>();
+    course.ExtraBlock = std::make_unique<CourseEntry>();
     course.SetSavePath(course.SourcePath);
     ASSERT_TRUE(course.Save());
   }
@@ -353,10 +353,10 @@ TEST_F(LaunchTest, BehindTheCompletionBoxTheTailIsDoneButTheCodeImageRemains) {
     EXPECT_EQ(box.text, "course complete");
     EXPECT_EQ(saverTimeout, 300);
     EXPECT_TRUE(ListView());
-    EXPECT_NE(form->Label2.Caption().find("Taken 2 of 2"), std::string::npos)
-        << form->Label2.Caption();
+    EXPECT_NE(form->statusLabel.Caption().find("Taken 2 of 2"), std::string::npos)
+        << form->statusLabel.Caption();
     EXPECT_EQ(Done("t.arc4", 0), 2);
-    TOrgansList saved(In() / "t.arc4");
+    Course saved(In() / "t.arc4");
     saved.Load();
     EXPECT_EQ(std::as_const(saved.Entry(0)->SessionDates)[1], kToday);
     EXPECT_TRUE(std::filesystem::exists(codeImagePath));
@@ -381,10 +381,10 @@ TEST_F(LaunchTest, UpperCaseArc4AndDat4CoursesTakeTwoPressesAndAreSpecialAtFirst
     tests::MakeCourse(In() / name, "course", {0});
     calls.clear();
     OpenWithDoubles();
-    ASSERT_EQ(form->PL.Count(), 1);
+    ASSERT_EQ(form->courseList.Count(), 1);
     PressStart();
-    EXPECT_TRUE(form->Label1.Visible());
-    EXPECT_FALSE(form->Label3.Visible());
+    EXPECT_TRUE(form->instructionsLabel.Visible());
+    EXPECT_FALSE(form->dateNoticeLabel.Visible());
     PressStart();
     EXPECT_EQ(calls, std::vector<std::string>{"play, saver 600"});
     EXPECT_TRUE(inputs.showCodeImage);

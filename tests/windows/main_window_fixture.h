@@ -31,11 +31,11 @@ inline constexpr const char* kTestIni =
 // `done[k]` slots are filled.
 inline void MakeCourse(const std::filesystem::path& path, const std::string& titleUtf8,
                        std::vector<int> done = {0}, int sessionCount = 10) {
-  TOrgansList course(path);
+  Course course(path);
   course.Title = *platform::Utf8ToCp1251(titleUtf8);
   course.Items.clear();
   for (std::size_t k = 0; k < done.size(); ++k) {
-    auto e = std::make_unique<TOrganObj>("e" + std::to_string(k), 0, 0, 0);
+    auto e = std::make_unique<CourseEntry>("e" + std::to_string(k), 0, 0, 0);
     e->SessionCount = sessionCount;
     for (int s = 0; s < done[k]; ++s) e->SessionDates[static_cast<std::size_t>(s)] = 46360.0 + s;
     course.Items.push_back(std::move(e));
@@ -49,12 +49,12 @@ class MainFormTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(In());
     WriteFile(dir / "varnel.ini", kTestIni);
-    CreateLangProg(dir / "varnel.ini");
+    CreateMessageTable(dir / "varnel.ini");
     SetDateSeparator(".");
   }
   void TearDown() override {
     form.reset();
-    DestroyLangProg();
+    DestroyMessageTable();
   }
 
   std::filesystem::path In() const { return dir / "IN"; }
@@ -65,8 +65,8 @@ class MainFormTest : public ::testing::Test {
   }
 
   // Creates the window (which scans IN) and shows it.
-  TForm1& Open(const platform::ResourceModule* library = nullptr) {
-    form = std::make_unique<TForm1>(app, library, dir.path());
+  MainWindow& Open(const platform::ResourceModule* library = nullptr) {
+    form = std::make_unique<MainWindow>(app, library, dir.path());
     form->Show();
     app.ProcessMessages();
     return *form;
@@ -89,7 +89,7 @@ class MainFormTest : public ::testing::Test {
   TempDir dir;
   FakeWindowSystem system;
   platform::Application app{system, &system.boxes};
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 }  // namespace varnel::tests

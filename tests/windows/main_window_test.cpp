@@ -42,8 +42,8 @@ TEST_F(MainFormTest, ScanListsTheKindsInOrderAndStopsAtTheFirstKindToReach24) {
     MakeKind(In(), "dat4", c.dat4);
     MakeKind(In(), "arc4", c.arc4);
     MakeKind(In(), "tk6", c.tk6);
-    TForm1& f = Open();
-    const std::vector<std::string> rows = Rows(f.PL);
+    MainWindow& f = Open();
+    const std::vector<std::string> rows = Rows(f.courseList);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.expected[0] + c.expected[1] + c.expected[2]));
     ASSERT_EQ(f.CoursePaths.size(), rows.size());
     std::size_t row = 0;
@@ -65,37 +65,37 @@ TEST_F(MainFormTest, FoldersAreSkippedAndNamesMatchWithoutRegardToCase) {
   MakeCourse(in / "LOUD.DAT4", "loud");
   MakeCourse(in / "quiet.Tk6", "quiet");
   WriteFile(in / "notes.txt", "not a course");
-  TForm1& f = Open();
-  EXPECT_EQ(Rows(f.PL), (std::vector<std::string>{"loud", "quiet"}));
+  MainWindow& f = Open();
+  EXPECT_EQ(Rows(f.courseList), (std::vector<std::string>{"loud", "quiet"}));
 }
 
 TEST_F(MainFormTest, UnreadableFilesAreListedAsEmptyCourses) {
   MakeCourse(In() / "a.dat4", "Курс А", {3});
   WriteFile(In() / "b.dat4", std::string(200, 'x'));  // no course mark
-  TForm1& f = Open();
-  ASSERT_EQ(f.PL.Count(), 2);
-  const int bad = f.PL.ItemText(0).empty() ? 0 : 1;
-  EXPECT_EQ(f.PL.ItemText(bad), "");
+  MainWindow& f = Open();
+  ASSERT_EQ(f.courseList.Count(), 2);
+  const int bad = f.courseList.ItemText(0).empty() ? 0 : 1;
+  EXPECT_EQ(f.courseList.ItemText(bad), "");
 
-  ClickRow(f.PL, bad);
-  EXPECT_EQ(f.OrgansView.Count(), 0);
+  ClickRow(f.courseList, bad);
+  EXPECT_EQ(f.entryList.Count(), 0);
   EXPECT_EQ(f.CurrentTitle, "");
-  EXPECT_EQ(f.Label2.Caption(), "\r");  // no entry: no status
+  EXPECT_EQ(f.statusLabel.Caption(), "\r");  // no entry: no status
 }
 
 TEST_F(MainFormTest, FirstCourseAndFirstEntryAreSelectedWithTheirStatus) {
   MakeCourse(In() / "a.dat4", "Печень и почки", {0, 3}, 10);
-  TForm1& f = Open();
-  EXPECT_EQ(f.PL.ItemIndex(), 0);
-  EXPECT_EQ(f.OrgansView.ItemIndex(), 0);
-  EXPECT_EQ(f.OrgansView.Count(), 2);
+  MainWindow& f = Open();
+  EXPECT_EQ(f.courseList.ItemIndex(), 0);
+  EXPECT_EQ(f.entryList.ItemIndex(), 0);
+  EXPECT_EQ(f.entryList.Count(), 2);
   EXPECT_EQ(f.CurrentTitle, "Печень и почки");
   // No session yet: two blanks, then message 8.
-  EXPECT_EQ(f.Label2.Caption(), "Печень и почки\rTaken 0 of 10  none yet");
+  EXPECT_EQ(f.statusLabel.Caption(), "Печень и почки\rTaken 0 of 10  none yet");
 
-  ClickRow(f.OrgansView, 1);
+  ClickRow(f.entryList, 1);
   // Three taken: the date of slot 2 straight after message 9.
-  EXPECT_EQ(f.Label2.Caption(), "Печень и почки\rTaken 3 of 10  last: " +
+  EXPECT_EQ(f.statusLabel.Caption(), "Печень и почки\rTaken 3 of 10  last: " +
                                     FormatShortDate(46362.0));
   EXPECT_EQ(FormatShortDate(46362.0), "06.12.2026");
 }
@@ -103,32 +103,32 @@ TEST_F(MainFormTest, FirstCourseAndFirstEntryAreSelectedWithTheirStatus) {
 TEST_F(MainFormTest, AClickBelowTheLastRowSelectsThatPositionAndShowsNoEntry) {
   MakeCourse(In() / "a.dat4", "first", {1});
   MakeCourse(In() / "b.tk6", "second", {1});
-  TForm1& f = Open();
-  ClickRow(f.PL, 5);
-  EXPECT_EQ(f.PL.ItemIndex(), 5);
-  EXPECT_EQ(f.OrgansView.Count(), 0);
-  EXPECT_EQ(f.Label2.Caption(), "first\r");  // CurrentTitle keeps its text
+  MainWindow& f = Open();
+  ClickRow(f.courseList, 5);
+  EXPECT_EQ(f.courseList.ItemIndex(), 5);
+  EXPECT_EQ(f.entryList.Count(), 0);
+  EXPECT_EQ(f.statusLabel.Caption(), "first\r");  // CurrentTitle keeps its text
 
   // A click below the last entry leaves the status alone.
-  ClickRow(f.PL, 1);
-  const std::string status = f.Label2.Caption();
-  ClickRow(f.OrgansView, 4);
-  EXPECT_EQ(f.OrgansView.ItemIndex(), 4);
-  EXPECT_EQ(f.Label2.Caption(), status);
+  ClickRow(f.courseList, 1);
+  const std::string status = f.statusLabel.Caption();
+  ClickRow(f.entryList, 4);
+  EXPECT_EQ(f.entryList.ItemIndex(), 4);
+  EXPECT_EQ(f.statusLabel.Caption(), status);
 }
 
 TEST_F(MainFormTest, EmptyOrMissingCourseFolderGivesEmptyLists) {
   std::filesystem::remove_all(In());
-  TForm1& f = Open();
-  EXPECT_EQ(f.PL.Count(), 0);
-  EXPECT_EQ(f.OrgansView.Count(), 0);
-  EXPECT_EQ(f.PL.ItemIndex(), -1);
-  EXPECT_EQ(f.Label2.Caption(), "");
+  MainWindow& f = Open();
+  EXPECT_EQ(f.courseList.Count(), 0);
+  EXPECT_EQ(f.entryList.Count(), 0);
+  EXPECT_EQ(f.courseList.ItemIndex(), -1);
+  EXPECT_EQ(f.statusLabel.Caption(), "");
 }
 
 TEST_F(MainFormTest, InputDuringARebuildIsIgnoredAndNoRebuildNests) {
   MakeKind(In(), "dat4", 5);
-  TForm1& f = Open();
+  MainWindow& f = Open();
   // While the scan lets messages through: an Exit click and a second rebuild.
   int nested = 0;
   system.onIdle = nullptr;
@@ -136,44 +136,44 @@ TEST_F(MainFormTest, InputDuringARebuildIsIgnoredAndNoRebuildNests) {
     ++nested;
     f.RefillCourses();
   });
-  system.PushClick(Window(), {f.ExitBtn.Bounds().left + 5, f.ExitBtn.Bounds().top + 5});
+  system.PushClick(Window(), {f.exitButton.Bounds().left + 5, f.exitButton.Bounds().top + 5});
   f.RefillCourses();
   EXPECT_EQ(nested, 1);           // the posted rebuild ran inside the scan...
-  EXPECT_EQ(f.PL.Count(), 5);     // ...and did nothing
+  EXPECT_EQ(f.courseList.Count(), 5);     // ...and did nothing
   EXPECT_TRUE(f.Visible());       // the Exit click was ignored
   EXPECT_FALSE(app.Terminated());
-  EXPECT_EQ(f.PL.ItemIndex(), 0);
+  EXPECT_EQ(f.courseList.ItemIndex(), 0);
 }
 
 TEST_F(MainFormTest, ExitReturnsFromTheInstructionsAndOtherwiseEndsTheProgram) {
   MakeCourse(In() / "a.dat4", "a");
-  TForm1& f = Open();
+  MainWindow& f = Open();
   // The instructions view.
-  f.Label1.SetVisible(true);
-  f.PL.SetEnabled(false);
-  f.Label2.SetVisible(false);
-  f.OrgansView.SetVisible(false);
-  ClickCentre(f.ExitBtn);
-  EXPECT_FALSE(f.Label1.Visible());
-  EXPECT_TRUE(f.Label2.Visible());
-  EXPECT_TRUE(f.PL.Enabled());
-  EXPECT_TRUE(f.OrgansView.Visible());
+  f.instructionsLabel.SetVisible(true);
+  f.courseList.SetEnabled(false);
+  f.statusLabel.SetVisible(false);
+  f.entryList.SetVisible(false);
+  ClickCentre(f.exitButton);
+  EXPECT_FALSE(f.instructionsLabel.Visible());
+  EXPECT_TRUE(f.statusLabel.Visible());
+  EXPECT_TRUE(f.courseList.Enabled());
+  EXPECT_TRUE(f.entryList.Visible());
   EXPECT_FALSE(app.Terminated());
 
-  ClickCentre(f.ExitBtn);
+  ClickCentre(f.exitButton);
   EXPECT_FALSE(f.Visible());
   EXPECT_TRUE(app.Terminated());
 }
 
 TEST_F(MainFormTest, WindowIsCentredAndTheInstructionsComeFromTheMessageTable) {
-  TForm1& f = Open();
+  MainWindow& f = Open();
   EXPECT_EQ(f.Bounds(), (platform::Rect{(1024 - 640) / 2, (768 - 480) / 2, 640, 480}));
   EXPECT_EQ(f.Caption(), "Информационная терапия");
   EXPECT_EQ(f.InstructionsText, "L0\rL1\rL2\rL3\rL4\rL5");
-  EXPECT_EQ(f.Label1.Caption(), f.InstructionsText);
-  EXPECT_EQ(f.Label1.Font().pixelHeight, 8);  // 6 points
-  EXPECT_FALSE(f.Label1.Visible());
-  EXPECT_FALSE(f.Label3.Visible());
+  EXPECT_EQ(f.instructionsLabel.Caption(), f.InstructionsText);
+  EXPECT_EQ(f.instructionsLabel.Font().pixelHeight, 8);  // 6 points
+  EXPECT_FALSE(f.instructionsLabel.Visible());
+  EXPECT_FALSE(f.dateNoticeLabel.Visible());
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ class MonitorTest : public ::testing::Test {
   }
   ~MonitorTest() override { monitor.reset(); }
 
-  MonitorServices Services() {
+  SessionDisplayServices Services() {
     return {{timers,
              [this]() -> std::unique_ptr<platform::Graphics> {
                if (noGraphics) return nullptr;
@@ -169,7 +169,7 @@ class MonitorTest : public ::testing::Test {
   // Creates the display and fills its inputs as the launch does.
   void Create(std::array<std::uint16_t, 3> durations, std::array<float, 3> rates = {1, 1, 1},
               bool fade = false, std::array<std::uint8_t, 3> figures = {1, 1, 1}) {
-    monitor = std::make_unique<TMonitor1>(app, Services());
+    monitor = std::make_unique<SessionDisplayWindow>(app, Services());
     PhaseInputs& in = Engine().Inputs;
     in.durations = durations;
     in.rates = rates;
@@ -212,7 +212,7 @@ class MonitorTest : public ::testing::Test {
   int clicks = 0;
   std::vector<std::string> log;
   std::vector<std::string> lostLog;
-  std::unique_ptr<TMonitor1> monitor;
+  std::unique_ptr<SessionDisplayWindow> monitor;
 };
 
 // --- the window --------------------------------------------------------------
@@ -223,8 +223,8 @@ TEST_F(MonitorTest, WindowIsABlackTopmostFullScreenFormThatDoesNotPaint) {
   EXPECT_EQ(monitor->Bounds(), (platform::Rect{0, 0, 1024, 768}));
   EXPECT_EQ(monitor->FormColour(), platform::kBlack);
   EXPECT_TRUE(monitor->PaintingSuspended());
-  EXPECT_EQ(monitor->Timer1.Interval(), 30000);
-  EXPECT_FALSE(monitor->Timer1.Enabled());
+  EXPECT_EQ(monitor->clickTimer.Interval(), 30000);
+  EXPECT_FALSE(monitor->clickTimer.Enabled());
   noGraphics = true;  // no session: only the window is looked at
   monitor->Show();
   const auto& window = system.Of(monitor->Native());
@@ -260,7 +260,7 @@ TEST_F(MonitorTest, StartWarmsUpThenTheFirstTickDrawsADarkFrame) {
   EXPECT_EQ(sleeps, std::vector<int>(10, 69));
   EXPECT_FALSE(system.PointerVisible());
   EXPECT_EQ(system.PointerMoves().back(), (platform::Point{1023, 767}));
-  EXPECT_TRUE(monitor->Timer1.Enabled());
+  EXPECT_TRUE(monitor->clickTimer.Enabled());
   EXPECT_EQ(Engine().PhaseNumber.load(), 1);
   EXPECT_EQ(Engine().PhasePeriod, (std::array<std::uint16_t, 3>{500, 200, 166}));
   ASSERT_EQ(timers.Sets().size(), 1u);
@@ -338,7 +338,7 @@ TEST_F(MonitorTest, ThreePhasesWithoutFadingRunOutAndCloseTheWindow) {
   EXPECT_FALSE(Running());
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
   EXPECT_FALSE(monitor->Visible());
-  EXPECT_FALSE(monitor->Timer1.Enabled());
+  EXPECT_FALSE(monitor->clickTimer.Enabled());
   EXPECT_TRUE(system.PointerVisible());
   EXPECT_EQ(system.PointerPosition(), kSavedCursor);
   EXPECT_TRUE(Released());
@@ -482,7 +482,7 @@ TEST_F(MonitorTest, EscapeCancelsPresentsKillsTheTimerAndStopsAborted) {
   EXPECT_FALSE(Running());
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
   EXPECT_FALSE(monitor->Visible());
-  EXPECT_FALSE(monitor->Timer1.Enabled());
+  EXPECT_FALSE(monitor->clickTimer.Enabled());
   EXPECT_TRUE(system.PointerVisible());
   EXPECT_EQ(system.PointerPosition(), kSavedCursor);
   EXPECT_TRUE(Released());
@@ -678,7 +678,7 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
     EXPECT_EQ(Engine().FailureText(), c.text);
     EXPECT_FALSE(Running());
     EXPECT_FALSE(monitor->Visible());
-    EXPECT_FALSE(monitor->Timer1.Enabled());
+    EXPECT_FALSE(monitor->clickTimer.Enabled());
     EXPECT_TRUE(system.PointerVisible());
     EXPECT_EQ(system.PointerPosition(), kSavedCursor);
     EXPECT_TRUE(timers.Sets().empty());

@@ -13,7 +13,7 @@ class SkinTest : public MainFormTest {
 };
 
 TEST_F(SkinTest, TheBackgroundAndTheButtonPicturesComeFromTheLibrary) {
-  TForm1& f = Open(library.get());
+  MainWindow& f = Open(library.get());
   EXPECT_EQ(f.Bounds().width, 640);
   EXPECT_EQ(f.Bounds().height, 480);
   ASSERT_TRUE(f.Background && f.BackBuffer);
@@ -21,7 +21,7 @@ TEST_F(SkinTest, TheBackgroundAndTheButtonPicturesComeFromTheLibrary) {
   EXPECT_EQ(f.Background->height, 480);
   EXPECT_EQ(f.BackBuffer->width, f.Background->width);
   EXPECT_EQ(f.BackBuffer->height, f.Background->height);
-  for (const platform::PictureButton* b : {&f.StartBtn, &f.AddBtn, &f.DelBtn, &f.ExitBtn}) {
+  for (const platform::PictureButton* b : {&f.startButton, &f.addButton, &f.deleteButton, &f.exitButton}) {
     EXPECT_EQ(b->Picture.width, 130);
     EXPECT_EQ(b->PicEnter.height, 24);
     EXPECT_FALSE(b->PicDown.Empty());
@@ -38,25 +38,25 @@ TEST_F(SkinTest, TheBackgroundAndTheButtonPicturesComeFromTheLibrary) {
         << p.x << "," << p.y;
   }
   // The Start button shows its normal picture.
-  const platform::Rect start = f.StartBtn.Bounds();
-  EXPECT_EQ(shown.Pixel(start.left + 3, start.top + 3), f.StartBtn.Picture.pixels[3 * 130 + 3]);
+  const platform::Rect start = f.startButton.Bounds();
+  EXPECT_EQ(shown.Pixel(start.left + 3, start.top + 3), f.startButton.Picture.pixels[3 * 130 + 3]);
 }
 
 TEST_F(SkinTest, PointerOverAndPressShowTheButtonsOtherPictures) {
-  TForm1& f = Open(library.get());
-  const platform::Rect b = f.AddBtn.Bounds();
+  MainWindow& f = Open(library.get());
+  const platform::Rect b = f.addButton.Bounds();
   const platform::Point inside{b.left + 2, b.top + 2};
   const auto& shown = system.Of(f.Native());
   system.PushMouseMove(Window(), inside);
   app.ProcessMessages();
-  EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.AddBtn.PicEnter.pixels[2 * 130 + 2]);
+  EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.addButton.PicEnter.pixels[2 * 130 + 2]);
   system.PushMouseDown(Window(), inside);
   app.ProcessMessages();
-  EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.AddBtn.PicDown.pixels[2 * 130 + 2]);
+  EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.addButton.PicDown.pixels[2 * 130 + 2]);
   system.PushMouseUp(Window(), inside);
   system.PushMouseMove(Window(), {5, 5});
   app.ProcessMessages();
-  EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.AddBtn.Picture.pixels[2 * 130 + 2]);
+  EXPECT_EQ(shown.Pixel(inside.x, inside.y), f.addButton.Picture.pixels[2 * 130 + 2]);
 }
 
 // The library's pictures, with the Start button's normal picture (130x24) in
@@ -74,7 +74,7 @@ class SmallBackgroundLibrary final : public platform::ResourceModule {
 
 TEST_F(SkinTest, ABackgroundOfAnotherSizeSizesTheBuffersButNotTheWindow) {
   const SmallBackgroundLibrary small(*library);
-  TForm1& f = Open(&small);
+  MainWindow& f = Open(&small);
   EXPECT_EQ(f.Bounds().width, 640);
   EXPECT_EQ(f.Bounds().height, 480);
   ASSERT_TRUE(f.Background && f.BackBuffer);
@@ -91,7 +91,7 @@ TEST_F(SkinTest, ABackgroundOfAnotherSizeSizesTheBuffersButNotTheWindow) {
 }
 
 TEST_F(MainFormTest, WithoutPicturesTheWindowShowsItsPlainColour) {
-  TForm1& f = Open(nullptr);
+  MainWindow& f = Open(nullptr);
   EXPECT_EQ(f.Bounds().width, 640);
   ASSERT_TRUE(f.Background);
   EXPECT_TRUE(f.Background->Empty());
@@ -101,7 +101,7 @@ TEST_F(MainFormTest, WithoutPicturesTheWindowShowsItsPlainColour) {
 }
 
 TEST_F(SkinTest, ClosingReleasesThePictures) {
-  TForm1& f = Open(library.get());
+  MainWindow& f = Open(library.get());
   f.Close();
   EXPECT_FALSE(f.Background);
   EXPECT_FALSE(f.BackBuffer);

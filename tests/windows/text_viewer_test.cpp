@@ -19,11 +19,11 @@ struct TextEntry {
 class TextViewerTest : public tests::MainFormTest {
  protected:
   void MakeTextCourse(const std::vector<TextEntry>& entries) {
-    TOrgansList course(Path());
+    Course course(Path());
     course.Title = "course";
     course.Items.clear();
     for (const TextEntry& e : entries) {
-      auto entry = std::make_unique<TOrganObj>(e.name, 0, 0, 0);
+      auto entry = std::make_unique<CourseEntry>(e.name, 0, 0, 0);
       entry->SessionCount = 5;
       for (const std::u16string& text : e.texts) entry->AddText(text);
       course.Items.push_back(std::move(entry));
@@ -39,19 +39,19 @@ class TextViewerTest : public tests::MainFormTest {
     return Show([&] { PushDoubleClick(row); });
   }
   void PushDoubleClick(int row) {
-    const platform::Rect b = form->OrgansView.Bounds();
+    const platform::Rect b = form->entryList.Bounds();
     system.PushDoubleClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
   }
   // Queues what should open the viewer and handles it; the viewer is closed
   // with its OK button or Escape.
   std::optional<Lines> Show(const std::function<void()>& open, bool escape = false) {
     std::optional<Lines> shown;
-    TForm2& viewer = *form->Form2;
+    TextViewer& viewer = *form->textViewer;
     system.onIdle = [&] {
       if (!viewer.Visible() || shown) return;
-      shown = viewer.Memo.Lines();
-      EXPECT_TRUE(viewer.Memo.WordWrap());
-      const platform::Rect ok = viewer.FlatButton1.Bounds();
+      shown = viewer.memo.Lines();
+      EXPECT_TRUE(viewer.memo.WordWrap());
+      const platform::Rect ok = viewer.closeButton.Bounds();
       if (escape) {
         system.PushKey(viewer.Native()->Id(), platform::keys::kEscape);
       } else {
@@ -123,8 +123,8 @@ TEST_F(TextViewerTest, ShowsTheFirstEntrysTextsEachOnce) {
 
 TEST_F(TextViewerTest, ViewerIsCentredAndReusedAndOkGivesTheMainWindowBack) {
   MakeTextCourse({{SpiritualBlockName, {u"first"}}});
-  TForm1& f = Open();
-  TForm2& viewer = *f.Form2;
+  MainWindow& f = Open();
+  TextViewer& viewer = *f.textViewer;
   EXPECT_EQ(app.MainForm(), &f);
   EXPECT_FALSE(viewer.Visible());
 
@@ -151,10 +151,10 @@ TEST_F(TextViewerTest, ReturnOnTheEntryActsAsADoubleClickAndEscapeClosesTheViewe
       {"escape after return", 0, true, true, Lines{"A", "", ""}},
   };
   MakeTextCourse({{SpiritualBlockName, {u"A"}}, {"e1", {}}});
-  TForm1& f = Open();
+  MainWindow& f = Open();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.byKey) ClickRow(f.OrgansView, c.row);
+    if (c.byKey) ClickRow(f.entryList, c.row);
     const auto open = [&] {
       if (c.byKey) {
         system.PushKey(Window(), platform::keys::kReturn);

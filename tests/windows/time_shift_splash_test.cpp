@@ -69,7 +69,7 @@ struct Splash {
   OddFontSystem system;
   platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
-  TForm3 form{app};
+  TimeShiftSplash form{app};
 
   Splash() { mainForm.Show(); }
   Colour Pixel(int x, int y) const { return system.Of(form.Native()).Pixel(x, y); }
@@ -79,11 +79,11 @@ TEST(TimeShiftSplash, StartsHiddenAndIdle) {
   Splash s;
   EXPECT_FALSE(s.form.Visible());
   EXPECT_EQ(s.form.FormColour(), platform::kBlack);
-  EXPECT_EQ(s.form.Label1.Caption(), "Label1");
-  EXPECT_EQ(s.form.Label1.Font(), (platform::FontSpec{"Tahoma", 32}));
-  EXPECT_TRUE(s.form.Label1.AutoSize());
-  EXPECT_EQ(s.form.Timer1.Interval(), 7000);
-  EXPECT_FALSE(s.form.Timer1.Enabled());
+  EXPECT_EQ(s.form.yearsLabel.Caption(), "yearsLabel");
+  EXPECT_EQ(s.form.yearsLabel.Font(), (platform::FontSpec{"Tahoma", 32}));
+  EXPECT_TRUE(s.form.yearsLabel.AutoSize());
+  EXPECT_EQ(s.form.closeTimer.Interval(), 7000);
+  EXPECT_FALSE(s.form.closeTimer.Enabled());
 }
 
 // Looked at while the splash waits for its timer (the fake's idle hook).
@@ -115,8 +115,8 @@ TEST(TimeShiftSplash, ShowsTheTextCentredOverTheWholeScreen) {
       EXPECT_TRUE(window.Topmost());
       EXPECT_EQ(window.Bounds(), (Rect{0, 0, c.screen.width, c.screen.height}));
       EXPECT_EQ(s.form.Bounds(), window.Bounds());
-      EXPECT_EQ(s.form.Label1.Caption(), c.text);
-      const Rect& label = s.form.Label1.Bounds();
+      EXPECT_EQ(s.form.yearsLabel.Caption(), c.text);
+      const Rect& label = s.form.yearsLabel.Bounds();
       EXPECT_EQ(label, c.label);
       // Lime glyphs on black, the label itself transparent.
       EXPECT_EQ(s.Pixel(label.left, label.top), platform::kLime);
@@ -137,7 +137,7 @@ TEST(TimeShiftSplash, RunsModallyUntilTheTimerFires) {
     bool seen = false;
     s.system.onIdle = [&] {
       seen = true;
-      EXPECT_TRUE(s.form.Timer1.Enabled());
+      EXPECT_TRUE(s.form.closeTimer.Enabled());
       EXPECT_FALSE(s.mainForm.Enabled());
     };
     const std::uint64_t start = s.system.Milliseconds();
@@ -146,7 +146,7 @@ TEST(TimeShiftSplash, RunsModallyUntilTheTimerFires) {
     // The fake clock moves only while the loop waits for the timer.
     EXPECT_EQ(s.system.Milliseconds() - start, 7000u);
     EXPECT_FALSE(s.form.Visible());
-    EXPECT_FALSE(s.form.Timer1.Enabled());
+    EXPECT_FALSE(s.form.closeTimer.Enabled());
     EXPECT_EQ(s.form.ModalResult(), 1);
     EXPECT_TRUE(s.mainForm.Enabled());
     EXPECT_FALSE(s.app.Terminated());

@@ -24,7 +24,7 @@ int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFac
         << ": not an .arc4 course; only .arc4 courses carry the values of a code image\n";
     return 1;
   }
-  const TOrgansList course(coursePath);
+  const Course course(coursePath);
   if (course.LastLoadResult != LoadResult::Ok || !course.ExtraBlock) {
     err << "varnel-course: code-image: " << coursePath.string() << ": "
         << (course.LastLoadResult != LoadResult::Ok ? UnreadableReason(course) : "no extra block")

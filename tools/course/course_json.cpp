@@ -37,11 +37,11 @@ std::string HexOf(const ValueBlockBytes& bytes) {
   return hex;
 }
 
-json EntryToJson(const TOrganObj& e) {
+json EntryToJson(const CourseEntry& e) {
   json dates = json::array();
   for (double d : e.SessionDates) dates.push_back(DoubleToJson(d));
   json texts = json::array();
-  for (int i = 0; i < e.TextCount && i < TOrganObj::TextSlotCount(); ++i) {
+  for (int i = 0; i < e.TextCount && i < CourseEntry::TextSlotCount(); ++i) {
     texts.push_back(platform::Utf16ToUtf8(e.Texts[static_cast<std::size_t>(i)]));
   }
   return {
@@ -181,9 +181,9 @@ class Reader {
     return block;
   }
 
-  std::unique_ptr<TOrganObj> Entry() const {
+  std::unique_ptr<CourseEntry> Entry() const {
     ExpectObject();
-    auto e = std::make_unique<TOrganObj>(Cp1251("name"), Double("aux1"), Double("aux2"),
+    auto e = std::make_unique<CourseEntry>(Cp1251("name"), Double("aux1"), Double("aux2"),
                                          Double("aux3"));
     e->SessionCount = Integer<std::int32_t>("session_count");
     if (Has("session_dates")) {
@@ -200,7 +200,7 @@ class Reader {
     e->LastFigure = Integer<std::uint8_t>("last_figure");
     if (Has("texts")) {
       const Reader texts = At("texts");
-      const std::size_t n = texts.ArraySize(TOrganObj::TextSlotCount());
+      const std::size_t n = texts.ArraySize(CourseEntry::TextSlotCount());
       if (n > 0 && !IsSpiritualBlock(e->Name)) {
         texts.Fail("only the entry named \"Блок духовной терапии\" stores texts");
       }
@@ -222,7 +222,7 @@ json DoubleToJson(double value) {
   return value;
 }
 
-json CourseToJson(const TOrgansList& course) {
+json CourseToJson(const Course& course) {
   const bool arc4 = course.IsArc4();
   json entries = json::array();
   for (const auto& e : course.Items) entries.push_back(EntryToJson(*e));
@@ -245,7 +245,7 @@ json CourseToJson(const TOrgansList& course) {
   };
 }
 
-void CourseFromJson(const json& root, TOrgansList& course, std::string& warnings) {
+void CourseFromJson(const json& root, Course& course, std::string& warnings) {
   const Reader r(root, "$");
   r.ExpectObject();
   const bool arc4 = course.IsArc4();
@@ -253,17 +253,17 @@ void CourseFromJson(const json& root, TOrgansList& course, std::string& warnings
   // Build everything first, so that a refusal leaves the course untouched.
   std::string title = r.Cp1251("title");
   const double yearShift = r.Double("year_shift");
-  std::vector<std::unique_ptr<TOrganObj>> items;
+  std::vector<std::unique_ptr<CourseEntry>> items;
   if (r.Has("entries")) {
     const Reader list = r.At("entries");
     const std::size_t n = list.ArraySize(0xFFFF);
     for (std::size_t i = 0; i < n; ++i) items.push_back(list.At(i).Entry());
   }
-  std::unique_ptr<TOrganObj> extra;
+  std::unique_ptr<CourseEntry> extra;
   if (r.Has("extra_block")) {
     const Reader x = r.At("extra_block");
     x.ExpectObject();
-    extra = std::make_unique<TOrganObj>("Luxe", 0, 0, 0);
+    extra = std::make_unique<CourseEntry>("Luxe", 0, 0, 0);
     extra->Phases = x.Phases("phases");
     extra->ValueBlock = x.ValueBlock("value_block");
   }
@@ -289,7 +289,7 @@ void CourseFromJson(const json& root, TOrgansList& course, std::string& warnings
   course.YearShift = arc4 ? yearShift : 0;
   course.Items = std::move(items);
   course.ExtraBlock = arc4 ? std::move(extra) : nullptr;
-  if (arc4 && !course.ExtraBlock) course.ExtraBlock = std::make_unique<TOrganObj>("Luxe", 0, 0, 0);
+  if (arc4 && !course.ExtraBlock) course.ExtraBlock = std::make_unique<CourseEntry>("Luxe", 0, 0, 0);
 }
 
 }  // namespace varnel::tools

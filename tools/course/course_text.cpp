@@ -31,7 +31,7 @@ std::string PhasesText(const std::array<PhaseSpec, 3>& phases) {
 
 }  // namespace
 
-std::string UnreadableReason(const TOrgansList& course) {
+std::string UnreadableReason(const Course& course) {
   switch (course.LastLoadResult) {
     case LoadResult::Ok: return {};
     case LoadResult::Missing: return "no such file";
@@ -41,7 +41,7 @@ std::string UnreadableReason(const TOrgansList& course) {
   return "unreadable";
 }
 
-std::string CourseToText(const TOrgansList& course) {
+std::string CourseToText(const Course& course) {
   std::ostringstream out;
   const bool arc4 = course.IsArc4();
   out << "File:      " << course.SourcePath.string() << "\n";
@@ -64,7 +64,7 @@ std::string CourseToText(const TOrgansList& course) {
         << (IsDue(*e) ? ", due" : ", finished") << "; last: "
         << (last ? DateTimeText(*last) : "none") << "\n";
     out << "    phases (value/colour): " << PhasesText(e->Phases) << "\n";
-    for (int i = 0; i < e->TextCount && i < TOrganObj::TextSlotCount(); ++i) {
+    for (int i = 0; i < e->TextCount && i < CourseEntry::TextSlotCount(); ++i) {
       out << "    text " << i << ": " << platform::Utf16ToUtf8(e->Texts[static_cast<std::size_t>(i)])
           << "\n";
     }

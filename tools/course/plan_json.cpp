@@ -4,7 +4,7 @@
 
 namespace varnel::tools {
 
-nlohmann::ordered_json PlanToJson(const TOrgansList& course) {
+nlohmann::ordered_json PlanToJson(const Course& course) {
   const LaunchPlan plan = PlanLaunch(course);
   nlohmann::ordered_json json;
   json["is_arc4"] = plan.isArc4;

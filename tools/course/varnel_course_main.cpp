@@ -25,7 +25,7 @@
 
 namespace {
 
-using varnel::TOrgansList;
+using varnel::Course;
 
 constexpr const char* kUsage =
     "usage: varnel-course dump [--json] FILE...\n"
@@ -65,7 +65,7 @@ int Dump(const std::vector<std::string>& args) {
   int status = 0;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    TOrgansList course(files[i]);
+    Course course(files[i]);
     const std::string reason = varnel::tools::UnreadableReason(course);
     if (!reason.empty()) {
       std::cerr << "varnel-course: " << files[i] << ": " << reason
@@ -88,7 +88,7 @@ int Plan(const std::vector<std::string>& args) {
     std::cerr << kUsage;
     return 2;
   }
-  TOrgansList course(args[0]);
+  Course course(args[0]);
   const std::string reason = varnel::tools::UnreadableReason(course);
   if (!reason.empty()) {
     std::cerr << "varnel-course: " << args[0] << ": " << reason << "\n";
@@ -125,7 +125,7 @@ int Make(const std::vector<std::string>& args) {
   // Built apart from the file and written only when the whole JSON is sound.
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
-  TOrgansList course(std::filesystem::absolute(out),
+  Course course(std::filesystem::absolute(out),
                      varnel::OutFolder(varnel::platform::ExecutableFolder()));
   std::string warnings;
   try {

@@ -134,7 +134,7 @@ TEST(CourseJson, DoublesKeepTheirBitsAndNonFiniteValuesBecomeStrings) {
 
 TEST(CourseJson, MakeIgnoresComputedFieldsAndTakesAbsentOnesAsZero) {
   TempDir dir;
-  TOrgansList course(dir / "c.dat4");
+  Course course(dir / "c.dat4");
   std::string warnings;
   tools::CourseFromJson(json::parse(R"({
       "readable": false, "entry_count": 9, "remaining_sessions": -3, "complete": true,
@@ -142,7 +142,7 @@ TEST(CourseJson, MakeIgnoresComputedFieldsAndTakesAbsentOnesAsZero) {
                      "session_dates": [46370.5] } ] })"),
                         course, warnings);
   ASSERT_EQ(course.Items.size(), 1u);
-  const TOrganObj& e = *course.Items[0];
+  const CourseEntry& e = *course.Items[0];
   EXPECT_EQ(e.SessionCount, 0);
   EXPECT_EQ(e.SessionDates[0], 46370.5);
   EXPECT_EQ(e.SessionDates[1], 0.0);
