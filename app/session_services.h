@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "windows/session_display_window.h"
-#include "backends/posix/multimedia_timers.h"
+#include "backends/posix/periodic_timers.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "toolkit/application.h"
 #include "backends/x11/x_test_clicker.h"

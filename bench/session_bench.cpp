@@ -51,7 +51,7 @@
 #include "platform/frame_presenter.h"
 #include "renderer/software_device.h"
 #include "platform/periodic_timers.h"
-#include "backends/posix/multimedia_timers.h"
+#include "backends/posix/periodic_timers.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 #include "tests/support/fake_window_system.h"

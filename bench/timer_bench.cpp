@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/thread_policy.h"
-#include "backends/posix/multimedia_timers.h"
+#include "backends/posix/periodic_timers.h"
 
 namespace {
 

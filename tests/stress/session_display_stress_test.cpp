@@ -28,7 +28,7 @@
 #include "windows/session_display_window.h"
 #include "display/display_device.h"
 #include "renderer/software_device.h"
-#include "backends/posix/multimedia_timers.h"
+#include "backends/posix/periodic_timers.h"
 #include "backends/sdl/sdl_presenter.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"

@@ -1,4 +1,4 @@
-#include "backends/posix/multimedia_timers.h"
+#include "backends/posix/periodic_timers.h"
 
 #include <pthread.h>
 #include <sched.h>

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "backends/posix/multimedia_timers.h"
+#include "backends/posix/periodic_timers.h"
 
 namespace varnel::tests {
 
