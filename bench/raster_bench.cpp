@@ -84,7 +84,7 @@ Bitmap CodeImage() {
 
 void DrawOurs(SoftwareRasteriser& r, const std::vector<Draw>& draws) {
   r.Clear(kBlack);
-  for (const Draw& d : draws) r.DrawPrimitive(PrimitiveType::TriangleFan, d.fan, 0, d.triangles);
+  for (const Draw& d : draws) r.DrawTriangles(PrimitiveType::TriangleFan, d.fan, 0, d.triangles);
 }
 
 void Ours(benchmark::State& state, const std::vector<Draw>& draws) {
@@ -107,7 +107,7 @@ void OursDiscAsList(benchmark::State& state) {
   SoftwareRasteriser r(kWidth, kHeight);
   for (auto _ : state) {
     r.Clear(kBlack);
-    r.DrawPrimitive(PrimitiveType::TriangleList, list, 0, disc.triangles);
+    r.DrawTriangles(PrimitiveType::TriangleList, list, 0, disc.triangles);
     benchmark::DoNotOptimize(r.BackBuffer().pixels.data());
     benchmark::ClobberMemory();
   }

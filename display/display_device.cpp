@@ -55,7 +55,7 @@ void VertexBufferFigureTarget::Upload(std::span<const platform::Vertex> vertices
 void VertexBufferFigureTarget::Draw(platform::PrimitiveType type, std::uint32_t primitiveCount) {
   m_device.SetVertexBuffer(m_buffer, kVertexStride);
   m_device.SetVertexFormat(platform::kVertexFormat);
-  m_device.DrawPrimitive(type, 0, primitiveCount);
+  m_device.DrawTriangles(type, 0, primitiveCount);
 }
 
 DisplayDevice::DisplayDevice(GraphicsFactory graphicsFactory)

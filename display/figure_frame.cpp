@@ -55,7 +55,7 @@ void RasteriserFigureTarget::Upload(std::span<const platform::Vertex> vertices) 
 }
 
 void RasteriserFigureTarget::Draw(PrimitiveType type, std::uint32_t primitiveCount) {
-  m_rasteriser.DrawPrimitive(type, m_buffer, 0, primitiveCount);
+  m_rasteriser.DrawTriangles(type, m_buffer, 0, primitiveCount);
 }
 
 void UploadFigure(const FigureStores& stores, int figure, FigureTarget& target) {

@@ -97,7 +97,7 @@ class GraphicsDevice {
   // The buffer later draws read their vertices from, `stride` bytes apart.
   virtual DeviceResult SetVertexBuffer(VertexBuffer* buffer, std::uint32_t stride) = 0;
   virtual DeviceResult SetVertexFormat(std::uint32_t vertexFormat) = 0;
-  virtual DeviceResult DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+  virtual DeviceResult DrawTriangles(PrimitiveType type, std::uint32_t startVertex,
                                      std::uint32_t primitiveCount) = 0;
   // Shows the back buffer; lasts one display refresh.
   virtual DeviceResult Present() = 0;

@@ -276,7 +276,7 @@ DeviceResult SoftwareGraphicsDevice::SetVertexFormat(std::uint32_t vertexFormat)
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+DeviceResult SoftwareGraphicsDevice::DrawTriangles(PrimitiveType type, std::uint32_t startVertex,
                                                    std::uint32_t primitiveCount) {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
@@ -289,7 +289,7 @@ DeviceResult SoftwareGraphicsDevice::DrawPrimitive(PrimitiveType type, std::uint
   std::lock_guard bufferLock(storage.mutex);
   if (storage.locked) return DeviceResult::Refused;
   const std::span<const Vertex> vertices(storage.vertices.data(), storage.length / sizeof(Vertex));
-  return core.rasteriser.DrawPrimitive(type, vertices, startVertex, primitiveCount)
+  return core.rasteriser.DrawTriangles(type, vertices, startVertex, primitiveCount)
              ? DeviceResult::Ok
              : DeviceResult::Refused;
 }

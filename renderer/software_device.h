@@ -69,7 +69,7 @@ class SoftwareGraphicsDevice final : public GraphicsDevice {
   DeviceResult EndDrawing() override;
   DeviceResult SetVertexBuffer(VertexBuffer* buffer, std::uint32_t stride) override;
   DeviceResult SetVertexFormat(std::uint32_t vertexFormat) override;
-  DeviceResult DrawPrimitive(PrimitiveType type, std::uint32_t startVertex,
+  DeviceResult DrawTriangles(PrimitiveType type, std::uint32_t startVertex,
                              std::uint32_t primitiveCount) override;
   DeviceResult Present() override;
   DeviceResult CreateSprite(std::unique_ptr<Sprite>& sprite) override;

@@ -259,7 +259,7 @@ void SoftwareRasteriser::Clear(std::uint32_t colour) {
   }
 }
 
-bool SoftwareRasteriser::DrawPrimitive(PrimitiveType type, std::span<const Vertex> vertices,
+bool SoftwareRasteriser::DrawTriangles(PrimitiveType type, std::span<const Vertex> vertices,
                                        std::uint32_t startVertex, std::uint32_t primitiveCount) {
   std::uint64_t needed = 0;
   switch (type) {

@@ -65,7 +65,7 @@ class SoftwareRasteriser {
   // startVertex. A call that would read past the end of the vertices, or an
   // unknown primitive type, draws nothing and returns false; a count of zero
   // draws nothing and returns true.
-  bool DrawPrimitive(PrimitiveType type, std::span<const Vertex> vertices,
+  bool DrawTriangles(PrimitiveType type, std::span<const Vertex> vertices,
                      std::uint32_t startVertex, std::uint32_t primitiveCount);
 
   // Copies the source rectangle of the texture, unscaled, with its top-left

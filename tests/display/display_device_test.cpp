@@ -350,30 +350,30 @@ TEST_F(DisplayDeviceTest, FigureFrameCallsInOrder) {
             (std::vector<std::string>{
                 "State usable", "Lock buffer#1 0 3640", "Unlock buffer#1",
                 "Clear ff000000", "BeginDrawing", SpriteDraw(), "SetVertexBuffer buffer#1 20",
-                "SetVertexFormat 0x44", "DrawPrimitive 6 0 180", "Lock buffer#1 0 3640",
+                "SetVertexFormat 0x44", "DrawTriangles 6 0 180", "Lock buffer#1 0 3640",
                 "Unlock buffer#1", "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44",
-                "DrawPrimitive 6 0 180", "EndDrawing", "Present"}));
+                "DrawTriangles 6 0 180", "EndDrawing", "Present"}));
 }
 
 TEST_F(DisplayDeviceTest, EveryFigureDrawsItsPartsBetweenCodeImageAndPresent) {
-  const std::vector<std::string> fan360 = {"DrawPrimitive 6 0 360"};
-  const std::vector<std::string> fan4 = {"DrawPrimitive 6 0 4"};
-  const std::vector<std::string> fan5 = {"DrawPrimitive 6 0 5"};
-  const std::vector<std::string> list1 = {"DrawPrimitive 4 0 1"};
+  const std::vector<std::string> fan360 = {"DrawTriangles 6 0 360"};
+  const std::vector<std::string> fan4 = {"DrawTriangles 6 0 4"};
+  const std::vector<std::string> fan5 = {"DrawTriangles 6 0 5"};
+  const std::vector<std::string> list1 = {"DrawTriangles 4 0 1"};
   struct FrameCase {
     int figure;
     std::vector<std::string> draws;
   };
   const std::vector<FrameCase> cases = {
       {1, fan360},
-      {2, Repeat({"DrawPrimitive 6 0 180"}, 2)},
+      {2, Repeat({"DrawTriangles 6 0 180"}, 2)},
       {3, list1},
       {4, fan4},
       {5, fan5},
       {6, Repeat(list1, 2)},
       {7, Repeat(fan360, 13)},
       {8, Repeat(fan4, 2)},
-      {9, {"DrawPrimitive 6 0 9"}},
+      {9, {"DrawTriangles 6 0 9"}},
       {10, Repeat(fan5, 2)},
       {11, {}},
       {12, {}},
@@ -415,7 +415,7 @@ TEST_F(DisplayDeviceTest, UploadCopiesTheStoreAndAFailedLockCopiesNothing) {
   EXPECT_EQ(state->JournalWithout({"Lock"}),
             (std::vector<std::string>{"State usable", "Clear ff000000",
                                       "BeginDrawing", "SetVertexBuffer buffer#2 20",
-                                      "SetVertexFormat 0x44", "DrawPrimitive 6 0 360", "EndDrawing",
+                                      "SetVertexFormat 0x44", "DrawTriangles 6 0 360", "EndDrawing",
                                       "Present"}));  // no Unlock after a failed lock
 }
 
@@ -441,7 +441,7 @@ TEST_F(DisplayDeviceTest, CodeImageOnlyWhenShownAndLoaded) {
         c.drawn ? std::vector<std::string>{SpriteDraw()} : std::vector<std::string>{};
     std::vector<std::string> expected = {"Clear ff000000", "BeginDrawing"};
     expected.insert(expected.end(), sprite.begin(), sprite.end());
-    expected.insert(expected.end(), {"DrawPrimitive 6 0 4", "EndDrawing", "Present",
+    expected.insert(expected.end(), {"DrawTriangles 6 0 4", "EndDrawing", "Present",
                                      "Clear ff000000", "BeginDrawing"});
     expected.insert(expected.end(), sprite.begin(), sprite.end());
     expected.insert(expected.end(), {"EndDrawing", "Present"});

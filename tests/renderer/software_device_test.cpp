@@ -118,7 +118,7 @@ class DeviceTest : public ::testing::Test {
     EXPECT_EQ(m_device->SetVertexBuffer(buffer, sizeof(Vertex)), DeviceResult::Ok);
     EXPECT_EQ(m_device->SetVertexFormat(kVertexFormat), DeviceResult::Ok);
     const DeviceResult drawn =
-        m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, triangles);
+        m_device->DrawTriangles(PrimitiveType::TriangleList, 0, triangles);
     EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
     return drawn;
   }
@@ -275,7 +275,7 @@ TEST_F(DeviceTest, DrawsThatCannotBeMadeFailAndDrawNothing) {
     if (c.format) {
       ASSERT_EQ(device->SetVertexFormat(c.format), DeviceResult::Ok);
     }
-    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleList, c.start, c.triangles),
+    EXPECT_EQ(device->DrawTriangles(PrimitiveType::TriangleList, c.start, c.triangles),
               DeviceResult::Refused);
     if (c.drawing) {
       ASSERT_EQ(device->EndDrawing(), DeviceResult::Ok);
@@ -297,7 +297,7 @@ TEST_F(DeviceTest, StreamOutlivesAReleasedBuffer) {
   buffer.reset();
   ASSERT_EQ(m_device->SetVertexFormat(kVertexFormat), DeviceResult::Ok);
   ASSERT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
-  EXPECT_EQ(m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
+  EXPECT_EQ(m_device->DrawTriangles(PrimitiveType::TriangleList, 0, 2), DeviceResult::Ok);
   EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
 }
 
@@ -394,7 +394,7 @@ TEST_F(DeviceTest, CallsFromTwoThreadsAreSerialised) {
       m_device->BeginDrawing();
       m_device->SetVertexBuffer(buffer, sizeof(Vertex));
       m_device->SetVertexFormat(kVertexFormat);
-      m_device->DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+      m_device->DrawTriangles(PrimitiveType::TriangleList, 0, 2);
       m_device->EndDrawing();
       if (m_device->Present() == DeviceResult::Ok) ++presented;
     }

@@ -121,7 +121,7 @@ TEST(SoftwareRasteriser, CoversThePixelsOfEachCase) {
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(c.name);
     SoftwareRasteriser r(800, 600);
-    ASSERT_TRUE(r.DrawPrimitive(c.type, c.vertices, c.startVertex, c.count));
+    ASSERT_TRUE(r.DrawTriangles(c.type, c.vertices, c.startVertex, c.count));
     for (const Point p : c.covered) EXPECT_EQ(PixelAt(r, p.x, p.y), kRed) << p.x << "," << p.y;
     for (const Point p : c.untouched) {
       EXPECT_EQ(PixelAt(r, p.x, p.y), kBackground) << p.x << "," << p.y;
@@ -136,7 +136,7 @@ TEST(SoftwareRasteriser, FullScreenQuadLeavesTheOutermostRowsAndColumns) {
   const std::vector<Vertex> fan = {At(400, 300), At(1, 1),   At(799, 1),
                                    At(799, 599), At(1, 599), At(1, 1)};
   SoftwareRasteriser r(800, 600);
-  ASSERT_TRUE(r.DrawPrimitive(PrimitiveType::TriangleFan, fan, 0, 4));
+  ASSERT_TRUE(r.DrawTriangles(PrimitiveType::TriangleFan, fan, 0, 4));
   for (int x = 0; x < 800; ++x) {
     EXPECT_EQ(PixelAt(r, x, 0), kBackground) << x;
     EXPECT_EQ(PixelAt(r, x, 599), kBackground) << x;
@@ -197,7 +197,7 @@ TEST(SoftwareRasteriser, TrianglesSharingEdgesCoverEachPixelOnce) {
     for (std::size_t i = 1; i + 1 < o.points.size(); ++i) {
       const std::vector<Vertex> triangle = {o.points[0], o.points[i], o.points[i + 1]};
       r.Clear(kBackground);
-      ASSERT_TRUE(r.DrawPrimitive(PrimitiveType::TriangleList, triangle, 0, 1));
+      ASSERT_TRUE(r.DrawTriangles(PrimitiveType::TriangleList, triangle, 0, 1));
       for (std::size_t p = 0; p < tally.size(); ++p) {
         tally[p] += r.BackBuffer().pixels[p] != kBackground ? 1 : 0;
       }
@@ -294,7 +294,7 @@ TEST(SoftwareRasteriser, FollowsTheFillRuleSampleBySample) {
                                           At(coordinate(-20, 120), coordinate(-20, 100))};
     SoftwareRasteriser r(100, 80);
     ReferenceCoverage reference(100, 80);
-    ASSERT_TRUE(r.DrawPrimitive(PrimitiveType::TriangleList, triangle, 0, 1));
+    ASSERT_TRUE(r.DrawTriangles(PrimitiveType::TriangleList, triangle, 0, 1));
     reference.Add(triangle[0], triangle[1], triangle[2]);
     ASSERT_EQ(reference.Differences(r), 0);
   }
@@ -325,7 +325,7 @@ TEST(SoftwareRasteriser, FollowsTheFillRuleSampleBySample) {
     }
     SoftwareRasteriser r(100, 80);
     ReferenceCoverage reference(100, 80);
-    ASSERT_TRUE(r.DrawPrimitive(PrimitiveType::TriangleFan, fan, 0,
+    ASSERT_TRUE(r.DrawTriangles(PrimitiveType::TriangleFan, fan, 0,
                                 static_cast<std::uint32_t>(fan.size() - 2)));
     reference.AddFan(fan);
     ASSERT_EQ(reference.Differences(r), 0);
@@ -354,7 +354,7 @@ TEST(SoftwareRasteriser, DrawsTheFiguresAsTheFillRuleSays) {
     }
     SoftwareRasteriser r(800, 600);
     ReferenceCoverage reference(800, 600);
-    ASSERT_TRUE(r.DrawPrimitive(PrimitiveType::TriangleFan, fan, 0,
+    ASSERT_TRUE(r.DrawTriangles(PrimitiveType::TriangleFan, fan, 0,
                                 static_cast<std::uint32_t>(fan.size() - 2)));
     reference.AddFan(fan);
     EXPECT_EQ(reference.Differences(r), 0);
@@ -393,7 +393,7 @@ TEST(SoftwareRasteriser, DrawThatWouldReadPastTheVerticesDrawsNothing) {
     SCOPED_TRACE(call.name);
     SoftwareRasteriser r(100, 80);
     const std::vector<Vertex>& vertices = call.type == PrimitiveType::TriangleFan ? fan : list;
-    EXPECT_EQ(r.DrawPrimitive(call.type, vertices, call.start, call.count), call.valid);
+    EXPECT_EQ(r.DrawTriangles(call.type, vertices, call.start, call.count), call.valid);
     EXPECT_EQ(CountDrawn(r) > 0, call.draws);
   }
 }
@@ -402,7 +402,7 @@ TEST(SoftwareRasteriser, InterpolatesDifferentVertexColours) {
   const std::vector<Vertex> triangle = {At(0, 0, 0x00FF0000), At(90, 0, 0x0000FF00),
                                         At(0, 90, 0x000000FF)};
   SoftwareRasteriser r(100, 100);
-  ASSERT_TRUE(r.DrawPrimitive(PrimitiveType::TriangleList, triangle, 0, 1));
+  ASSERT_TRUE(r.DrawTriangles(PrimitiveType::TriangleList, triangle, 0, 1));
   const auto channels = [&](int x, int y) {
     const std::uint32_t p = PixelAt(r, x, y);
     return std::vector<int>{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF),

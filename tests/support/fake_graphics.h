@@ -11,7 +11,7 @@
 //   state->journal     // e.g. "Clear ff000000", "BeginDrawing",
 //                      // "Sprite.Draw texture#1 (0,0,800,600) at (0,0)",
 //                      // "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44",
-//                      // "DrawPrimitive 6 0 360", "EndDrawing", "Present",
+//                      // "DrawTriangles 6 0 360", "EndDrawing", "Present",
 //                      // "Lock buffer#1 0 7240", "Unlock buffer#1",
 //                      // "Release texture#1", ..., "Release device", "Release graphics"
 //
@@ -205,9 +205,9 @@ class FakeDevice final : public platform::GraphicsDevice {
     m_state->Log("SetVertexFormat 0x" + Hex(vertexFormat).substr(6));
     return platform::DeviceResult::Ok;
   }
-  platform::DeviceResult DrawPrimitive(platform::PrimitiveType type, std::uint32_t startVertex,
+  platform::DeviceResult DrawTriangles(platform::PrimitiveType type, std::uint32_t startVertex,
                                        std::uint32_t primitiveCount) override {
-    m_state->Log("DrawPrimitive " + std::to_string(static_cast<std::uint32_t>(type)) + " " +
+    m_state->Log("DrawTriangles " + std::to_string(static_cast<std::uint32_t>(type)) + " " +
                  std::to_string(startVertex) + " " + std::to_string(primitiveCount));
     return platform::DeviceResult::Ok;
   }

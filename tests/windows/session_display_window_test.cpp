@@ -64,10 +64,10 @@ class ProbeDevice final : public platform::GraphicsDevice {
   DeviceResult SetVertexFormat(std::uint32_t format) override {
     return m_inner->SetVertexFormat(format);
   }
-  DeviceResult DrawPrimitive(platform::PrimitiveType type, std::uint32_t start,
+  DeviceResult DrawTriangles(platform::PrimitiveType type, std::uint32_t start,
                              std::uint32_t count) override {
     m_drew = true;
-    return m_inner->DrawPrimitive(type, start, count);
+    return m_inner->DrawTriangles(type, start, count);
   }
   DeviceResult Present() override {
     Frame frame;
