@@ -432,8 +432,9 @@ TEST_F(SdlWindowTest, KeysArriveAsVirtualKeyCodes) {
     const Event key = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
     EXPECT_EQ(key.window, id);
     EXPECT_EQ(key.key, c.virtualKey);
-    if (c.shifted == 0) EXPECT_FALSE(key.shift);
-    if (c.shifted != 0) {
+    if (c.shifted == 0) {
+      EXPECT_FALSE(key.shift);
+    } else {
       const Event next = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
       EXPECT_EQ(next.key, c.shifted);
       EXPECT_TRUE(next.shift);
