@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_size.h"
 #include "bench/thread_policy.h"
 #include "display/MonitorForm.h"
 #include "display/display_device.h"
@@ -349,7 +350,7 @@ SessionResult PlaySession(MultimediaTimers& timers, std::uint16_t seconds, bool 
       .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
         return std::make_unique<platform::SoftwareGraphics>(
             std::vector<std::vector<platform::DisplayMode>>{
-                {{kDisplayWidth, kDisplayHeight, kDisplayRefreshRate, platform::PixelFormat::X8R8G8B8}}},
+                {{kFrameWidth, kFrameHeight, kDisplayRefreshRate, platform::PixelFormat::X8R8G8B8}}},
             presenters);
       },
       .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_size.h"
 #include "display/MonitorForm.h"
 #include "display/display_device.h"
 #include "renderer/software_device.h"
@@ -152,7 +153,7 @@ class Screen final : public platform::NativeWindow {
   platform::WindowId Id() const override { return 0; }
   void SetBounds(const platform::Rect&) override {}
   platform::Rect Bounds() const override {
-    return {0, 0, static_cast<int>(kDisplayWidth), static_cast<int>(kDisplayHeight)};
+    return {0, 0, kFrameWidth, kFrameHeight};
   }
   void SetTitle(const std::string&) override {}
   void Show() override {}
@@ -259,7 +260,7 @@ class MonitorStressTest : public ::testing::Test {
     auto graphics = [this]() -> std::unique_ptr<platform::Graphics> {
       return std::make_unique<platform::SoftwareGraphics>(
           std::vector<std::vector<platform::DisplayMode>>{
-              {{kDisplayWidth, kDisplayHeight, 60, platform::PixelFormat::X8R8G8B8}}},
+              {{kFrameWidth, kFrameHeight, 60, platform::PixelFormat::X8R8G8B8}}},
           [this](platform::NativeWindow*, const platform::PresentParameters&)
               -> std::unique_ptr<platform::FramePresenter> {
             presenter = std::make_shared<platform::SdlPresenter>(&screen, app.System(), app.Poster(), kRefreshRate);
