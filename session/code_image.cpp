@@ -6,6 +6,7 @@
 
 #include "base/frame_size.h"
 #include "base/geometry.h"
+#include "base/little_endian.h"
 #include "renderer/bmp_texture.h"
 
 namespace varnel {
@@ -45,9 +46,8 @@ int DigitCount(const platform::Font& font) {
 }  // namespace
 
 std::int64_t ExtendedToInt64(std::span<const std::uint8_t, 10> bytes) {
-  std::uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = (significand << 8) | bytes[i];
-  const unsigned top = bytes[8] | (unsigned{bytes[9]} << 8);
+  const std::uint64_t significand = little_endian::GetU64(bytes.data());
+  const unsigned top = little_endian::GetU16(bytes.data() + 8);
   const bool negative = (top & 0x8000) != 0;
   const int exponent = static_cast<int>(top & 0x7FFF);
 
