@@ -451,7 +451,7 @@ TEST_F(SdlWindowTest, AltF4AndTheWindowManagersRequestAskToClose) {
 
   FakeKeys(m_x.Get(), {XK_Alt_L, XK_F4});
   Event event = WaitFor(*m_system, [](const Event& e) {
-    return e.type == Type::CloseRequest || (e.type == Type::KeyDown && e.key != 0x12);
+    return e.type == Type::CloseRequest || (e.type == Type::KeyDown && e.key != keys::kAlt);
   });
   EXPECT_EQ(event.type, Type::CloseRequest);
   EXPECT_EQ(event.window, id);

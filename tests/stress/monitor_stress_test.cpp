@@ -28,6 +28,7 @@
 #include "base/frame_size.h"
 #include "display/MonitorForm.h"
 #include "display/display_device.h"
+#include "platform/window_system.h"
 #include "renderer/software_device.h"
 #include "backends/posix/multimedia_timers.h"
 #include "backends/sdl/sdl_presenter.h"
@@ -42,7 +43,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSessions = 120;
-constexpr int kEscapeKey = 0x1B;
 // Fast refreshes keep a fade (151 frames) short.
 constexpr std::uint32_t kRefreshRate = 10000;
 // Far beyond any session here: only a session that never ends gets there.
@@ -319,7 +319,7 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
         escapeAt = Clock::now() + session.escapeDelay;
       }
       if (escapeAt && Clock::now() >= *escapeAt) {
-        monitor->FormKeyDown(kEscapeKey);
+        monitor->FormKeyDown(platform::keys::kEscape);
         escaped = true;
       }
       // Also after the key: the loop's turn runs the tasks posted meanwhile,
