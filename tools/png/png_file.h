@@ -9,7 +9,8 @@
 namespace varnel::tools {
 
 // Writes the picture as an 8-bit RGB PNG. The file appears whole or not at
-// all: it is written under a temporary name beside the path and renamed.
+// all: it is encoded in memory and written as the course files are, under a
+// temporary name beside the path, flushed to disk and renamed over it.
 // False, with a message, on failure.
 bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
                   std::string& error);
