@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_size.h"
 #include "bench/thread_policy.h"
 #include "windows/session_display_window.h"
 #include "display/display_device.h"
@@ -352,7 +353,7 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
               .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
                 return std::make_unique<platform::SoftwareGraphics>(
                     std::vector<std::vector<platform::DisplayMode>>{
-                        {{kDisplayWidth, kDisplayHeight, kDisplayRefreshRate,
+                        {{kFrameWidth, kFrameHeight, kDisplayRefreshRate,
                           platform::PixelFormat::X8R8G8B8}}},
                     presenters);
               },

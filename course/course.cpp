@@ -101,14 +101,14 @@ LoadResult Course::Load() {
   // While the course is read no one else may have the file: an exclusive lock
   // held elsewhere makes it unopenable.
   platform::LockedInputFile file(SourcePath);
-  switch (file.GetStatus()) {
-    case platform::LockedInputFile::Status::Missing:
+  switch (file.GetOpening()) {
+    case platform::LockedInputFile::Opening::Missing:
       LastLoadResult = LoadResult::Missing;
       return LastLoadResult;
-    case platform::LockedInputFile::Status::Unopenable:
+    case platform::LockedInputFile::Opening::Unopenable:
       LastLoadResult = LoadResult::Unopenable;
       return LastLoadResult;
-    case platform::LockedInputFile::Status::Open:
+    case platform::LockedInputFile::Opening::Open:
       break;
   }
   FileByteSource source(file);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/little_endian.h"
 #include "course/course_layout.h"
 
 namespace varnel {
@@ -25,40 +26,14 @@ std::size_t MemoryByteSource::Read(std::uint8_t* buffer, std::size_t size) {
 
 namespace {
 
-// Little-endian field access on a buffer whose size the caller fixed; every
-// offset below comes from the layout table and lies inside the buffer. Spelt
-// out byte by byte without loops, which compilers turn into one load or store
-// on a little-endian host.
-std::uint16_t GetU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t GetU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetU32(p)); }
-double GetF64(const std::uint8_t* p) {
-  const std::uint64_t bits = GetU32(p) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
-  // Through the bits, so NaN payloads and -0.0 are carried exactly.
-  return std::bit_cast<double>(bits);
-}
-
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-void PutI32(std::uint8_t* p, std::int32_t v) { PutU32(p, static_cast<std::uint32_t>(v)); }
-void PutF64(std::uint8_t* p, double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  PutU32(p, static_cast<std::uint32_t>(bits));
-  PutU32(p + 4, static_cast<std::uint32_t>(bits >> 32));
-}
+// Every offset below comes from the layout table and lies inside the buffer
+// whose size the caller fixed.
+using little_endian::GetF64;
+using little_endian::GetI32;
+using little_endian::GetU16;
+using little_endian::PutF64;
+using little_endian::PutI32;
+using little_endian::PutU16;
 
 // The field holds at most 100 characters; a larger length byte reads all 100.
 std::string GetShortString(const std::uint8_t* p) {
@@ -150,8 +125,9 @@ bool ReadText(ByteSource& source, std::u16string& text) {
     std::vector<std::uint8_t> bytes(take);
     const std::size_t got = source.Read(bytes.data(), bytes.size());
     text.resize((got + 1) / L::kCodeUnitSize);
-    for (std::size_t i = 0; i < got; ++i) {
-      text[i / 2] = static_cast<char16_t>(text[i / 2] | (bytes[i] << (8 * (i % 2))));
+    bytes.resize(text.size() * L::kCodeUnitSize);  // the zero half of an odd last byte
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      text[i] = static_cast<char16_t>(GetU16(bytes.data() + i * L::kCodeUnitSize));
     }
   }
   return true;

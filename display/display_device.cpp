@@ -29,8 +29,8 @@ constexpr std::uint32_t kPresentIntervalDefault = 0;  // waits for the vertical 
 
 platform::PresentParameters ParametersFor(PixelFormat format, platform::NativeWindow* window) {
   platform::PresentParameters parameters;
-  parameters.backBufferWidth = kDisplayWidth;
-  parameters.backBufferHeight = kDisplayHeight;
+  parameters.backBufferWidth = kFrameWidth;
+  parameters.backBufferHeight = kFrameHeight;
   parameters.backBufferFormat = format;
   parameters.backBufferCount = 1;
   parameters.swapEffect = kSwapEffectCopy;
@@ -86,7 +86,7 @@ void DisplayDevice::CreateDisplayDevice(platform::NativeWindow* window) {
   }
 
   if (m_window != nullptr) {
-    m_window->SetBounds({0, 0, static_cast<int>(kDisplayWidth), static_cast<int>(kDisplayHeight)});
+    m_window->SetBounds({0, 0, kFrameWidth, kFrameHeight});
   }
 }
 
@@ -100,7 +100,7 @@ bool DisplayDevice::FindDisplayMode() {
         DisplayMode mode;
         // A mode that cannot be read stays zero and does not match.
         m_graphics->AdapterMode(adapter, format, index, mode);
-        if (mode.width == kDisplayWidth && mode.height == kDisplayHeight &&
+        if (mode.width == kFrameWidth && mode.height == kFrameHeight &&
             mode.format == format) {
           m_presentParams = ParametersFor(format, m_window);
           return true;
@@ -123,8 +123,7 @@ void DisplayDevice::LoadCodeImage(const std::filesystem::path& path) {
 
 void DisplayDevice::DrawCodeImage(bool showCodeImage) {
   if (!showCodeImage || m_codeImage == nullptr || m_sprite == nullptr) return;
-  const platform::Rect source{0, 0, static_cast<int>(kDisplayWidth),
-                              static_cast<int>(kDisplayHeight)};
+  const platform::Rect source{0, 0, kFrameWidth, kFrameHeight};
   m_sprite->Draw(*m_codeImage, source, platform::Point{0, 0});
 }
 

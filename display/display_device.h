@@ -20,6 +20,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "base/frame_size.h"
 #include "display/figure_frame.h"
 #include "display/figures.h"
 #include "platform/graphics_device.h"
@@ -27,8 +28,6 @@
 
 namespace varnel {
 
-inline constexpr std::uint32_t kDisplayWidth = 800;
-inline constexpr std::uint32_t kDisplayHeight = 600;
 inline constexpr std::uint32_t kDisplayRefreshRate = 60;  // Hz; the fades count frames
 
 // The back-buffer formats tried for the 800x600 mode, best first.

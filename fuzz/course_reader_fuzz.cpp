@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 
+#include "base/little_endian.h"
 #include "course/course.h"
 #include "course/course_codec.h"
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool arc4 = data[0] == kArc4Selector;
   if (size > kCountOffset + 1) {
-    const std::size_t count = data[kCountOffset] | (data[kCountOffset + 1] << 8);
+    const std::size_t count = little_endian::GetU16(data + kCountOffset);
     if (count > size / kRecordSize + kMissingRecordsTried) {
       return 0;
     }

@@ -51,7 +51,7 @@ bool DeleteFile(const fs::path& path);
 // file system without locks gives the file unlocked rather than not at all.
 class LockedInputFile {
  public:
-  enum class Status {
+  enum class Opening {
     Open,
     Missing,     // no file of that name (a folder is none)
     Unopenable,  // cannot be opened, is locked elsewhere, or its size is unknown
@@ -62,7 +62,7 @@ class LockedInputFile {
   LockedInputFile(const LockedInputFile&) = delete;
   LockedInputFile& operator=(const LockedInputFile&) = delete;
 
-  Status GetStatus() const { return m_status; }
+  Opening GetOpening() const { return m_status; }
   // The size at opening; 0 unless open.
   std::uint64_t Size() const { return m_size; }
   // Reads up to `size` bytes from where the last read stopped; 0 at the end,
@@ -71,7 +71,7 @@ class LockedInputFile {
 
  private:
   int m_fd = -1;
-  Status m_status = Status::Unopenable;
+  Opening m_status = Opening::Unopenable;
   std::uint64_t m_size = 0;
 };
 

@@ -73,9 +73,15 @@ struct Event {
   bool shift = false;     // Shift was held with the key (Shift+Tab goes backwards)
 };
 
-// Virtual-key codes the program handles.
+// Virtual-key codes: those the program handles, and the others the window
+// system delivers. Letters and digits are their upper-case ASCII codes.
 namespace keys {
+inline constexpr int kBackspace = 0x08;
+inline constexpr int kTab = 0x09;
 inline constexpr int kReturn = 0x0D;
+inline constexpr int kShift = 0x10;
+inline constexpr int kControl = 0x11;
+inline constexpr int kAlt = 0x12;
 inline constexpr int kEscape = 0x1B;
 inline constexpr int kSpace = 0x20;
 inline constexpr int kPageUp = 0x21;
@@ -86,7 +92,10 @@ inline constexpr int kLeft = 0x25;
 inline constexpr int kUp = 0x26;
 inline constexpr int kRight = 0x27;
 inline constexpr int kDown = 0x28;
-inline constexpr int kTab = 0x09;
+inline constexpr int kInsert = 0x2D;
+inline constexpr int kDelete = 0x2E;
+inline constexpr int kNumpad0 = 0x60;  // the keypad's digits follow in order
+inline constexpr int kF1 = 0x70;       // F2 to F12 follow in order
 inline constexpr int kF4 = 0x73;
 }  // namespace keys
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/little_endian.h"
 #include "platform/files.h"
 
 namespace varnel::platform {
@@ -48,27 +49,11 @@ constexpr std::uintmax_t kMaxBmpFileBytes =
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
-std::uint32_t ReadU16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8);
-}
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::int32_t ReadI32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::int32_t>(ReadU32(b, at));
-}
-
-void WriteU16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t value) {
-  b[at] = static_cast<std::uint8_t>(value);
-  b[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void WriteU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using little_endian::GetI32;
+using little_endian::GetU16;
+using little_endian::GetU32;
+using little_endian::PutU16;
+using little_endian::PutU32;
 
 }  // namespace
 
@@ -80,31 +65,31 @@ std::optional<Bitmap> DecodeBmpTexture(std::span<const std::uint8_t> bytes,
   if (size < static_cast<std::int64_t>(bmp::kInfoHeaderEnd)) return std::nullopt;
   if (bytes[bmp::kSignature] != 'B' || bytes[bmp::kSignature + 1] != 'M') return std::nullopt;
 
-  const std::int64_t infoSize = ReadU32(bytes, bmp::kInfoSize);
+  const std::int64_t infoSize = GetU32(bytes, bmp::kInfoSize);
   if (infoSize < static_cast<std::int64_t>(bmp::kInfoHeaderSize) ||
       static_cast<std::int64_t>(bmp::kFileHeaderSize) + infoSize > size) {
     return std::nullopt;
   }
   std::int64_t headersEnd = static_cast<std::int64_t>(bmp::kFileHeaderSize) + infoSize;
 
-  const std::uint32_t bitCount = ReadU16(bytes, bmp::kBitCount);
+  const std::uint32_t bitCount = GetU16(bytes, bmp::kBitCount);
   if (bitCount != 24 && bitCount != 32) return std::nullopt;
-  const std::uint32_t compression = ReadU32(bytes, bmp::kCompression);
+  const std::uint32_t compression = GetU32(bytes, bmp::kCompression);
   if (compression == bmp::kBitFields && bitCount == 32) {
     headersEnd = std::max(headersEnd, static_cast<std::int64_t>(bmp::kMasksEnd));
     if (headersEnd > size) return std::nullopt;
     // Only the layout the texels are read in anyway.
-    if (ReadU32(bytes, bmp::kRedMask) != 0x00FF0000u ||
-        ReadU32(bytes, bmp::kGreenMask) != 0x0000FF00u ||
-        ReadU32(bytes, bmp::kBlueMask) != 0x000000FFu) {
+    if (GetU32(bytes, bmp::kRedMask) != 0x00FF0000u ||
+        GetU32(bytes, bmp::kGreenMask) != 0x0000FF00u ||
+        GetU32(bytes, bmp::kBlueMask) != 0x000000FFu) {
       return std::nullopt;
     }
   } else if (compression != bmp::kUncompressed) {
     return std::nullopt;
   }
 
-  const std::int64_t width = ReadI32(bytes, bmp::kWidth);
-  const std::int64_t storedHeight = ReadI32(bytes, bmp::kHeight);
+  const std::int64_t width = GetI32(bytes, bmp::kWidth);
+  const std::int64_t storedHeight = GetI32(bytes, bmp::kHeight);
   const bool topDown = storedHeight < 0;
   const std::int64_t height = topDown ? -storedHeight : storedHeight;
   if (width <= 0 || height <= 0 || width > kMaxBmpSide || height > kMaxBmpSide ||
@@ -114,7 +99,7 @@ std::optional<Bitmap> DecodeBmpTexture(std::span<const std::uint8_t> bytes,
 
   const std::int64_t texelBytes = bitCount / 8;
   const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
-  const std::int64_t pixelOffset = ReadU32(bytes, bmp::kPixelOffset);
+  const std::int64_t pixelOffset = GetU32(bytes, bmp::kPixelOffset);
   // The last row may come without its padding.
   if (pixelOffset < headersEnd || pixelOffset + stride * (height - 1) + width * texelBytes > size) {
     return std::nullopt;
@@ -164,22 +149,22 @@ std::vector<std::uint8_t> EncodeBmp32(const Bitmap& bitmap) {
   std::vector<std::uint8_t> out(bmp::kInfoHeaderEnd + pixelBytes, 0);
   out[bmp::kSignature] = 'B';
   out[bmp::kSignature + 1] = 'M';
-  WriteU32(out, bmp::kFileSize, static_cast<std::uint32_t>(out.size()));
-  WriteU32(out, bmp::kPixelOffset, static_cast<std::uint32_t>(bmp::kInfoHeaderEnd));
-  WriteU32(out, bmp::kInfoSize, static_cast<std::uint32_t>(bmp::kInfoHeaderSize));
-  WriteU32(out, bmp::kWidth, static_cast<std::uint32_t>(width));
-  WriteU32(out, bmp::kHeight, static_cast<std::uint32_t>(height));  // positive: bottom-up
-  WriteU16(out, bmp::kPlanes, 1);
-  WriteU16(out, bmp::kBitCount, 32);
-  WriteU32(out, bmp::kCompression, bmp::kUncompressed);
-  WriteU32(out, bmp::kImageSize, static_cast<std::uint32_t>(pixelBytes));
-  WriteU32(out, bmp::kXPixelsPerMetre, bmp::kPixelsPerMetre);
-  WriteU32(out, bmp::kYPixelsPerMetre, bmp::kPixelsPerMetre);
+  PutU32(out, bmp::kFileSize, static_cast<std::uint32_t>(out.size()));
+  PutU32(out, bmp::kPixelOffset, static_cast<std::uint32_t>(bmp::kInfoHeaderEnd));
+  PutU32(out, bmp::kInfoSize, static_cast<std::uint32_t>(bmp::kInfoHeaderSize));
+  PutU32(out, bmp::kWidth, static_cast<std::uint32_t>(width));
+  PutU32(out, bmp::kHeight, static_cast<std::uint32_t>(height));  // positive: bottom-up
+  PutU16(out, bmp::kPlanes, 1);
+  PutU16(out, bmp::kBitCount, 32);
+  PutU32(out, bmp::kCompression, bmp::kUncompressed);
+  PutU32(out, bmp::kImageSize, static_cast<std::uint32_t>(pixelBytes));
+  PutU32(out, bmp::kXPixelsPerMetre, bmp::kPixelsPerMetre);
+  PutU32(out, bmp::kYPixelsPerMetre, bmp::kPixelsPerMetre);
 
   std::size_t at = bmp::kInfoHeaderEnd;
   for (std::int64_t y = height - 1; y >= 0; --y) {
     const std::uint32_t* row = bitmap.pixels.data() + y * width;
-    for (std::int64_t x = 0; x < width; ++x, at += 4) WriteU32(out, at, row[x]);
+    for (std::int64_t x = 0; x < width; ++x, at += 4) PutU32(out, at, row[x]);
   }
   return out;
 }

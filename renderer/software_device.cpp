@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "base/frame_size.h"
 #include "renderer/bmp_texture.h"
 #include "renderer/software_rasteriser.h"
 
@@ -14,8 +15,6 @@ namespace varnel::platform {
 
 namespace {
 
-constexpr std::uint32_t kDisplayWidth = 800;
-constexpr std::uint32_t kDisplayHeight = 600;
 // Far beyond the figures' few thousand vertices; refuses absurd requests
 // before anything is allocated.
 constexpr std::uint32_t kMaxBufferLength = 64u << 20;
@@ -84,10 +83,10 @@ std::vector<DisplayMode> ModesOffered(const std::vector<DisplayMode>& real,
   std::vector<DisplayMode> modes = real;
   if (desktop.format == PixelFormat::Unknown) return modes;
   const bool present = std::any_of(real.begin(), real.end(), [&](const DisplayMode& m) {
-    return m.width == kDisplayWidth && m.height == kDisplayHeight && m.format == desktop.format;
+    return m.width == kFrameWidth && m.height == kFrameHeight && m.format == desktop.format;
   });
   if (!present) {
-    modes.push_back({kDisplayWidth, kDisplayHeight, desktop.refreshRate, desktop.format});
+    modes.push_back({kFrameWidth, kFrameHeight, desktop.refreshRate, desktop.format});
   }
   return modes;
 }

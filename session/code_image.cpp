@@ -4,8 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "renderer/bmp_texture.h"
+#include "base/frame_size.h"
 #include "base/geometry.h"
+#include "base/little_endian.h"
+#include "renderer/bmp_texture.h"
 
 namespace varnel {
 
@@ -44,9 +46,8 @@ int DigitCount(const platform::Font& font) {
 }  // namespace
 
 std::int64_t ExtendedToInt64(std::span<const std::uint8_t, 10> bytes) {
-  std::uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = (significand << 8) | bytes[i];
-  const unsigned top = bytes[8] | (unsigned{bytes[9]} << 8);
+  const std::uint64_t significand = little_endian::GetU64(bytes.data());
+  const unsigned top = little_endian::GetU16(bytes.data() + 8);
   const bool negative = (top & 0x8000) != 0;
   const int exponent = static_cast<int>(top & 0x7FFF);
 
@@ -107,10 +108,10 @@ platform::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
   const int count = DigitCount(*font);
 
   platform::Bitmap image;
-  image.width = kCodeImageWidth;
-  image.height = kCodeImageHeight;
-  image.pixels.assign(std::size_t{kCodeImageWidth} * kCodeImageHeight, platform::kBlack);
-  const platform::Rect whole{0, 0, kCodeImageWidth, kCodeImageHeight};
+  image.width = kFrameWidth;
+  image.height = kFrameHeight;
+  image.pixels.assign(std::size_t{kFrameWidth} * kFrameHeight, platform::kBlack);
+  const platform::Rect whole{0, 0, kFrameWidth, kFrameHeight};
 
   // The lines go on opaquely over black: each line's cell is filled black
   // before its glyphs are drawn. On a black picture, with cells shorter than
@@ -119,7 +120,7 @@ platform::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
   // both edges and are clipped.
   for (int line = 1; line <= kCodeImageLineCount; ++line) {
     const std::string text = BinaryDigits(values[static_cast<std::size_t>(line - 1)], count);
-    const int left = kCodeImageWidth / 2 - font->TextWidth(text) / 2;
+    const int left = kFrameWidth / 2 - font->TextWidth(text) / 2;
     font->DrawText(image, {left, kLineSpacing * line}, text, platform::kGrey, whole);
   }
   return image;

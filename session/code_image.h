@@ -21,8 +21,6 @@ class CodeImageError : public std::runtime_error {
 };
 
 inline constexpr std::size_t kCodeValueBlockSize = 320;
-inline constexpr int kCodeImageWidth = 800;
-inline constexpr int kCodeImageHeight = 600;
 inline constexpr int kCodeImageLineCount = 18;
 
 // An 80-bit extended-precision value (little-endian: the 64-bit significand

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backends/pe/pe_format.h"
+#include "base/little_endian.h"
 
 namespace varnel::platform {
 
@@ -56,14 +57,11 @@ class PeResourceModule final : public ResourceModule {
   }
   std::uint16_t U16(std::uint64_t offset) const {
     if (!Fits(offset, 2)) Fail("the file is truncated");
-    return static_cast<std::uint16_t>(m_bytes[offset] | m_bytes[offset + 1] << 8);
+    return little_endian::GetU16(m_bytes.data() + offset);
   }
   std::uint32_t U32(std::uint64_t offset) const {
     if (!Fits(offset, 4)) Fail("the file is truncated");
-    return static_cast<std::uint32_t>(m_bytes[offset]) |
-           static_cast<std::uint32_t>(m_bytes[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(m_bytes[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(m_bytes[offset + 3]) << 24;
+    return little_endian::GetU32(m_bytes.data() + offset);
   }
 
   void ReadHeaders();

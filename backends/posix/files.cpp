@@ -186,7 +186,7 @@ bool DeleteFile(const fs::path& path) {
 
 LockedInputFile::LockedInputFile(const fs::path& path) {
   if (!FileExists(path)) {
-    m_status = Status::Missing;
+    m_status = Opening::Missing;
     return;
   }
   m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -197,7 +197,7 @@ LockedInputFile::LockedInputFile(const fs::path& path) {
   struct stat st{};
   if (::fstat(m_fd, &st) != 0) return;
   m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  m_status = Status::Open;
+  m_status = Opening::Open;
 }
 
 LockedInputFile::~LockedInputFile() {
@@ -206,7 +206,7 @@ LockedInputFile::~LockedInputFile() {
 }
 
 std::size_t LockedInputFile::ReadSome(std::uint8_t* buffer, std::size_t size) {
-  if (m_status != Status::Open) return 0;
+  if (m_status != Opening::Open) return 0;
   for (;;) {
     const ssize_t n = ::read(m_fd, buffer, size);
     if (n < 0 && errno == EINTR) continue;

@@ -115,7 +115,7 @@ SDL_Window* SdlWindowOf(NativeWindow* window) {
 int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
   if (keycode >= 'a' && keycode <= 'z') return keycode - 'a' + 'A';
   if (keycode >= '0' && keycode <= '9') return keycode;
-  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return 0x70 + (keycode - SDLK_F1);
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return keys::kF1 + (keycode - SDLK_F1);
   switch (keycode) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
@@ -127,7 +127,7 @@ int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
     case SDLK_TAB:
       return keys::kTab;
     case SDLK_BACKSPACE:
-      return 0x08;
+      return keys::kBackspace;
     case SDLK_PAGEUP:
       return keys::kPageUp;
     case SDLK_PAGEDOWN:
@@ -145,23 +145,25 @@ int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
     case SDLK_DOWN:
       return keys::kDown;
     case SDLK_INSERT:
-      return 0x2D;
+      return keys::kInsert;
     case SDLK_DELETE:
-      return 0x2E;
+      return keys::kDelete;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
-      return 0x10;
+      return keys::kShift;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
-      return 0x11;
+      return keys::kControl;
     case SDLK_LALT:
     case SDLK_RALT:
-      return 0x12;
+      return keys::kAlt;
     default:
       break;
   }
-  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) return 0x61 + (keycode - SDLK_KP_1);
-  if (keycode == SDLK_KP_0) return 0x60;
+  if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) {
+    return keys::kNumpad0 + 1 + (keycode - SDLK_KP_1);
+  }
+  if (keycode == SDLK_KP_0) return keys::kNumpad0;
   // Under a non-Latin layout letter keys bring other characters; the codes
   // of letters and digits follow the key's place, as they do on the
   // original platform.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
@@ -42,18 +43,9 @@ class ByteBuilder {
     return at;
   }
   void U8(std::size_t at, std::uint8_t v) { bytes.at(at) = v; }
-  void U16(std::size_t at, std::uint16_t v) {
-    for (int i = 0; i < 2; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  void I32(std::size_t at, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(u >> (8 * i));
-  }
-  void F64(std::size_t at, double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(u >> (8 * i));
-  }
+  void U16(std::size_t at, std::uint16_t v) { little_endian::PutU16(bytes, at, v); }
+  void I32(std::size_t at, std::int32_t v) { little_endian::PutI32(bytes, at, v); }
+  void F64(std::size_t at, double v) { little_endian::PutF64(bytes, at, v); }
   // A short string with an explicit length byte (which may exceed the text).
   void Short(std::size_t at, std::string_view text, std::uint8_t lengthByte) {
     bytes.at(at) = lengthByte;
@@ -100,14 +92,8 @@ class ByteBuilder {
   }
 };
 
-inline std::int32_t GetI32(const Bytes& b, std::size_t at) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | b.at(at + i);
-  return static_cast<std::int32_t>(u);
-}
-inline std::uint16_t GetU16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
-}
+inline std::int32_t GetI32(const Bytes& b, std::size_t at) { return little_endian::GetI32(b, at); }
+inline std::uint16_t GetU16(const Bytes& b, std::size_t at) { return little_endian::GetU16(b, at); }
 
 // The spiritual-therapy entry's name in Windows-1251, lower case.
 inline const std::string kSpiritualLower =

@@ -72,6 +72,8 @@ class DisplayDeviceTest : public ::testing::Test {
   }
 
   // A device set up as a session starts: device, code image, figure buffer.
+  // An overload of the fixture's own SetUp(), which stays as it is.
+  using ::testing::Test::SetUp;
   void SetUp(int figure, const char* codeImage = kCodeImage) {
     display.CreateDisplayDevice(&window);
     display.LoadCodeImage(codeImage);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/frame_size.h"
+
 namespace varnel::tests {
 namespace {
 
@@ -24,13 +26,11 @@ constexpr std::uint32_t kBackground = 0xFF202020;
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kPhase1 = 0xFFFF0000;  // palette entry 0
 constexpr std::uint32_t kPhase2 = 0xFF00FF80;  // palette entry 640
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 
 // One display: its colour state and stores, the phase colours 0, 640 and
 // 1000, and a screen drawn by the rasteriser.
 struct Screen {
-  SoftwareRasteriser rasteriser{kWidth, kHeight};
+  SoftwareRasteriser rasteriser{kFrameWidth, kFrameHeight};
   RasteriserFigureTarget target{rasteriser};
   FigureStores stores;
   Palette palette{};
@@ -54,7 +54,7 @@ struct Screen {
   }
 
   std::uint32_t At(int x, int y) const {
-    return rasteriser.BackBuffer().pixels[static_cast<std::size_t>(y) * kWidth + x];
+    return rasteriser.BackBuffer().pixels[static_cast<std::size_t>(y) * kFrameWidth + x];
   }
 
   int Drawn() const {

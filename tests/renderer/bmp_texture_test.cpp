@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "renderer/software_rasteriser.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,8 +38,12 @@ struct BmpFixture {
   std::vector<std::uint32_t> texels = {0x00FF00, 0x00FE00, 0x01FF00, 0x00FF01, 0x000000, 0xFFFFFF};
 };
 
+// The first `bytes` bytes of the value's little-endian form: 3 for a 24-bit
+// texel, 2 or 4 for a header field.
 void Put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  std::array<std::uint8_t, 4> field{};
+  little_endian::PutU32(field.data(), value);
+  std::copy_n(field.begin(), bytes, b.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::vector<std::uint8_t> Build(const BmpFixture& f) {
@@ -252,10 +260,7 @@ TEST(BmpTexture, SavedScreenImageLoadsBackWithGreenTransparent) {
   // first, blue green red alpha.
   const std::vector<std::uint8_t> file = ReadBytes(path);
   ASSERT_EQ(file.size(), 54u + 800u * 600u * 4u);
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
-                                      file[at + 3] << 24);
-  };
+  const auto u32 = [&](std::size_t at) { return little_endian::GetU32(file, at); };
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[1], 'M');
   EXPECT_EQ(u32(2), file.size());

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/little_endian.h"
 #include "session/code_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,10 +34,9 @@ constexpr Colour kGreyText = 0xFF808080;
 // The ten bytes of an extended value, put together field by field.
 Extended Encode(bool negative, int biasedExponent, std::uint64_t significand) {
   Extended b{};
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(significand >> (8 * i));
   const unsigned top = (negative ? 0x8000u : 0u) | static_cast<unsigned>(biasedExponent);
-  b[8] = static_cast<std::uint8_t>(top);
-  b[9] = static_cast<std::uint8_t>(top >> 8);
+  little_endian::PutU64(b.data(), significand);
+  little_endian::PutU16(b.data() + 8, static_cast<std::uint16_t>(top));
   return b;
 }
 
@@ -264,10 +264,6 @@ TEST(CodeImage, AnInvalidValueStopsTheImage) {
   EXPECT_TRUE(fonts.font->drawn.empty());
 }
 
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-
 TEST(CodeImage, IsWrittenBesideTheProgramAsA32BitBitmapFile) {
   tests::TempDir dir;
   Block block{};
@@ -282,12 +278,12 @@ TEST(CodeImage, IsWrittenBesideTheProgramAsA32BitBitmapFile) {
   ASSERT_GE(b.size(), 54u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
-  const std::uint32_t dataOffset = U32(b, 10);
-  const auto width = static_cast<std::int32_t>(U32(b, 18));
-  const auto height = static_cast<std::int32_t>(U32(b, 22));
+  const std::uint32_t dataOffset = little_endian::GetU32(b, 10);
+  const std::int32_t width = little_endian::GetI32(b, 18);
+  const std::int32_t height = little_endian::GetI32(b, 22);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(std::abs(height), 600);
-  EXPECT_EQ(b[28] | (b[29] << 8), 32);  // bits per pixel
+  EXPECT_EQ(little_endian::GetU16(b, 28), 32);  // bits per pixel
   ASSERT_EQ(b.size(), std::size_t{dataOffset} + 800u * 600u * 4u);
   // The pixel at (x, y) of the picture, as blue, green, red.
   const auto at = [&](int x, int y) {

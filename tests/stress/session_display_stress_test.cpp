@@ -25,8 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_size.h"
 #include "windows/session_display_window.h"
 #include "display/display_device.h"
+#include "platform/window_system.h"
 #include "renderer/software_device.h"
 #include "backends/posix/periodic_timers.h"
 #include "backends/sdl/sdl_presenter.h"
@@ -41,7 +43,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSessions = 120;
-constexpr int kEscapeKey = 0x1B;
 // Fast refreshes keep a fade (151 frames) short.
 constexpr std::uint32_t kRefreshRate = 10000;
 // Far beyond any session here: only a session that never ends gets there.
@@ -152,7 +153,7 @@ class Screen final : public platform::NativeWindow {
   platform::WindowId Id() const override { return 0; }
   void SetBounds(const platform::Rect&) override {}
   platform::Rect Bounds() const override {
-    return {0, 0, static_cast<int>(kDisplayWidth), static_cast<int>(kDisplayHeight)};
+    return {0, 0, kFrameWidth, kFrameHeight};
   }
   void SetTitle(const std::string&) override {}
   void Show() override {}
@@ -257,7 +258,7 @@ class MonitorStressTest : public ::testing::Test {
     auto graphics = [this]() -> std::unique_ptr<platform::Graphics> {
       return std::make_unique<platform::SoftwareGraphics>(
           std::vector<std::vector<platform::DisplayMode>>{
-              {{kDisplayWidth, kDisplayHeight, 60, platform::PixelFormat::X8R8G8B8}}},
+              {{kFrameWidth, kFrameHeight, 60, platform::PixelFormat::X8R8G8B8}}},
           [this](platform::NativeWindow*, const platform::PresentParameters&)
               -> std::unique_ptr<platform::FramePresenter> {
             presenter = std::make_shared<platform::SdlPresenter>(&screen, app.System(), app.Poster(), kRefreshRate);
@@ -316,7 +317,7 @@ TEST_F(MonitorStressTest, SessionsStoppedAtRandomInstantsEndCleanly) {
         escapeAt = Clock::now() + session.escapeDelay;
       }
       if (escapeAt && Clock::now() >= *escapeAt) {
-        monitor->OnKeyDown(kEscapeKey);
+        monitor->OnKeyDown(platform::keys::kEscape);
         escaped = true;
       }
       // Also after the key: the loop's turn runs the tasks posted meanwhile,

@@ -311,7 +311,9 @@ TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
     EXPECT_TRUE(WindowClosed());
     // Only the failure's own report, after the tail.
     ASSERT_EQ(system.boxes.Shown().size(), c.throws ? 1u : 0u);
-    if (c.throws) EXPECT_EQ(system.boxes.Shown()[0].request.text, "display broke");
+    if (c.throws) {
+      EXPECT_EQ(system.boxes.Shown()[0].request.text, "display broke");
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/frame_size.h"
 #include "display/figure_frame.h"
 #include "display/figures.h"
 #include "display/palette.h"

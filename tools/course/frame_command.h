@@ -14,10 +14,6 @@
 
 namespace varnel::tools {
 
-// The display's screen.
-inline constexpr int kFrameWidth = 800;
-inline constexpr int kFrameHeight = 600;
-
 struct FrameOptions {
   int figure = 0;  // 1..14
   int size = 0;    // any int; the display uses 0..300

@@ -1,14 +1,16 @@
 #include "tools/png/png_file.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <system_error>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include <png.h>
-#include <unistd.h>
+
+#include "platform/files.h"
 
 namespace varnel::tools {
 
@@ -21,10 +23,25 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Everything that needs freeing is made before libpng may jump back here,
-// so the jump skips no destructor.
-bool EncodePng(FILE* file, const platform::Bitmap& picture, std::vector<png_byte>& row,
-               std::string& error) {
+// No exception may cross libpng's C frames: a vector that cannot grow is
+// reported the way libpng reports its own errors.
+void AppendToBytes(png_structp png, png_bytep data, std::size_t length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bool grown = true;
+  try {
+    bytes->insert(bytes->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) png_error(png, "out of memory");
+}
+
+void NoFlush(png_structp) {}
+
+// The PNG file's bytes, made in memory. Everything that needs freeing is made
+// before libpng may jump back here, so the jump skips no destructor.
+bool EncodePng(const platform::Bitmap& picture, std::vector<png_byte>& row,
+               std::vector<std::uint8_t>& bytes, std::string& error) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (!png) {
@@ -37,7 +54,7 @@ bool EncodePng(FILE* file, const platform::Bitmap& picture, std::vector<png_byte
     if (error.empty()) error = "out of memory";
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, AppendToBytes, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -59,37 +76,25 @@ bool EncodePng(FILE* file, const platform::Bitmap& picture, std::vector<png_byte
 }  // namespace
 
 bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
-                  std::string& error) {
+                  std::string& error, const platform::ContentWriter& writer) {
   if (picture.Empty() ||
       picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
     error = "empty picture";
     return false;
   }
-  const std::filesystem::path temporary =
-      path.parent_path() /
-      ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()));
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(temporary.c_str(), "wb"), std::fclose);
-  if (!file) {
-    error = "cannot create " + temporary.string();
+  std::vector<png_byte> row(std::size_t(picture.width) * 3);
+  std::vector<std::uint8_t> bytes;
+  if (!EncodePng(picture, row, bytes, error)) return false;
+  // As the course and the bitmaps are saved: a temporary file flushed to disk
+  // and renamed over the target.
+  errno = 0;
+  if (!platform::ReplaceFileAtomically(path, bytes, writer)) {
+    const int cause = errno;
+    error = "cannot write " + path.string() + ": " +
+            (cause != 0 ? std::strerror(cause) : "the file could not be written");
     return false;
   }
-  std::vector<png_byte> row(std::size_t(picture.width) * 3);
-  bool ok = EncodePng(file.get(), picture, row, error);
-  // Closing is where a full disc shows up, so its result counts.
-  if (std::fclose(file.release()) != 0 && ok) {
-    error = "cannot write " + temporary.string();
-    ok = false;
-  }
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-      error = "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
-      ok = false;
-    }
-  }
-  if (!ok) std::filesystem::remove(temporary, ec);
-  return ok;
+  return true;
 }
 
 }  // namespace varnel::tools

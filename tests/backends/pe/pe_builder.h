@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/pe/pe_format.h"
+#include "base/little_endian.h"
 
 namespace varnel::tests {
 
@@ -39,20 +40,10 @@ struct PeFile {
   };
   std::vector<Entries> resources;
 
-  void Put16(std::size_t at, std::uint16_t v) {
-    bytes[at] = static_cast<std::uint8_t>(v);
-    bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
-  void Put32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-  std::uint16_t Get16(std::size_t at) const {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-  }
-  std::uint32_t Get32(std::size_t at) const {
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-  }
+  void Put16(std::size_t at, std::uint16_t v) { little_endian::PutU16(bytes, at, v); }
+  void Put32(std::size_t at, std::uint32_t v) { little_endian::PutU32(bytes, at, v); }
+  std::uint16_t Get16(std::size_t at) const { return little_endian::GetU16(bytes, at); }
+  std::uint32_t Get32(std::size_t at) const { return little_endian::GetU32(bytes, at); }
   // Offset of a field of the tree, as the tree's own entries give it.
   std::uint32_t InTree(std::size_t fileOffset) const {
     return static_cast<std::uint32_t>(fileOffset - tree);

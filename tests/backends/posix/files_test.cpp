@@ -256,7 +256,7 @@ std::string ReadInPieces(LockedInputFile& file, std::size_t piece) {
   return text;
 }
 
-TEST(Files, LockedInputFileStatusByKind) {
+TEST(Files, LockedInputFileOpeningByKind) {
   TempDir dir;
   WriteFile(dir / "file", "contents");
   fs::create_directory(dir / "folder");
@@ -265,26 +265,26 @@ TEST(Files, LockedInputFileStatusByKind) {
   fs::permissions(dir / "unreadable", fs::perms::none);
   const bool root = ::geteuid() == 0;  // root opens it all the same
 
-  using Status = LockedInputFile::Status;
+  using Opening = LockedInputFile::Opening;
   struct Case {
     std::string_view name;
-    Status status;
+    Opening status;
     std::uint64_t size;
   };
   const Case cases[] = {
-      {"file", Status::Open, 8},
-      {"to-file", Status::Open, 8},
-      {"folder", Status::Missing, 0},
-      {"missing", Status::Missing, 0},
-      {"", Status::Missing, 0},
-      {"unreadable", root ? Status::Open : Status::Unopenable, root ? 1u : 0u},
+      {"file", Opening::Open, 8},
+      {"to-file", Opening::Open, 8},
+      {"folder", Opening::Missing, 0},
+      {"missing", Opening::Missing, 0},
+      {"", Opening::Missing, 0},
+      {"unreadable", root ? Opening::Open : Opening::Unopenable, root ? 1u : 0u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LockedInputFile file(c.name.empty() ? fs::path() : dir / c.name);
-    EXPECT_EQ(file.GetStatus(), c.status);
+    EXPECT_EQ(file.GetOpening(), c.status);
     EXPECT_EQ(file.Size(), c.size);
-    if (c.status != Status::Open) {
+    if (c.status != Opening::Open) {
       std::uint8_t byte = 0;
       EXPECT_EQ(file.ReadSome(&byte, 1), 0u);
     }
@@ -299,7 +299,7 @@ TEST(Files, LockedInputFileReadsInPiecesUnderAnExclusiveLock) {
   for (std::size_t piece : {std::size_t{1} << 16, std::size_t{7}}) {
     SCOPED_TRACE(piece);
     LockedInputFile file(dir / "c.dat4");
-    ASSERT_EQ(file.GetStatus(), LockedInputFile::Status::Open);
+    ASSERT_EQ(file.GetOpening(), LockedInputFile::Opening::Open);
     EXPECT_EQ(file.Size(), contents.size());
 
     // Held: no one else gets the file, not even for shared reading.
@@ -317,10 +317,10 @@ TEST(Files, LockedInputFileReadsInPiecesUnderAnExclusiveLock) {
 
   // A lock held elsewhere refuses the file.
   LockedInputFile refused(dir / "c.dat4");
-  EXPECT_EQ(refused.GetStatus(), LockedInputFile::Status::Unopenable);
+  EXPECT_EQ(refused.GetOpening(), LockedInputFile::Opening::Unopenable);
   EXPECT_EQ(refused.Size(), 0u);
   ::close(after);
-  EXPECT_EQ(LockedInputFile(dir / "c.dat4").GetStatus(), LockedInputFile::Status::Open);
+  EXPECT_EQ(LockedInputFile(dir / "c.dat4").GetOpening(), LockedInputFile::Opening::Open);
 }
 
 }  // namespace

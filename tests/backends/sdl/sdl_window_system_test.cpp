@@ -433,8 +433,9 @@ TEST_F(SdlWindowTest, KeysArriveAsVirtualKeyCodes) {
     const Event key = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
     EXPECT_EQ(key.window, id);
     EXPECT_EQ(key.key, c.virtualKey);
-    if (c.shifted == 0) EXPECT_FALSE(key.shift);
-    if (c.shifted != 0) {
+    if (c.shifted == 0) {
+      EXPECT_FALSE(key.shift);
+    } else {
       const Event next = WaitFor(*m_system, [](const Event& e) { return e.type == Type::KeyDown; });
       EXPECT_EQ(next.key, c.shifted);
       EXPECT_TRUE(next.shift);
@@ -451,7 +452,7 @@ TEST_F(SdlWindowTest, AltF4AndTheWindowManagersRequestAskToClose) {
 
   FakeKeys(m_x.Get(), {XK_Alt_L, XK_F4});
   Event event = WaitFor(*m_system, [](const Event& e) {
-    return e.type == Type::CloseRequest || (e.type == Type::KeyDown && e.key != 0x12);
+    return e.type == Type::CloseRequest || (e.type == Type::KeyDown && e.key != keys::kAlt);
   });
   EXPECT_EQ(event.type, Type::CloseRequest);
   EXPECT_EQ(event.window, id);

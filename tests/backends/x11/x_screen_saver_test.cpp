@@ -82,8 +82,8 @@ TEST_F(ScreenSaverTest, SetsOnlyTheTimeoutOfTheServer) {
 
 TEST_F(ScreenSaverTest, TheWindowSystemLeavesTheScreenSaverOn) {
   const ServerSettings before = Read(m_x.Get());
-  const auto owner = MakeDesktopWindowSystem();
-  SdlWindowSystem& system = *owner;
+  // Made for what making it does to the screen saver.
+  const auto system = MakeDesktopWindowSystem();
   EXPECT_TRUE(SDL_IsScreenSaverEnabled());
   EXPECT_EQ(Read(m_x.Get()), before);
 }

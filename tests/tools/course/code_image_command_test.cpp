@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/little_endian.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/course/tool_runner.h"
 
@@ -27,10 +28,6 @@ std::filesystem::path MakeSample(const std::string& name, const TempDir& dir) {
   return course;
 }
 
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-
 TEST(CodeImageCommand, WritesTheSampleCoursesImageAsA32BitBitmap) {
   TempDir dir;
   const auto course = MakeSample("timeline.arc4", dir);
@@ -42,11 +39,11 @@ TEST(CodeImageCommand, WritesTheSampleCoursesImageAsA32BitBitmap) {
   const std::vector<std::uint8_t> b = ReadBytes(out);
   ASSERT_GE(b.size(), 54u);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "BM");
-  const auto height = static_cast<std::int32_t>(U32(b, 22));
-  EXPECT_EQ(U32(b, 18), 800u);
+  const std::int32_t height = little_endian::GetI32(b, 22);
+  EXPECT_EQ(little_endian::GetU32(b, 18), 800u);
   EXPECT_EQ(std::abs(height), 600);
-  EXPECT_EQ(b[28] | (b[29] << 8), 32);
-  const std::uint32_t data = U32(b, 10);
+  EXPECT_EQ(little_endian::GetU16(b, 28), 32);
+  const std::uint32_t data = little_endian::GetU32(b, 10);
   ASSERT_EQ(b.size(), std::size_t{data} + 800u * 600u * 4u);
 
   // Grey digits on black: every pixel a shade of grey no brighter than the

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "base/bitmap.h"
 #include "renderer/bmp_texture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/png_read.h"
 #include "tests/tools/course/tool_runner.h"
 
 namespace varnel::tests {
 namespace {
 
 using tests::ReadFile;
+using tests::ReadPng;
 using tests::TempDir;
 using tests::Quote;
 using tests::ToolRun;
@@ -36,27 +37,6 @@ constexpr std::uint32_t kSpringGreen = 0xFF00FF80;  // colour 640
 constexpr std::uint32_t kMagenta = 0xFFFF00FF;    // colour 1279
 constexpr std::uint32_t kGrey = 0xFF808080;
 constexpr std::uint32_t kKeyGreen = 0xFF00FF00;
-
-// The file decoded to 0xAARRGGBB, or none when libpng refuses it.
-std::optional<platform::Bitmap> ReadPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  platform::Bitmap picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
-    picture.pixels.push_back(std::uint32_t{bytes[i + 3]} << 24 | std::uint32_t{bytes[i]} << 16 |
-                             std::uint32_t{bytes[i + 1]} << 8 | std::uint32_t{bytes[i + 2]});
-  }
-  return picture;
-}
 
 std::uint32_t At(const platform::Bitmap& p, int x, int y) {
   return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
