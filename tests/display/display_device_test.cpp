@@ -24,7 +24,6 @@ using platform::DeviceResult;
 using platform::DeviceState;
 using platform::DisplayMode;
 using platform::PixelFormat;
-using tests::FakeGraphicsState;
 
 constexpr char kNoGraphics[] = "DirectX 9.0 или выше не установлен!";
 constexpr char kNoMode[] = "Невозможно выбрать подходящий режим!";

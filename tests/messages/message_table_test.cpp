@@ -7,9 +7,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::ReadFile;
-using tests::TempDir;
-using tests::WriteFile;
 
 TEST(MessageTable, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {
   TempDir dir;

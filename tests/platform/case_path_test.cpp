@@ -15,8 +15,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-using tests::TempDir;
-using tests::WriteFile;
 
 TEST(CasePath, NamesEqualIgnoringCase) {
   struct Case {

@@ -14,9 +14,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-using tests::ReadFile;
-using tests::TempDir;
-using tests::WriteFile;
 
 std::string WithLineEnding(std::string_view text, std::string_view eol) {
   std::string out;

@@ -21,9 +21,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-using tests::ReadBytes;
-using tests::TempDir;
-using tests::WriteFile;
 
 // A bitmap file written field by field, as other programs write them.
 struct BmpFixture {

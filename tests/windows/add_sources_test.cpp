@@ -12,8 +12,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::ScopedEnv;
-using tests::TempDir;
 
 TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
   struct Case {

@@ -9,7 +9,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::MakeCourse;
 
 // What the lists and the status line show.
 struct View {

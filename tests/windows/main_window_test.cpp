@@ -6,9 +6,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::MainFormTest;
-using tests::MakeCourse;
-using tests::WriteFile;
 
 std::vector<std::string> Rows(const platform::ListBox& list) {
   std::vector<std::string> rows;

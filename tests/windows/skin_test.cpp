@@ -4,7 +4,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::MainFormTest;
 
 class SkinTest : public MainFormTest {
  protected:

@@ -20,9 +20,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-using tests::BuildPe;
-using tests::PeFile;
-using tests::PeResource;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kLibrary = VARNEL_SKIN_LIBRARY;

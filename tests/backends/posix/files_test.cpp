@@ -21,9 +21,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-using tests::ReadFile;
-using tests::TempDir;
-using tests::WriteFile;
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

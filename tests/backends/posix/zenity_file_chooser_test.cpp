@@ -19,9 +19,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-using tests::ReadFile;
-using tests::ScopedEnv;
-using tests::TempDir;
 
 class ZenityTest : public ::testing::Test {
  protected:

@@ -13,12 +13,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::ReadBytes;
-using tests::ReadFile;
-using tests::TempDir;
-using tests::Quote;
-using tests::RunTool;
-using tests::ToolRun;
 
 // The sample course made from its JSON source, as the build makes it.
 std::filesystem::path MakeSample(const std::string& name, const TempDir& dir) {

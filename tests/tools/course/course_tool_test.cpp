@@ -15,12 +15,6 @@ namespace varnel::tests {
 namespace {
 
 using json = nlohmann::ordered_json;
-using tests::Quote;
-using tests::ReadFile;
-using tests::RunTool;
-using tests::TempDir;
-using tests::ToolRun;
-using tests::WriteFile;
 
 TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   for (const char* name : {"basic.dat4", "restore.tk6", "timeline.arc4"}) {

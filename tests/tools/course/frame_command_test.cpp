@@ -20,12 +20,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::ReadFile;
-using tests::ReadPng;
-using tests::TempDir;
-using tests::Quote;
-using tests::ToolRun;
-using tests::WriteFile;
 
 ToolRun RunFrame(const std::string& args, const TempDir& dir) {
   return tests::RunTool("frame " + args, dir);

@@ -19,7 +19,6 @@
 namespace varnel::tests {
 namespace {
 
-using tests::TempDir;
 
 constexpr const char* kOldContent = "an older file of the same name";
 
