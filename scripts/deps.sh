@@ -20,6 +20,8 @@ PACKAGES=(
   zenity
   # windows under test: a virtual X server, scripted input, the server's settings
   xvfb xdotool x11-utils x11-xserver-utils
+  # a private session bus for the tests
+  dbus-daemon dbus-bin
   # benchmarks: peak memory of a process
   time
   # date formats of other locales in the tests (made by scripts/locales.sh)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # with-xvfb.sh COMMAND [ARG...]: runs the command on a fresh virtual X server
-# (1024x768, 24 bits) and stops the server afterwards whatever the command
-# did; exits with the command's status. With VARNEL_USE_DISPLAY=1 and DISPLAY
+# (1024x768, 24 bits) with a private session bus, and stops both afterwards
+# whatever the command did; exits with the command's status. With VARNEL_USE_DISPLAY=1 and DISPLAY
 # set, the command runs on that display instead.
 set -uo pipefail
 
@@ -25,7 +25,15 @@ for tool in Xvfb xdpyinfo; do
 done
 
 xvfb_pid=
+bus_pid=
+bus_dir=
 stop_server() {
+  if [[ -n "$bus_pid" ]]; then
+    kill "$bus_pid" 2>/dev/null
+    bus_pid=
+  fi
+  [[ -n "$bus_dir" ]] && rm -rf "$bus_dir"
+  bus_dir=
   if [[ -n "$xvfb_pid" ]]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -80,6 +88,24 @@ if [[ -z "$started" ]]; then
 fi
 
 export DISPLAY=":$started"
+
+# A session bus of the tests' own: without any, the D-Bus client library in a
+# program under test forks a bus launcher while other threads run (which can
+# hang a sanitised child), and the tests must not reach the desktop's real
+# services (a screen-saver inhibition, say) on the developer's own bus.
+if command -v dbus-daemon >/dev/null; then
+  bus_dir=$(mktemp -d)
+  if bus_pid=$(dbus-daemon --session --fork --print-pid=1 \
+    --address="unix:path=$bus_dir/bus"); then
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus_dir/bus"
+  else
+    echo "$0: no session bus could be started" >&2
+    bus_pid=
+  fi
+else
+  echo "$0: dbus-daemon is not installed (package dbus-daemon)" >&2
+fi
+
 "$@"
 status=$?
 stop_server

@@ -48,8 +48,18 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# fail MESSAGE: ends the test; shows what the programs it started printed and
+# which windows were up, so that a failure on CI can be read afterwards.
 fail() {
   echo "FAIL: $*" >&2
+  local out
+  for out in "$E2E_TMP"/out.*; do
+    [[ -s "$out" ]] || continue
+    echo "--- a started program printed:" >&2
+    tail -n 20 "$out" >&2
+  done
+  echo "--- windows shown:" >&2
+  xwininfo -root -tree 2>/dev/null | grep '^ *0x.*"' | head -n 20 >&2
   exit 1
 }
 
