@@ -26,9 +26,10 @@ int main() {
   varnel::platform::SingleInstanceGuard guard;
   const std::filesystem::path executable = varnel::platform::ExecutablePath();
   varnel::ProgramServices services{
-      *system,
-      executable,
-      [&guard] { return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard); },
+      *system, executable,
+      [&guard] {
+        return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard);
+      },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
       [programFolder = executable.parent_path()](varnel::platform::Application& app,
                                                  varnel::MainWindow& mainWindow) {

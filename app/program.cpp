@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/date_format.h"
-#include "platform/program_folders.h"
 #include "messages/message_table.h"
-#include "windows/main_window.h"
 #include "platform/case_path.h"
+#include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/program_folders.h"
 #include "toolkit/application.h"
+#include "windows/main_window.h"
 
 namespace varnel {
 
@@ -99,8 +99,9 @@ int RunProgram(ProgramServices& services) {
     ShowError(app, failure.what(), kApplicationTitle);
     return 1;
   }
-  for (auto* control : std::initializer_list<platform::Control*>{&mainWindow->instructionsLabel, &mainWindow->statusLabel,
-                                                                   &mainWindow->courseList, &mainWindow->entryList}) {
+  for (auto* control : std::initializer_list<platform::Control*>{
+           &mainWindow->instructionsLabel, &mainWindow->statusLabel, &mainWindow->courseList,
+           &mainWindow->entryList}) {
     platform::FontSpec font = control->Font();
     font.name = "System";
     control->SetFont(font);

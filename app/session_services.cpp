@@ -7,11 +7,9 @@
 namespace varnel {
 
 SessionDisplayServices SystemSessionServices::ForDisplay(std::function<void()> repaintMainWindow) {
-  return {{m_timers,
-           [this] { return m_graphics.CreateGraphics(); },
+  return {{m_timers, [this] { return m_graphics.CreateGraphics(); },
            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-           [this] { m_clicker.LeftClick(); },
-           [this] { m_graphics.CancelPresents(); },
+           [this] { m_clicker.LeftClick(); }, [this] { m_graphics.CancelPresents(); },
            [this](bool lost) { m_graphics.SetDisplayLost(lost); }},
           std::move(repaintMainWindow)};
 }

@@ -5,17 +5,18 @@
 
 #include <functional>
 
-#include "windows/session_display_window.h"
 #include "backends/posix/periodic_timers.h"
 #include "backends/sdl/sdl_graphics.h"
-#include "toolkit/application.h"
 #include "backends/x11/x_test_clicker.h"
+#include "toolkit/application.h"
+#include "windows/session_display_window.h"
 
 namespace varnel {
 
 class SystemSessionServices {
  public:
-  explicit SystemSessionServices(platform::Application& app) : m_graphics(app.System(), app.Poster()) {}
+  explicit SystemSessionServices(platform::Application& app)
+      : m_graphics(app.System(), app.Poster()) {}
 
   // The services of one display window; they stay valid while this object
   // lives.

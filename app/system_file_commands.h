@@ -2,8 +2,8 @@
 // Add's services on this system: zenity as the open-file dialog, the desktop
 // folder that the desktop declares, and the window system's bell.
 
-#include "windows/main_window.h"
 #include "backends/posix/zenity_file_chooser.h"
+#include "windows/main_window.h"
 
 namespace varnel {
 

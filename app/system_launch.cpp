@@ -9,8 +9,12 @@ namespace varnel {
 
 SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
                                    std::filesystem::path programFolder)
-    : m_app(app), m_mainForm(mainForm), m_programFolder(std::move(programFolder)), m_session(app),
-      m_splash(std::make_unique<TimeShiftSplash>(app)), m_files(app, mainForm) {
+    : m_app(app),
+      m_mainForm(mainForm),
+      m_programFolder(std::move(programFolder)),
+      m_session(app),
+      m_splash(std::make_unique<TimeShiftSplash>(app)),
+      m_files(app, mainForm) {
   LaunchServices& launch = mainForm.Launch;
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_splash->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
@@ -20,7 +24,9 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
   };
   launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
   launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };
-  launch.setScreenSaverTimeout = [this](std::int32_t seconds) { m_screenSaver.SetTimeout(seconds); };
+  launch.setScreenSaverTimeout = [this](std::int32_t seconds) {
+    m_screenSaver.SetTimeout(seconds);
+  };
   launch.now = [] { return platform::NowDateTime(); };
 }
 
@@ -33,8 +39,9 @@ SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   m_display = std::make_unique<SessionDisplayWindow>(
       m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
   SessionDisplayWindow& monitor = *m_display;
-  monitor.Engine().Inputs = {inputs.durations, inputs.colours, inputs.rates, inputs.figures,
-                             inputs.fadeFigures, inputs.showCodeImage, inputs.codeImagePath};
+  monitor.Engine().Inputs = {inputs.durations,    inputs.colours,     inputs.rates,
+                             inputs.figures,      inputs.fadeFigures, inputs.showCodeImage,
+                             inputs.codeImagePath};
   monitor.ShowModal();
   // A request to end the program ends the modal run at once, maybe while the
   // session still plays.

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/program.h"
 #include "app/session_services.h"
 #include "app/system_file_commands.h"
-#include "app/program.h"
-#include "windows/main_window.h"
 #include "backends/x11/x_screen_saver.h"
+#include "windows/main_window.h"
 #include "windows/time_shift_splash.h"
 
 namespace varnel {

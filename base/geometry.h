@@ -24,8 +24,8 @@ struct Rect {
   int width = 0;
   int height = 0;
 
-  int Right() const { return left + width; }    // one past the last column
-  int Bottom() const { return top + height; }   // one past the last row
+  int Right() const { return left + width; }   // one past the last column
+  int Bottom() const { return top + height; }  // one past the last row
   bool Empty() const { return width <= 0 || height <= 0; }
   bool Contains(Point p) const {
     return p.x >= left && p.x < Right() && p.y >= top && p.y < Bottom();

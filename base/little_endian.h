@@ -26,9 +26,15 @@ constexpr std::uint64_t GetU64(const std::uint8_t* p) {
   return GetU32(p) | std::uint64_t{GetU32(p + 4)} << 32;
 }
 // Two's complement, as the formats store signed fields.
-constexpr std::int16_t GetI16(const std::uint8_t* p) { return static_cast<std::int16_t>(GetU16(p)); }
-constexpr std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetU32(p)); }
-constexpr std::int64_t GetI64(const std::uint8_t* p) { return static_cast<std::int64_t>(GetU64(p)); }
+constexpr std::int16_t GetI16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(GetU16(p));
+}
+constexpr std::int32_t GetI32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(GetU32(p));
+}
+constexpr std::int64_t GetI64(const std::uint8_t* p) {
+  return static_cast<std::int64_t>(GetU64(p));
+}
 // Through the bits, so that NaN payloads and -0.0 are carried exactly.
 constexpr double GetF64(const std::uint8_t* p) { return std::bit_cast<double>(GetU64(p)); }
 

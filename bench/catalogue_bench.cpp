@@ -10,10 +10,10 @@
 
 #include "course/course.h"
 #include "messages/message_table.h"
-#include "windows/main_window.h"
-#include "toolkit/application.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/application.h"
+#include "windows/main_window.h"
 
 namespace {
 

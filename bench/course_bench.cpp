@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using varnel::CourseEntry;
 using varnel::Course;
+using varnel::CourseEntry;
 
 constexpr int kEntries = 300;
 
@@ -46,8 +46,8 @@ void Fill(Course& course) {
   course.Title = "Bench course";
   for (int i = 0; i < kEntries; ++i) {
     const bool spiritual = i == kEntries / 2;
-    auto e = std::make_unique<CourseEntry>(spiritual ? varnel::SpiritualBlockName : "Organ " + std::to_string(i),
-                                         1.0, 2.0, 3.0);
+    auto e = std::make_unique<CourseEntry>(
+        spiritual ? varnel::SpiritualBlockName : "Organ " + std::to_string(i), 1.0, 2.0, 3.0);
     e->SessionCount = 70;
     for (int s = 0; s < 35; ++s) {
       e->SessionDates[static_cast<std::size_t>(s)] = 45000.5 + s;

@@ -48,8 +48,12 @@ Draw Disc(double radius, std::uint32_t colour) {
 
 Draw FullScreenQuad() {
   Draw d;
-  for (const auto& [x, y] : {std::pair{400.0f, 300.0f}, {1.0f, 1.0f}, {799.0f, 1.0f},
-                             {799.0f, 599.0f}, {1.0f, 599.0f}, {1.0f, 1.0f}}) {
+  for (const auto& [x, y] : {std::pair{400.0f, 300.0f},
+                             {1.0f, 1.0f},
+                             {799.0f, 1.0f},
+                             {799.0f, 599.0f},
+                             {1.0f, 599.0f},
+                             {1.0f, 1.0f}}) {
     d.fan.push_back({x, y, 0.0f, 1.0f, kColour});
   }
   d.triangles = 4;
@@ -190,9 +194,9 @@ void Sdl(benchmark::State& state, const std::vector<Draw>& draws) {
 void SdlSprite(benchmark::State& state) {
   SdlTarget target;
   const Bitmap image = CodeImage();
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(image.pixels.data()), kWidth, kHeight, 32, kWidth * 4,
-      SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), kWidth,
+                                         kHeight, 32, kWidth * 4, SDL_PIXELFORMAT_ARGB8888);
   SDL_Texture* texture = SDL_CreateTextureFromSurface(target.renderer(), surface);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   const SDL_Rect rect{0, 0, kWidth, kHeight};

@@ -45,17 +45,17 @@
 #include <utility>
 #include <vector>
 
+#include "backends/posix/periodic_timers.h"
 #include "base/frame_size.h"
 #include "bench/thread_policy.h"
-#include "windows/session_display_window.h"
 #include "display/display_device.h"
 #include "platform/frame_presenter.h"
-#include "renderer/software_device.h"
 #include "platform/periodic_timers.h"
-#include "backends/posix/periodic_timers.h"
+#include "renderer/software_device.h"
+#include "tests/support/fake_window_system.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
-#include "tests/support/fake_window_system.h"
+#include "windows/session_display_window.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ using varnel::platform::PeriodicTimers;
 constexpr std::array<float, 3> kRates = {2.5f, 3.5f, 3.75f};
 constexpr std::uint8_t kFigure = 4;  // the whole screen: any lit pixel marks a figure frame
 constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr auto kRefreshPeriod = std::chrono::nanoseconds(1'000'000'000 / varnel::kDisplayRefreshRate);
+constexpr auto kRefreshPeriod =
+    std::chrono::nanoseconds(1'000'000'000 / varnel::kDisplayRefreshRate);
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -81,7 +82,6 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // about to call a timer removed just before.
 class SdlTimers final : public PeriodicTimers {
  public:
-
   TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
     if (periodMs == 0 || !callback) return 0;
     std::lock_guard lock(m_mutex);
@@ -340,28 +340,28 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
   mainForm.Show();
   app.ProcessMessages();
 
-  const platform::PresenterFactory presenters =
-      [frames, &recording, waitForRefresh](platform::NativeWindow*, const platform::PresentParameters&) {
-        return std::make_unique<RecordingPresenter>(
-            frames, [&recording] { return recording.CurrentPhase(); }, waitForRefresh);
-      };
+  const platform::PresenterFactory presenters = [frames, &recording, waitForRefresh](
+                                                    platform::NativeWindow*,
+                                                    const platform::PresentParameters&) {
+    return std::make_unique<RecordingPresenter>(
+        frames, [&recording] { return recording.CurrentPhase(); }, waitForRefresh);
+  };
   // Services the bench has no use for stay empty.
   SessionDisplayServices services{
-      .engine =
-          {
-              .timers = recording,
-              .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
-                return std::make_unique<platform::SoftwareGraphics>(
-                    std::vector<std::vector<platform::DisplayMode>>{
-                        {{kFrameWidth, kFrameHeight, kDisplayRefreshRate,
-                          platform::PixelFormat::X8R8G8B8}}},
-                    presenters);
-              },
-              .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-              .leftClick = {},
-              .cancelPresents = [frames] { frames->Cancel(); },
-              .displayLost = {},
+      .engine = {
+          .timers = recording,
+          .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
+            return std::make_unique<platform::SoftwareGraphics>(
+                std::vector<std::vector<platform::DisplayMode>>{
+                    {{kFrameWidth, kFrameHeight, kDisplayRefreshRate,
+                      platform::PixelFormat::X8R8G8B8}}},
+                presenters);
           },
+          .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+          .leftClick = {},
+          .cancelPresents = [frames] { frames->Cancel(); },
+          .displayLost = {},
+      },
       .repaintMainWindow = {},
   };
 
@@ -392,7 +392,7 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
 struct PhaseFigures {
   double lateMs = 0;      // the ending tick
   double handOverMs = 0;  // from the ending tick to the kill
-  double limitMs = 0;  // two periods
+  double limitMs = 0;     // two periods
   double tickMedianMs = 0;
   double tickMaxMs = 0;
   std::size_t ticks = 0;
@@ -420,9 +420,10 @@ PhaseFigures Analyse(const PhaseLog& log, const std::vector<FrameRecord>& frames
     f.tickMedianMs = lateness[(lateness.size() - 1) / 2];
     f.tickMaxMs = lateness.back();
   }
-  f.cycles = static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const FrameRecord& r) {
-    return r.phase == phase && r.figure;
-  }));
+  f.cycles =
+      static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const FrameRecord& r) {
+        return r.phase == phase && r.figure;
+      }));
   f.expected = seconds * static_cast<double>(kRates[static_cast<std::size_t>(phase - 1)]);
   f.ok = log.wasKilled && !log.ticks.empty() && f.lateMs <= f.limitMs && f.tickMaxMs <= period &&
          std::abs(f.cycles - f.expected) <= 1.0;
@@ -432,20 +433,25 @@ PhaseFigures Analyse(const PhaseLog& log, const std::vector<FrameRecord>& frames
 bool Report(const char* name, const SessionResult& r, std::uint16_t seconds) {
   std::printf("\n%s timer (callbacks on %s)%s\n", name, r.policy.empty() ? "?" : r.policy.c_str(),
               r.aborted ? "  SESSION ABORTED" : "");
-  std::printf("phase | rate    | period | end late ms (limit) + hand-over | ticks: n, late ms median / max | cycles / expected |\n");
+  std::printf(
+      "phase | rate    | period | end late ms (limit) + hand-over | ticks: n, late ms median / max "
+      "| cycles / expected |\n");
   bool ok = !r.aborted && r.phases.size() == 3;
   for (std::size_t p = 0; p < std::min<std::size_t>(r.phases.size(), 3); ++p) {
     const PhaseLog& log = r.phases[p];
     const PhaseFigures f = Analyse(log, r.frames, static_cast<int>(p + 1), seconds);
-    std::printf("  %zu   | %4.2f Hz | %3u ms | %7.1f (%5.0f) + %5.1f         | %3zu, %7.3f / %7.3f          | %3d / %5.1f        | %s\n",
-                p + 1, static_cast<double>(kRates[p]), log.periodMs, f.lateMs, f.limitMs, f.handOverMs, f.ticks,
-                f.tickMedianMs, f.tickMaxMs, f.cycles, f.expected, f.ok ? "ok" : "FAIL");
+    std::printf(
+        "  %zu   | %4.2f Hz | %3u ms | %7.1f (%5.0f) + %5.1f         | %3zu, %7.3f / %7.3f         "
+        " | %3d / %5.1f        | %s\n",
+        p + 1, static_cast<double>(kRates[p]), log.periodMs, f.lateMs, f.limitMs, f.handOverMs,
+        f.ticks, f.tickMedianMs, f.tickMaxMs, f.cycles, f.expected, f.ok ? "ok" : "FAIL");
     ok = ok && f.ok;
   }
   if (r.phases.size() >= 3 && r.phases[2].wasKilled) {
-    std::printf("session: phase 1 timer set -> phase 3 end %.1f ms (nominal %u ms); "
-                "ShowModal %.1f ms\n",
-                Ms(r.phases[2].killed - r.phases[0].set), 3u * seconds * 1000u, Ms(r.wall));
+    std::printf(
+        "session: phase 1 timer set -> phase 3 end %.1f ms (nominal %u ms); "
+        "ShowModal %.1f ms\n",
+        Ms(r.phases[2].killed - r.phases[0].set), 3u * seconds * 1000u, Ms(r.wall));
   }
   if (r.phases.size() != 3) std::printf("%zu timers were set, not 3\n", r.phases.size());
   return ok;
@@ -466,7 +472,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-refresh-wait") {
       waitForRefresh = false;
     } else {
-      std::fprintf(stderr, "usage: session_bench [--timer=ours|sdl|both] [--seconds=N] [--no-refresh-wait]\n");
+      std::fprintf(
+          stderr,
+          "usage: session_bench [--timer=ours|sdl|both] [--seconds=N] [--no-refresh-wait]\n");
       return 2;
     }
   }
@@ -479,7 +487,8 @@ int main(int argc, char** argv) {
   const auto runs = which == "both" ? 2 : 1;
   std::thread([limit = std::chrono::seconds(runs * (3 * seconds + 30))] {
     std::this_thread::sleep_for(limit);
-    std::fprintf(stderr, "session_bench: no end after %lld s\n", static_cast<long long>(limit.count()));
+    std::fprintf(stderr, "session_bench: no end after %lld s\n",
+                 static_cast<long long>(limit.count()));
     std::_Exit(1);
   }).detach();
 
@@ -488,7 +497,9 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (which != "sdl") {
     varnel::platform::PosixPeriodicTimers timers;
-    ok = Report("ours (PosixPeriodicTimers)", PlaySession(timers, seconds, waitForRefresh), seconds) && ok;
+    ok = Report("ours (PosixPeriodicTimers)", PlaySession(timers, seconds, waitForRefresh),
+                seconds) &&
+         ok;
   }
   if (which != "ours") {
     if (SDL_Init(SDL_INIT_TIMER) != 0) {

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/thread_policy.h"
 #include "backends/posix/periodic_timers.h"
+#include "bench/thread_policy.h"
 
 namespace {
 
@@ -52,7 +52,6 @@ struct Recording {
     return n + 1 < times.size();
   }
   bool Done() const { return count.load(std::memory_order_acquire) >= times.size(); }
-
 };
 
 struct Summary {
@@ -72,7 +71,8 @@ Summary Summarise(std::vector<double> ms) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-Summary GridLateness(const Recording& r, Clock::time_point start, std::chrono::milliseconds period) {
+Summary GridLateness(const Recording& r, Clock::time_point start,
+                     std::chrono::milliseconds period) {
   std::vector<double> ms;
   for (std::size_t k = 0; k < r.times.size(); ++k) {
     ms.push_back(Ms(r.times[k] - (start + period * static_cast<long>(k + 1))));
@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   varnel::platform::PosixPeriodicTimers timers;
   // Start both timer threads before measuring.
   timers.Stop(timers.StartPeriodic(1000, [] {}));
-  SDL_RemoveTimer(SDL_AddTimer(1000, [](Uint32, void*) -> Uint32 { return 0; }, nullptr));
+  SDL_RemoveTimer(SDL_AddTimer(
+      1000, [](Uint32, void*) -> Uint32 { return 0; }, nullptr));
 
   std::printf("%zu ticks per period; lateness in ms (median / p99)\n\n", ticks);
   std::printf("%-7s | %-19s | %-19s || %-19s | %-19s\n", "period", "ours: grid", "SDL: grid",
@@ -135,9 +136,9 @@ int main(int argc, char** argv) {
     const Summary sdlGrid = GridLateness(sdl, sdlStart, period);
     const Summary ourStep = StepLateness(ours, period);
     const Summary sdlStep = StepLateness(sdl, period);
-    std::printf("%4u ms | %8.3f / %8.3f | %8.3f / %8.3f || %8.3f / %8.3f | %8.3f / %8.3f\n", periodMs,
-                ourGrid.median, ourGrid.p99, sdlGrid.median, sdlGrid.p99, ourStep.median, ourStep.p99,
-                sdlStep.median, sdlStep.p99);
+    std::printf("%4u ms | %8.3f / %8.3f | %8.3f / %8.3f || %8.3f / %8.3f | %8.3f / %8.3f\n",
+                periodMs, ourGrid.median, ourGrid.p99, sdlGrid.median, sdlGrid.p99, ourStep.median,
+                ourStep.p99, sdlStep.median, sdlStep.p99);
     ourPolicy = ours.policy;
     sdlPolicy = sdl.policy;
   }

@@ -108,8 +108,7 @@ LoadResult Course::Load() {
     case platform::LockedInputFile::Opening::Unopenable:
       LastLoadResult = LoadResult::Unopenable;
       return LastLoadResult;
-    case platform::LockedInputFile::Opening::Open:
-      break;
+    case platform::LockedInputFile::Opening::Open: break;
   }
   FileByteSource source(file);
   LastLoadResult = DecodeCourse(source, IsArc4(), *this);

@@ -27,8 +27,8 @@ extern const std::string SpiritualBlockName;
 bool IsSpiritualBlock(std::string_view name);
 
 struct PhaseSpec {
-  std::int32_t Value = 0;     // phase value: duration and rate derive from it
-  std::uint16_t Colour = 0;   // palette index
+  std::int32_t Value = 0;                 // phase value: duration and rate derive from it
+  std::uint16_t Colour = 0;               // palette index
   std::array<std::uint8_t, 2> Carried{};  // kept unchanged
   bool operator==(const PhaseSpec&) const = default;
 };
@@ -76,8 +76,7 @@ class Course {
   // Reads the file at once (through AutoLoad); usable whether or not it could.
   // `fallbackFolder`: the folder SetSavePath makes for a path without one
   // (none made when empty).
-  explicit Course(std::filesystem::path sourcePath,
-                       std::filesystem::path fallbackFolder = {});
+  explicit Course(std::filesystem::path sourcePath, std::filesystem::path fallbackFolder = {});
   Course(const Course&) = delete;
   Course& operator=(const Course&) = delete;
 

@@ -137,8 +137,9 @@ std::unique_ptr<CourseEntry> DecodeRecord(ByteSource& source) {
   std::array<std::uint8_t, L::kRecordSize> rec;
   ReadBlock(source, rec);
   const std::uint8_t* p = rec.data();
-  auto entry = std::make_unique<CourseEntry>(GetShortString(p + L::kRecName), GetF64(p + L::kRecAux1),
-                                           GetF64(p + L::kRecAux2), GetF64(p + L::kRecAux3));
+  auto entry =
+      std::make_unique<CourseEntry>(GetShortString(p + L::kRecName), GetF64(p + L::kRecAux1),
+                                    GetF64(p + L::kRecAux2), GetF64(p + L::kRecAux3));
   GetPhases(p + L::kRecPhases, entry->Phases);
   entry->SessionCount = GetI32(p + L::kRecSessionCount);
   entry->AuxWord = GetU16(p + L::kRecAuxWord);

@@ -100,8 +100,7 @@ bool DisplayDevice::FindDisplayMode() {
         DisplayMode mode;
         // A mode that cannot be read stays zero and does not match.
         m_graphics->AdapterMode(adapter, format, index, mode);
-        if (mode.width == kFrameWidth && mode.height == kFrameHeight &&
-            mode.format == format) {
+        if (mode.width == kFrameWidth && mode.height == kFrameHeight && mode.format == format) {
           m_presentParams = ParametersFor(format, m_window);
           return true;
         }
@@ -115,8 +114,7 @@ void DisplayDevice::LoadCodeImage(const std::filesystem::path& path) {
   m_codeImage.reset();
   if (m_device == nullptr) return;
   // A refused file is no error here: the session runs without the image.
-  if (m_device->CreateTextureFromFile(path, kCodeImageColourKey, m_codeImage) !=
-      DeviceResult::Ok) {
+  if (m_device->CreateTextureFromFile(path, kCodeImageColourKey, m_codeImage) != DeviceResult::Ok) {
     m_codeImage.reset();
   }
 }
@@ -132,12 +130,9 @@ DeviceCheck DisplayDevice::CheckDevice() {
   if (m_device->State() == DeviceState::Usable) return DeviceCheck::Draw;
   // Asked again: the state may have moved on since the first answer.
   switch (m_device->State()) {
-    case DeviceState::Usable:
-      return DeviceCheck::Draw;
-    case DeviceState::Lost:
-      return DeviceCheck::Skip;
-    case DeviceState::ReadyToReset:
-      break;
+    case DeviceState::Usable: return DeviceCheck::Draw;
+    case DeviceState::Lost: return DeviceCheck::Skip;
+    case DeviceState::ReadyToReset: break;
   }
   // A reset that fails for another reason than loss still draws: the calls
   // then simply fail.

@@ -27,8 +27,7 @@ void BuildUploadDraw(FigureStores& stores, int figure, int size, std::uint32_t c
 // one, each pair `step` pixels inside the last: coloured bands with thin black
 // rings between them. At small sizes the step is negative and the pairs grow
 // outwards instead.
-void DrawRings(FigureStores& stores, int size, const FrameColours& colours,
-               FigureTarget& target) {
+void DrawRings(FigureStores& stores, int size, const FrameColours& colours, FigureTarget& target) {
   const FigureDraw disc{PrimitiveType::TriangleFan, kDiscTriangles, 0};
   BuildUploadDraw(stores, kDiscFigure, size, colours.state.Colour(), disc, target);
   // In 64 bits: any int size is drawn without overflow (the display uses
@@ -43,8 +42,7 @@ void DrawRings(FigureStores& stores, int size, const FrameColours& colours,
     colours.Select(0);
     BuildUploadDraw(stores, kDiscFigure, ring(i, 0), colours.state.Colour(), disc, target);
     colours.Select(colours.phaseNumber);
-    BuildUploadDraw(stores, kDiscFigure, ring(i, kRingWidth), colours.state.Colour(), disc,
-                    target);
+    BuildUploadDraw(stores, kDiscFigure, ring(i, kRingWidth), colours.state.Colour(), disc, target);
   }
 }
 

@@ -12,8 +12,8 @@
 
 #include "display/figures.h"
 #include "display/palette.h"
-#include "renderer/software_rasteriser.h"
 #include "platform/vertex.h"
+#include "renderer/software_rasteriser.h"
 
 namespace varnel {
 

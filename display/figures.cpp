@@ -53,7 +53,7 @@ void Square(std::span<Vertex, FigureStores::kQuadCount> store, double cx, double
 }  // namespace
 
 std::uint32_t FigureVertexCount(int figure) {
-  static constexpr std::array<std::uint32_t, 14> kCounts = {362, 182, 3, 6, 7,   3, 362,
+  static constexpr std::array<std::uint32_t, 14> kCounts = {362, 182, 3, 6,   7, 3, 362,
                                                             6,   11,  7, 182, 6, 7, 3};
   if (figure < 1 || figure > 14) return 0;
   return kCounts[static_cast<std::size_t>(figure - 1)];
@@ -63,20 +63,20 @@ std::optional<FigureDraw> FigureDrawOf(int figure) {
   constexpr auto kFan = PrimitiveType::TriangleFan;
   constexpr auto kList = PrimitiveType::TriangleList;
   static constexpr std::array<FigureDraw, 14> kDraws = {{
-      {kFan, 360, 0},    // 1 disc
-      {kFan, 180, 11},   // 2 left half disc, then the right half
-      {kList, 1, 0},     // 3 upright triangle
-      {kFan, 4, 0},      // 4 full-screen rectangle
-      {kFan, 5, 0},      // 5 pentagon
-      {kList, 1, 14},    // 6 triangle pointing down, then the one pointing up
-      {kFan, 360, 0},    // 7 rings, each a disc
-      {kFan, 4, 12},     // 8 left square, then the right one
-      {kFan, 9, 0},      // 9 nonagon
-      {kFan, 5, 13},     // 10 left pentagon, then the right one
-      {kFan, 180, 0},    // 11 right half disc
-      {kFan, 4, 0},      // 12 right square
-      {kFan, 5, 0},      // 13 right pentagon
-      {kList, 1, 0},     // 14 triangle pointing up
+      {kFan, 360, 0},   // 1 disc
+      {kFan, 180, 11},  // 2 left half disc, then the right half
+      {kList, 1, 0},    // 3 upright triangle
+      {kFan, 4, 0},     // 4 full-screen rectangle
+      {kFan, 5, 0},     // 5 pentagon
+      {kList, 1, 14},   // 6 triangle pointing down, then the one pointing up
+      {kFan, 360, 0},   // 7 rings, each a disc
+      {kFan, 4, 12},    // 8 left square, then the right one
+      {kFan, 9, 0},     // 9 nonagon
+      {kFan, 5, 13},    // 10 left pentagon, then the right one
+      {kFan, 180, 0},   // 11 right half disc
+      {kFan, 4, 0},     // 12 right square
+      {kFan, 5, 0},     // 13 right pentagon
+      {kList, 1, 0},    // 14 triangle pointing up
   }};
   if (figure < 1 || figure > 14) return std::nullopt;
   return kDraws[static_cast<std::size_t>(figure - 1)];
@@ -111,21 +111,13 @@ std::span<const Vertex> FigureStores::BuildFigure(int figure, int size, std::uin
                         MakeVertex(1, 599, colour),   MakeVertex(1, 1, colour)};
       return m_quadVertices;
     }
-    case 8:
-      Square(m_quadVertices, 200, 300, d, colour);
-      return m_quadVertices;
-    case 12:
-      Square(m_quadVertices, 600, 300, d, colour);
-      return m_quadVertices;
+    case 8: Square(m_quadVertices, 200, 300, d, colour); return m_quadVertices;
+    case 12: Square(m_quadVertices, 600, 300, d, colour); return m_quadVertices;
     case 5:  // 18 degrees round to -342 (= 18), which closes it; the top point is -270
       Fan(m_pentagonVertices, 400, 320, c * 320, 90, 72, colour);
       return m_pentagonVertices;
-    case 10:
-      Fan(m_pentagonVertices, 200, 300, d, 90, 72, colour);
-      return m_pentagonVertices;
-    case 13:
-      Fan(m_pentagonVertices, 600, 300, d, 90, 72, colour);
-      return m_pentagonVertices;
+    case 10: Fan(m_pentagonVertices, 200, 300, d, 90, 72, colour); return m_pentagonVertices;
+    case 13: Fan(m_pentagonVertices, 600, 300, d, 90, 72, colour); return m_pentagonVertices;
     case 9:  // 50 degrees round to -310
       Fan(m_nonagonVertices, 400, 300, s, 90, 40, colour);
       return m_nonagonVertices;
@@ -137,27 +129,20 @@ std::span<const Vertex> FigureStores::BuildFigure(int figure, int size, std::uin
 std::span<const Vertex> FigureStores::StoreOf(int figure) const {
   switch (figure) {
     case 1:
-    case 7:
-      return m_discVertices;
+    case 7: return m_discVertices;
     case 2:
-    case 11:
-      return m_halfDiscVertices;
+    case 11: return m_halfDiscVertices;
     case 3:
     case 6:
-    case 14:
-      return m_triangleVertices;
+    case 14: return m_triangleVertices;
     case 4:
     case 8:
-    case 12:
-      return m_quadVertices;
+    case 12: return m_quadVertices;
     case 5:
     case 10:
-    case 13:
-      return m_pentagonVertices;
-    case 9:
-      return m_nonagonVertices;
-    default:
-      return {};
+    case 13: return m_pentagonVertices;
+    case 9: return m_nonagonVertices;
+    default: return {};
   }
 }
 

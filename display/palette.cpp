@@ -8,11 +8,11 @@ void FillPalette(Palette& palette) {
   for (std::size_t i = 0; i < 256; ++i) {
     const auto up = static_cast<std::uint8_t>(i);
     const auto down = static_cast<std::uint8_t>(255 - i);
-    palette[i] = {255, up, 0};           // red -> yellow
-    palette[256 + i] = {down, 255, 0};   // yellow -> green
-    palette[512 + i] = {0, 255, up};     // green -> cyan
-    palette[768 + i] = {0, down, 255};   // cyan -> blue
-    palette[1024 + i] = {up, 0, 255};    // blue -> magenta
+    palette[i] = {255, up, 0};          // red -> yellow
+    palette[256 + i] = {down, 255, 0};  // yellow -> green
+    palette[512 + i] = {0, 255, up};    // green -> cyan
+    palette[768 + i] = {0, down, 255};  // cyan -> blue
+    palette[1024 + i] = {up, 0, 255};   // blue -> magenta
   }
 }
 

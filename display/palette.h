@@ -41,8 +41,8 @@ class ColourState {
   // Does nothing unless the session is running. which = 0 selects black,
   // 1..3 the palette entry of that phase's colour index; any other value
   // keeps the bytes. The colour is then made again from the bytes.
-  void SelectColour(int which, bool sessionRunning,
-                    std::span<const std::uint16_t, 3> phaseColours, const Palette& palette);
+  void SelectColour(int which, bool sessionRunning, std::span<const std::uint16_t, 3> phaseColours,
+                    const Palette& palette);
 
   std::uint32_t Colour() const { return m_colour; }
   Rgb Bytes() const { return m_rgb; }

@@ -123,9 +123,8 @@ void PhaseEngine::Tick(int phase) {
   } catch (const std::exception& failure) {
     // Nothing may escape onto the timer thread; the window's thread ends
     // the session and reports it.
-    PostToWindow([message = std::string(failure.what())](PhaseEngine& engine) {
-      engine.Fail(message);
-    });
+    PostToWindow(
+        [message = std::string(failure.what())](PhaseEngine& engine) { engine.Fail(message); });
   }
 }
 
@@ -141,8 +140,8 @@ void PhaseEngine::EnterPhase(int phase) {
   // before the timer starts, so that its first tick cannot come first.
   Toggle.store(phase == 2 ? 1 : 0);
   PhaseStart.store(m_services.timers.NowMs());
-  TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[Index(phase)],
-                                                [this, phase] { Tick(phase); }));
+  TimerId.store(
+      m_services.timers.StartPeriodic(PhasePeriod[Index(phase)], [this, phase] { Tick(phase); }));
 }
 
 void PhaseEngine::Stop() {

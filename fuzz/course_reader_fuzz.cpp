@@ -39,8 +39,8 @@ bool SameEntry(const varnel::CourseEntry& a, const varnel::CourseEntry& b) {
   }
   return a.Name == b.Name && SameBits(a.Aux1, b.Aux1) && SameBits(a.Aux2, b.Aux2) &&
          SameBits(a.Aux3, b.Aux3) && a.Phases == b.Phases && a.SessionCount == b.SessionCount &&
-         a.AuxWord == b.AuxWord && a.FirstFigure == b.FirstFigure &&
-         a.LastFigure == b.LastFigure && a.Texts == b.Texts && a.ValueBlock == b.ValueBlock;
+         a.AuxWord == b.AuxWord && a.FirstFigure == b.FirstFigure && a.LastFigure == b.LastFigure &&
+         a.Texts == b.Texts && a.ValueBlock == b.ValueBlock;
 }
 
 // Every field the reader fills, compared bit for bit.

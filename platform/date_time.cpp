@@ -55,9 +55,9 @@ int DaysInMonth(int year, int month) {
 
 bool IsValid(const LocalDateTime& t) {
   return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-         t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 &&
-         t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59 &&
-         t.millisecond >= 0 && t.millisecond <= 999;
+         t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
+         t.minute <= 59 && t.second >= 0 && t.second <= 59 && t.millisecond >= 0 &&
+         t.millisecond <= 999;
 }
 
 // Length of a strftime conversion starting at `pos` (a '%'): flags, width and
@@ -105,8 +105,7 @@ std::string ExpandCompositeDates(std::string_view format) {
 double EncodeDateTime(const LocalDateTime& t) {
   if (!IsValid(t)) return 0.0;
   const long long days = DaysFromCivil(t.year, t.month, t.day) - kEpochOffset;
-  const long long ms =
-      ((t.hour * 60LL + t.minute) * 60LL + t.second) * 1000LL + t.millisecond;
+  const long long ms = ((t.hour * 60LL + t.minute) * 60LL + t.second) * 1000LL + t.millisecond;
   const double fraction = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
   const double whole = static_cast<double>(days);
   return days < 0 ? whole - fraction : whole + fraction;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/vertex.h"
 #include "base/geometry.h"
+#include "platform/vertex.h"
 
 namespace varnel::platform {
 
@@ -33,8 +33,8 @@ struct DisplayMode {
 // What a call on the graphics objects came to.
 enum class DeviceResult {
   Ok,
-  Lost,         // the device is lost: nothing is shown until it is reset
-  Refused,      // arguments or the device's state do not allow the call
+  Lost,     // the device is lost: nothing is shown until it is reset
+  Refused,  // arguments or the device's state do not allow the call
   OutOfMemory,
 };
 
@@ -51,10 +51,10 @@ struct PresentParameters {
   std::uint32_t backBufferHeight = 0;
   PixelFormat backBufferFormat = PixelFormat::Unknown;
   std::uint32_t backBufferCount = 0;
-  std::uint32_t swapEffect = 0;      // 3: copy
+  std::uint32_t swapEffect = 0;  // 3: copy
   NativeWindow* deviceWindow = nullptr;
-  bool windowed = false;             // false: exclusive full screen
-  std::uint32_t refreshRate = 0;     // Hz asked for
+  bool windowed = false;                   // false: exclusive full screen
+  std::uint32_t refreshRate = 0;           // Hz asked for
   std::uint32_t presentationInterval = 0;  // 0: wait for the vertical retrace
 };
 
@@ -116,8 +116,8 @@ class Graphics {
   virtual std::uint32_t AdapterCount() const = 0;
   virtual std::uint32_t AdapterModeCount(std::uint32_t adapter, PixelFormat format) const = 0;
   // The adapter's index-th mode in the format.
-  virtual DeviceResult AdapterMode(std::uint32_t adapter, PixelFormat format,
-                                   std::uint32_t index, DisplayMode& mode) const = 0;
+  virtual DeviceResult AdapterMode(std::uint32_t adapter, PixelFormat format, std::uint32_t index,
+                                   DisplayMode& mode) const = 0;
   virtual DeviceResult CreateDevice(std::uint32_t adapter, NativeWindow* focusWindow,
                                     const PresentParameters& parameters,
                                     std::unique_ptr<GraphicsDevice>& device) = 0;

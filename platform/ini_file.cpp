@@ -94,8 +94,8 @@ std::vector<Line> ParseLines(std::string_view text) {
       line.name = Trim(content.substr(0, eq));
       const std::string_view afterEq = content.substr(eq + 1);
       const auto valueStart = afterEq.find_first_not_of(kBlanks);
-      line.valueBegin =
-          line.begin + eq + 1 + (valueStart == std::string_view::npos ? afterEq.size() : valueStart);
+      line.valueBegin = line.begin + eq + 1 +
+                        (valueStart == std::string_view::npos ? afterEq.size() : valueStart);
       line.value = Unquote(Trim(afterEq));
     }
     lines.push_back(line);
@@ -174,7 +174,7 @@ std::optional<long long> ParseInteger(std::string_view text) {
 std::string_view LineEndingOf(std::string_view text) {
   const auto newline = text.find('\n');
   return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n"
-                                                                                      : "\n";
+                                                                                       : "\n";
 }
 
 std::string Describe(const fs::path& path) { return "ini file \"" + path.string() + "\""; }

@@ -33,7 +33,7 @@ class ResourceModule {
   // The same over bytes already in memory; `name` stands for the file in
   // messages.
   static std::unique_ptr<ResourceModule> OpenFromBytes(std::vector<std::uint8_t> bytes,
-                                                        std::string name = "<memory>");
+                                                       std::string name = "<memory>");
 
   virtual ~ResourceModule() = default;
 

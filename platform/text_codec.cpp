@@ -74,8 +74,9 @@ const ReverseTable& Reverse() {
     for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
       t[i] = {kHighHalf[i], static_cast<std::uint8_t>(0x80 + i)};
     }
-    std::sort(t.begin(), t.end(),
-              [](const ReverseEntry& a, const ReverseEntry& b) { return a.codePoint < b.codePoint; });
+    std::sort(t.begin(), t.end(), [](const ReverseEntry& a, const ReverseEntry& b) {
+      return a.codePoint < b.codePoint;
+    });
     return t;
   }();
   return table;
@@ -116,7 +117,7 @@ Decoded DecodeUtf8(std::string_view text, std::size_t pos) {
 
   std::size_t length;
   char32_t codePoint;
-  std::uint8_t low = 0x80;  // bounds of the second byte rule out overlongs,
+  std::uint8_t low = 0x80;   // bounds of the second byte rule out overlongs,
   std::uint8_t high = 0xBF;  // surrogates and values above U+10FFFF
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;

@@ -10,10 +10,10 @@ namespace varnel::platform {
 // Laid out as the display's vertex stores hold them: position with rhw, then
 // the diffuse colour (vertex format 0x44), 20 bytes each.
 struct Vertex {
-  float x = 0.0f;    // screen pixels, to the right
-  float y = 0.0f;    // screen pixels, downwards
-  float z = 0.0f;    // not used: there is no depth buffer
-  float rhw = 1.0f;  // not used: the vertex is already transformed
+  float x = 0.0f;            // screen pixels, to the right
+  float y = 0.0f;            // screen pixels, downwards
+  float z = 0.0f;            // not used: there is no depth buffer
+  float rhw = 1.0f;          // not used: the vertex is already transformed
   std::uint32_t colour = 0;  // 0xAARRGGBB
 };
 

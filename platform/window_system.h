@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/bitmap.h"
-#include "platform/font.h"
 #include "base/geometry.h"
+#include "platform/font.h"
 
 namespace varnel::platform {
 
@@ -20,9 +20,9 @@ using WindowId = std::uint32_t;
 class NativeWindow;
 
 struct WindowOptions {
-  std::string title;      // UTF-8
-  Rect bounds;            // screen coordinates of the client area
-  bool topmost = false;   // stays above other windows
+  std::string title;        // UTF-8
+  Rect bounds;              // screen coordinates of the client area
+  bool topmost = false;     // stays above other windows
   bool fullScreen = false;  // covers the whole screen, created at (0, 0)
   // A window that belongs to another (a box to its owner): the window manager
   // keeps it above that one. Must outlive this window's creation only.
@@ -48,29 +48,29 @@ enum class MouseButton { Left = 1, Middle = 2, Right = 3 };
 struct Event {
   enum class Type {
     None,
-    Expose,        // the window's picture must be shown again
+    Expose,  // the window's picture must be shown again
     MouseMove,
     MouseDown,
     MouseUp,
-    MouseWheel,    // wheel > 0: away from the user (scroll up)
-    MouseLeave,    // the pointer left the window
+    MouseWheel,  // wheel > 0: away from the user (scroll up)
+    MouseLeave,  // the pointer left the window
     KeyDown,
     CloseRequest,  // the user asked to close the window (Alt+F4, ...)
     FocusGained,
     FocusLost,
     Minimised,
     Restored,
-    Wake,          // Wake() was called
-    Quit,          // the session asks the program to end
+    Wake,  // Wake() was called
+    Quit,  // the session asks the program to end
   };
   Type type = Type::None;
   WindowId window = 0;
-  Point position;         // client coordinates, for mouse events
+  Point position;  // client coordinates, for mouse events
   MouseButton button = MouseButton::Left;
-  int clicks = 1;         // 2 for the second press of a double click
+  int clicks = 1;  // 2 for the second press of a double click
   int wheel = 0;
-  int key = 0;            // the original platform's virtual-key code (0x1B Escape)
-  bool shift = false;     // Shift was held with the key (Shift+Tab goes backwards)
+  int key = 0;         // the original platform's virtual-key code (0x1B Escape)
+  bool shift = false;  // Shift was held with the key (Shift+Tab goes backwards)
 };
 
 // Virtual-key codes: those the program handles, and the others the window

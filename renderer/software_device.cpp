@@ -37,7 +37,8 @@ struct BufferStorage {
 
 class SoftwareVertexBuffer final : public VertexBuffer {
  public:
-  explicit SoftwareVertexBuffer(std::uint32_t length) : m_storage(std::make_shared<BufferStorage>()) {
+  explicit SoftwareVertexBuffer(std::uint32_t length)
+      : m_storage(std::make_shared<BufferStorage>()) {
     m_storage->length = length;
     m_storage->vertices.resize((length + sizeof(Vertex) - 1) / sizeof(Vertex));
   }
@@ -215,8 +216,8 @@ DeviceResult SoftwareGraphicsDevice::Reset(const PresentParameters& parameters) 
   if (core.state == DeviceState::Lost) return DeviceResult::Lost;
   if (parameters.backBufferWidth != core.parameters.backBufferWidth ||
       parameters.backBufferHeight != core.parameters.backBufferHeight) {
-    core.rasteriser = SoftwareRasteriser(int(parameters.backBufferWidth),
-                                         int(parameters.backBufferHeight));
+    core.rasteriser =
+        SoftwareRasteriser(int(parameters.backBufferWidth), int(parameters.backBufferHeight));
   }
   core.parameters = parameters;
   core.presenter->Restore();

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics_device.h"
 #include "platform/frame_presenter.h"
+#include "platform/graphics_device.h"
 
 namespace varnel::platform {
 

@@ -223,9 +223,9 @@ class GouraudSpans {
                   std::int64_t right) const {
     float value[3], step[3];
     for (int c = 0; c < 3; ++c) {
-      value[c] = static_cast<float>(m_planes[c].atOrigin +
-                                    m_planes[c].perX * static_cast<double>(left) +
-                                    m_planes[c].perY * static_cast<double>(py));
+      value[c] =
+          static_cast<float>(m_planes[c].atOrigin + m_planes[c].perX * static_cast<double>(left) +
+                             m_planes[c].perY * static_cast<double>(py));
       step[c] = static_cast<float>(m_planes[c].perX);
     }
     for (std::int64_t px = left; px <= right; ++px) {
@@ -263,14 +263,11 @@ bool SoftwareRasteriser::DrawTriangles(PrimitiveType type, std::span<const Verte
                                        std::uint32_t startVertex, std::uint32_t primitiveCount) {
   std::uint64_t needed = 0;
   switch (type) {
-    case PrimitiveType::TriangleList:
-      needed = std::uint64_t{3} * primitiveCount;
-      break;
+    case PrimitiveType::TriangleList: needed = std::uint64_t{3} * primitiveCount; break;
     case PrimitiveType::TriangleFan:
       needed = primitiveCount == 0 ? 0 : std::uint64_t{primitiveCount} + 2;
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (std::uint64_t{startVertex} + needed > vertices.size()) return false;
   const std::span<const Vertex> used = vertices.subspan(startVertex, needed);
@@ -299,9 +296,8 @@ bool SoftwareRasteriser::DrawTriangles(PrimitiveType type, std::span<const Verte
   std::vector<SnappedVertex> fan(used.size());
   std::transform(used.begin(), used.end(), fan.begin(), Snap);
   const SnappedVertex& centre = fan[0];
-  const bool oneColour = std::all_of(fan.begin(), fan.end(), [&](const SnappedVertex& v) {
-    return v.colour == centre.colour;
-  });
+  const bool oneColour = std::all_of(
+      fan.begin(), fan.end(), [&](const SnappedVertex& v) { return v.colour == centre.colour; });
   if (!oneColour) {
     for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
       if (Drawable(centre, fan[i], fan[i + 1])) fillTriangle(centre, fan[i], fan[i + 1]);
@@ -349,9 +345,8 @@ const std::uint32_t* SoftwareRasteriser::SolidRow(std::uint32_t colour) {
 }
 
 void SoftwareRasteriser::DrawSprite(const Bitmap& texture, Rect source, Point at) {
-  if (texture.Empty() ||
-      texture.pixels.size() <
-          static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height)) {
+  if (texture.Empty() || texture.pixels.size() < static_cast<std::size_t>(texture.width) *
+                                                     static_cast<std::size_t>(texture.height)) {
     return;
   }
   // In 64 bits: the rectangle and the position may lie anywhere.
@@ -376,8 +371,7 @@ void SoftwareRasteriser::DrawSprite(const Bitmap& texture, Rect source, Point at
     std::int64_t i = 0;
     while (i < count) {
       // Keyed-out texels, four at a time while all four are.
-      while (i + 4 <= count &&
-             ((from[i] | from[i + 1] | from[i + 2] | from[i + 3]) >> 24) == 0) {
+      while (i + 4 <= count && ((from[i] | from[i + 1] | from[i + 2] | from[i + 3]) >> 24) == 0) {
         i += 4;
       }
       if (i == count) break;

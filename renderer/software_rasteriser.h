@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "base/bitmap.h"
-#include "platform/vertex.h"
 #include "base/geometry.h"
+#include "platform/vertex.h"
 
 namespace varnel::platform {
 

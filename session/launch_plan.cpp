@@ -49,8 +49,9 @@ LaunchPlan PlanLaunch(const Course& course) {
   // A missing extra block reads as zeros, as a file cut short does.
   static const std::array<PhaseSpec, 3> kZeroPhases{};
   const bool fromExtra = plan.isArc4 && plan.special;
-  const std::array<PhaseSpec, 3>& phases =
-      !fromExtra ? entry->Phases : course.ExtraBlock ? course.ExtraBlock->Phases : kZeroPhases;
+  const std::array<PhaseSpec, 3>& phases = !fromExtra          ? entry->Phases
+                                           : course.ExtraBlock ? course.ExtraBlock->Phases
+                                                               : kZeroPhases;
   plan.sessionTotal = kSessionSlackSeconds;
   for (std::size_t k = 0; k < 3; ++k) {
     const std::int32_t value = phases[k].Value;

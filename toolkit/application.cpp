@@ -145,14 +145,12 @@ void Application::Turn(int timeoutMs) {
 void Application::Dispatch(const Event& event) {
   switch (event.type) {
     case Event::Type::None:
-    case Event::Type::Wake:
-      return;  // posted tasks run after every event
+    case Event::Type::Wake: return;  // posted tasks run after every event
     case Event::Type::Quit:
       m_quitRequested = true;
       Terminate();
       return;
-    default:
-      break;
+    default: break;
   }
   for (Form* form : m_forms) {
     if (form->Native() && form->Native()->Id() == event.window) {

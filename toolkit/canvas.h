@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/bitmap.h"
-#include "platform/font.h"
 #include "base/geometry.h"
+#include "platform/font.h"
 
 namespace varnel::platform {
 

@@ -6,9 +6,7 @@ namespace varnel::platform {
 
 // A new control starts with its form's font, as controls that follow their
 // parent's font do.
-Control::Control(Form& owner) : m_owner(&owner), m_font(owner.Font()) {
-  m_owner->AddControl(this);
-}
+Control::Control(Form& owner) : m_owner(&owner), m_font(owner.Font()) { m_owner->AddControl(this); }
 
 Control::~Control() { m_owner->RemoveControl(this); }
 

@@ -1,10 +1,10 @@
 #pragma once
 // A control drawn by the program itself on its form's picture.
 
-#include "toolkit/canvas.h"
-#include "platform/font.h"
 #include "base/geometry.h"
+#include "platform/font.h"
 #include "platform/window_system.h"
+#include "toolkit/canvas.h"
 
 namespace varnel::platform {
 

@@ -51,8 +51,8 @@ void Form::Show() {
     return;
   }
   if (!m_native) {
-    m_native = m_app->System().CreateWindow(
-        {m_caption, m_bounds, m_topmost, m_fullScreen, m_ownerWindow});
+    m_native =
+        m_app->System().CreateWindow({m_caption, m_bounds, m_topmost, m_fullScreen, m_ownerWindow});
     // The window system decides where a full-screen window goes.
     m_bounds = m_native->Bounds();
   }
@@ -215,10 +215,8 @@ bool IsInput(Event::Type type) {
     case Event::Type::MouseWheel:
     case Event::Type::MouseLeave:
     case Event::Type::KeyDown:
-    case Event::Type::CloseRequest:
-      return true;
-    default:
-      return false;
+    case Event::Type::CloseRequest: return true;
+    default: return false;
   }
 }
 
@@ -227,9 +225,7 @@ bool IsInput(Event::Type type) {
 void Form::HandleEvent(const Event& event) {
   if (IsInput(event.type) && !m_enabled) return;
   switch (event.type) {
-    case Event::Type::Expose:
-      Repaint();
-      break;
+    case Event::Type::Expose: Repaint(); break;
     case Event::Type::MouseMove:
       UpdateHover(event.position);
       if (Control* target = m_pressed ? m_pressed : m_hover) {
@@ -255,28 +251,17 @@ void Form::HandleEvent(const Event& event) {
     case Event::Type::MouseLeave:
       if (Control* hover = std::exchange(m_hover, nullptr)) hover->MouseLeave();
       break;
-    case Event::Type::KeyDown:
-      HandleKey(event.key, event.shift);
-      break;
-    case Event::Type::CloseRequest:
-      Close();
-      break;
+    case Event::Type::KeyDown: HandleKey(event.key, event.shift); break;
+    case Event::Type::CloseRequest: Close(); break;
     case Event::Type::FocusGained:
       m_activated = true;
       FocusChanged(true);
       Activated();
       break;
-    case Event::Type::FocusLost:
-      FocusChanged(false);
-      break;
-    case Event::Type::Minimised:
-      Minimised(true);
-      break;
-    case Event::Type::Restored:
-      Minimised(false);
-      break;
-    default:
-      break;
+    case Event::Type::FocusLost: FocusChanged(false); break;
+    case Event::Type::Minimised: Minimised(true); break;
+    case Event::Type::Restored: Minimised(false); break;
+    default: break;
   }
 }
 

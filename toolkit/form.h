@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/bitmap.h"
-#include "toolkit/canvas.h"
 #include "base/geometry.h"
 #include "platform/window_system.h"
+#include "toolkit/canvas.h"
 
 namespace varnel::platform {
 

@@ -166,26 +166,13 @@ int ListBox::RowForKey(int key) const {
   const int page = kVisibleRows - 1;
   int row = 0;
   switch (key) {
-    case keys::kUp:
-      row = from - 1;
-      break;
-    case keys::kDown:
-      row = from + 1;
-      break;
-    case keys::kPageUp:
-      row = from - page;
-      break;
-    case keys::kPageDown:
-      row = from + page;
-      break;
-    case keys::kHome:
-      row = 0;
-      break;
-    case keys::kEnd:
-      row = last;
-      break;
-    default:
-      return -1;
+    case keys::kUp: row = from - 1; break;
+    case keys::kDown: row = from + 1; break;
+    case keys::kPageUp: row = from - page; break;
+    case keys::kPageDown: row = from + page; break;
+    case keys::kHome: row = 0; break;
+    case keys::kEnd: row = last; break;
+    default: return -1;
   }
   return std::clamp(row, 0, std::max(0, last));
 }

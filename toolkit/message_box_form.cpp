@@ -15,10 +15,10 @@ namespace {
 constexpr int kBorder = 1;
 constexpr int kCaptionHeight = 24;
 constexpr int kCaptionIndent = 8;
-constexpr int kPadding = 16;     // around the icon and the text
+constexpr int kPadding = 16;  // around the icon and the text
 constexpr int kIconSize = 32;
-constexpr int kIconGap = 12;     // between the icon and the text
-constexpr int kBandPadding = 11; // around the buttons
+constexpr int kIconGap = 12;      // between the icon and the text
+constexpr int kBandPadding = 11;  // around the buttons
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 8;
@@ -128,15 +128,12 @@ void DrawIcon(Canvas& canvas, MessageIcon icon, const Rect& at, const FontSpec& 
       FillShape(picture, Disc(c, c, c - 1), kQuestionBlue);
       FillShape(picture, Either(Disc(c, 8.5, 2.4), Box(14.2, 12.5, 17.8, 25)), kWhite);
       break;
-    case MessageIcon::Question:
-      FillShape(picture, Disc(c, c, c - 1), kQuestionBlue);
-      break;
+    case MessageIcon::Question: FillShape(picture, Disc(c, c, c - 1), kQuestionBlue); break;
     case MessageIcon::Warning:
       FillShape(picture, Triangle(kIconSize, 1.5), kWarningYellow);
       FillShape(picture, Either(Box(14.4, 10, 17.6, 21.5), Disc(c, 25.3, 1.9)), kBlack);
       break;
-    case MessageIcon::None:
-      return;
+    case MessageIcon::None: return;
   }
   canvas.DrawBitmap(picture, {at.left, at.top});
   if (icon == MessageIcon::Question) {
@@ -220,8 +217,7 @@ void MessageBoxForm::Layout(const MessageBoxRequest& request) {
   }
   FontSpec captionFont = Font();
   captionFont.bold = true;
-  const int captionWidth =
-      std::min(fonts.Get(captionFont)->TextWidth(request.caption), maxWidth);
+  const int captionWidth = std::min(fonts.Get(captionFont)->TextWidth(request.caption), maxWidth);
 
   const int width = std::max({m_textBounds.Right() + kPadding + kBorder,
                               buttonsWidth + 2 * (kBandPadding + kBorder),
@@ -234,8 +230,8 @@ void MessageBoxForm::Layout(const MessageBoxRequest& request) {
   }
 
   // Centred on the owner (or the screen), and kept on the screen.
-  const Rect around = request.owner ? request.owner->Bounds()
-                                    : Rect{0, 0, screen.width, screen.height};
+  const Rect around =
+      request.owner ? request.owner->Bounds() : Rect{0, 0, screen.width, screen.height};
   const int boxLeft = around.left + (around.width - width) / 2;
   const int boxTop = around.top + (around.height - height) / 2;
   SetBounds({std::clamp(boxLeft, 0, std::max(0, screen.width - width)),
@@ -278,19 +274,12 @@ void MessageBoxForm::Shown() { Native()->Raise(); }
 // and Shift+Tab move the focus as in every form.
 void MessageBoxForm::KeyDown(int key) {
   switch (key) {
-    case keys::kEscape:
-      SetModalResult(static_cast<int>(EscapeAnswer(m_buttonSet)));
-      break;
+    case keys::kEscape: SetModalResult(static_cast<int>(EscapeAnswer(m_buttonSet))); break;
     case keys::kLeft:
-    case keys::kUp:
-      FocusNext(false);
-      break;
+    case keys::kUp: FocusNext(false); break;
     case keys::kRight:
-    case keys::kDown:
-      FocusNext(true);
-      break;
-    default:
-      break;
+    case keys::kDown: FocusNext(true); break;
+    default: break;
   }
 }
 

@@ -75,20 +75,11 @@ void ScrollingControl::MouseWheel(int delta) {
 bool ScrollingControl::KeyDown(int key) {
   if (!Enabled()) return false;
   switch (key) {
-    case keys::kUp:
-      ScrollBy(-1);
-      return true;
-    case keys::kDown:
-      ScrollBy(1);
-      return true;
-    case keys::kPageUp:
-      ScrollBy(-ScrollPage());
-      return true;
-    case keys::kPageDown:
-      ScrollBy(ScrollPage());
-      return true;
-    default:
-      return false;
+    case keys::kUp: ScrollBy(-1); return true;
+    case keys::kDown: ScrollBy(1); return true;
+    case keys::kPageUp: ScrollBy(-ScrollPage()); return true;
+    case keys::kPageDown: ScrollBy(ScrollPage()); return true;
+    default: return false;
   }
 }
 

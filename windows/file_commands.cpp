@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "windows/add_sources.h"
 #include "messages/message_table.h"
+#include "platform/case_path.h"
+#include "platform/files.h"
+#include "windows/add_sources.h"
 #include "windows/main_window.h"
 #include "windows/main_window_layout.h"
 #include "windows/message_numbers.h"
-#include "platform/case_path.h"
-#include "platform/files.h"
 
 namespace varnel {
 
@@ -51,8 +51,8 @@ void MainWindow::OnAddClick() {
   if (m_rebuilding) return;
   if (courseList.Count() >= layout::kCourseLimit) return;
   const std::string desktop = Files.desktopDir ? Files.desktopDir() : std::string();
-  openDialog.initialFolder = DiskInDrive('a', Files.beep) ? std::filesystem::path("A:")
-                                                  : std::filesystem::path(desktop);
+  openDialog.initialFolder =
+      DiskInDrive('a', Files.beep) ? std::filesystem::path("A:") : std::filesystem::path(desktop);
 
   std::optional<std::filesystem::path> chosen;
   if (Files.chooser) {
@@ -66,9 +66,9 @@ void MainWindow::OnAddClick() {
   const std::filesystem::path target =
       platform::ResolveCaseInsensitive(m_programFolder / "IN") / chosen->filename();
   bool moved = platform::MoveFileReplacing(*chosen, target);
-  if (!moved && Box(messages::kMoveFailedQuestion, messages::kBoxCaption,
-                    platform::MessageIcon::Warning,
-                    platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
+  if (!moved &&
+      Box(messages::kMoveFailedQuestion, messages::kBoxCaption, platform::MessageIcon::Warning,
+          platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
     // One more try; a course that still did not arrive is simply not listed.
     moved = platform::MoveFileReplacing(*chosen, target);
   }

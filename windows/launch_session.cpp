@@ -9,10 +9,10 @@
 
 #include "course/accounting.h"
 #include "messages/message_table.h"
-#include "windows/main_window.h"
-#include "windows/message_numbers.h"
 #include "platform/date_time.h"
 #include "session/launch_plan.h"
+#include "windows/main_window.h"
+#include "windows/message_numbers.h"
 
 namespace varnel {
 
@@ -134,9 +134,9 @@ void MainWindow::LaunchSession(Course& course) {
   const bool played = outcome == SessionOutcome::Completed || outcome == SessionOutcome::Aborted;
   bool counts = outcome == SessionOutcome::Completed;
   if (outcome == SessionOutcome::Aborted) {
-    counts = Box(messages::kCountAbortedSession, messages::kBoxCaption,
-                 platform::MessageIcon::Question,
-                 platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
+    counts =
+        Box(messages::kCountAbortedSession, messages::kBoxCaption, platform::MessageIcon::Question,
+            platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
   }
   if (counts) {
     entry->SessionDates = datesCopy;

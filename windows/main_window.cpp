@@ -3,13 +3,13 @@
 #include <exception>
 #include <utility>
 
-#include "platform/date_format.h"
-#include "platform/program_folders.h"
 #include "course/accounting.h"
 #include "messages/message_table.h"
-#include "windows/main_window_layout.h"
 #include "platform/case_path.h"
+#include "platform/date_format.h"
+#include "platform/program_folders.h"
 #include "platform/text_codec.h"
+#include "windows/main_window_layout.h"
 
 namespace varnel {
 
@@ -30,7 +30,7 @@ class FlagScope {
 }  // namespace
 
 MainWindow::MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
-               std::filesystem::path programFolder)
+                       std::filesystem::path programFolder)
     : platform::Form(app),
       instructionsLabel(*this),
       statusLabel(*this),
@@ -226,8 +226,9 @@ void MainWindow::OnEntryListClick() {
   if (i >= 0 && i < entryList.Count()) UpdateStatus();
 }
 
-platform::MessageResult MainWindow::Box(int textNumber, int captionNumber, platform::MessageIcon icon,
-                                    platform::MessageButtons buttons, bool systemModal) {
+platform::MessageResult MainWindow::Box(int textNumber, int captionNumber,
+                                        platform::MessageIcon icon,
+                                        platform::MessageButtons buttons, bool systemModal) {
   platform::MessageBoxRequest request;
   request.text = MessageText(textNumber);
   request.caption = MessageText(captionNumber);

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "course/course.h"
-#include "windows/file_services.h"
-#include "windows/launch_services.h"
-#include "windows/text_viewer.h"
 #include "base/bitmap.h"
+#include "course/course.h"
 #include "platform/resource_module.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 #include "toolkit/label.h"
 #include "toolkit/list_box.h"
 #include "toolkit/picture_button.h"
+#include "windows/file_services.h"
+#include "windows/launch_services.h"
+#include "windows/text_viewer.h"
 
 namespace varnel {
 
@@ -27,7 +27,7 @@ class MainWindow : public platform::Form {
   // from `resourceLibrary` (may be null: no pictures), the courses from the
   // folder IN inside `programFolder`.
   MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
-         std::filesystem::path programFolder);
+             std::filesystem::path programFolder);
   ~MainWindow() override;
 
   // Controls, in declaration order.

@@ -1,8 +1,8 @@
 #pragma once
 // Where the main window's controls sit and how they look.
 
-#include "platform/font.h"
 #include "base/geometry.h"
+#include "platform/font.h"
 
 namespace varnel::layout {
 

@@ -13,7 +13,8 @@ constexpr int kEscapeKey = 0x1B;
 
 }  // namespace
 
-SessionDisplayWindow::SessionDisplayWindow(platform::Application& app, SessionDisplayServices services)
+SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
+                                           SessionDisplayServices services)
     : platform::Form(app),
       clickTimer(app),
       m_repaintMainWindow(std::move(services.repaintMainWindow)),
@@ -37,8 +38,7 @@ SessionDisplayWindow::~SessionDisplayWindow() = default;
 PhaseEngineWindow SessionDisplayWindow::Hooks() {
   return {[&app = App()](std::function<void()> task) { app.Post(std::move(task)); },
           [this](bool hidden) { HidePointer(hidden); },
-          [this](bool running) { clickTimer.SetEnabled(running); },
-          [this] { Close(); },
+          [this](bool running) { clickTimer.SetEnabled(running); }, [this] { Close(); },
           [this](const std::string& text) { ShowFailure(text); }};
 }
 

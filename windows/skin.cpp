@@ -1,9 +1,9 @@
 // The main window's skin: a background picture and the pictures of the four
 // buttons, all from the resource library.
 
-#include "windows/skin_pictures.h"
 #include "windows/main_window.h"
 #include "windows/main_window_layout.h"
+#include "windows/skin_pictures.h"
 
 namespace varnel {
 

@@ -10,8 +10,7 @@ void LoadSkinPicture(const platform::ResourceModule* library, int number,
                      platform::Bitmap& bitmap) {
   if (library == nullptr) return;
   const auto bytes = library->RcData(number);
-  if (!bytes)
-    throw platform::ResourceError("Resource " + std::to_string(number) + " not found");
+  if (!bytes) throw platform::ResourceError("Resource " + std::to_string(number) + " not found");
   if (bytes->empty()) return;
   bitmap = platform::DecodeJpeg(*bytes);
 }

@@ -12,7 +12,6 @@ namespace varnel {
 // Throws platform::ResourceError when the library has no such resource (or it
 // is damaged), and platform::JpegError when its bytes are not a JPEG picture;
 // the bitmap is then left as it was too.
-void LoadSkinPicture(const platform::ResourceModule* library, int number,
-                     platform::Bitmap& bitmap);
+void LoadSkinPicture(const platform::ResourceModule* library, int number, platform::Bitmap& bitmap);
 
 }  // namespace varnel

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "windows/main_window.h"
-#include "windows/text_viewer.h"
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
+#include "windows/main_window.h"
+#include "windows/text_viewer.h"
 
 namespace varnel {
 

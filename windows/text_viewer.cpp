@@ -4,7 +4,8 @@ namespace varnel {
 
 namespace L = text_read_layout;
 
-TextViewer::TextViewer(platform::Application& app) : platform::Form(app), memo(*this), closeButton(*this) {
+TextViewer::TextViewer(platform::Application& app)
+    : platform::Form(app), memo(*this), closeButton(*this) {
   SetClientSize(L::kClientWidth, L::kClientHeight);
   SetColour(platform::kButtonFace);
   SetFont(L::kFormFont);

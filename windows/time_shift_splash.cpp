@@ -1,7 +1,7 @@
 #include "windows/time_shift_splash.h"
 
-#include "platform/font.h"
 #include "base/geometry.h"
+#include "platform/font.h"
 #include "platform/window_system.h"
 #include "session/year_words.h"
 
@@ -11,7 +11,8 @@ namespace {
 constexpr int kModalOk = 1;
 }  // namespace
 
-TimeShiftSplash::TimeShiftSplash(platform::Application& app) : platform::Form(app), yearsLabel(*this), closeTimer(app) {
+TimeShiftSplash::TimeShiftSplash(platform::Application& app)
+    : platform::Form(app), yearsLabel(*this), closeTimer(app) {
   SetCaption("Form3");
   SetColour(platform::kBlack);
   // Without a window manager only a full-screen, topmost window is sure to
@@ -38,7 +39,7 @@ void TimeShiftSplash::ShowTimeShiftSplash(int index) {
   // the text sits a pixel further on, where it has always been.
   const platform::Rect label = yearsLabel.Bounds();
   yearsLabel.SetBounds({screen.width / 2 - label.width / 2, screen.height / 2 - label.height / 2,
-                    label.width, label.height});
+                        label.width, label.height});
   closeTimer.SetEnabled(true);
   ShowModal();
 }

@@ -11,8 +11,8 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <string>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace varnel::platform {
 
@@ -44,8 +44,7 @@ void OnMessage(j_common_ptr cinfo, int level) {
     case JWRN_EXTRANEOUS_DATA:  // stray bytes between markers: the picture is whole
       ++cinfo->err->num_warnings;
       return;
-    default:
-      FailFatally(cinfo);
+    default: FailFatally(cinfo);
   }
 }
 
@@ -97,17 +96,13 @@ bool Run(Decoder& d, const std::uint8_t* data, std::size_t size, Bitmap& out) {
   switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_RGB:
-    case JCS_YCbCr:
-      cinfo.out_color_space = JCS_RGB;
-      break;
+    case JCS_YCbCr: cinfo.out_color_space = JCS_RGB; break;
     case JCS_CMYK:
     case JCS_YCCK:
       cinfo.out_color_space = JCS_CMYK;
       cmyk = true;
       break;
-    default:
-      SetMessage(d, "unsupported colour space");
-      return false;
+    default: SetMessage(d, "unsupported colour space"); return false;
   }
   jpeg_start_decompress(&cinfo);
 

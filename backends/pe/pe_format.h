@@ -18,10 +18,10 @@ inline constexpr std::uint32_t kSignatureSize = 4;
 
 // File header, after the signature.
 inline constexpr std::uint32_t kFileHeaderSize = 20;
-inline constexpr std::uint32_t kFileMachine = 0;                 // u16
-inline constexpr std::uint32_t kFileNumberOfSections = 2;        // u16
-inline constexpr std::uint32_t kFileTimeDateStamp = 4;           // u32
-inline constexpr std::uint32_t kFileSizeOfOptionalHeader = 16;   // u16
+inline constexpr std::uint32_t kFileMachine = 0;                // u16
+inline constexpr std::uint32_t kFileNumberOfSections = 2;       // u16
+inline constexpr std::uint32_t kFileTimeDateStamp = 4;          // u32
+inline constexpr std::uint32_t kFileSizeOfOptionalHeader = 16;  // u16
 
 // Optional header, after the file header; the section table follows it.
 inline constexpr std::uint32_t kOptMagic = 0;  // u16
@@ -50,7 +50,8 @@ inline constexpr std::uint32_t kResDirHeaderSize = 16;
 inline constexpr std::uint32_t kResDirNumberOfNamedEntries = 12;  // u16
 inline constexpr std::uint32_t kResDirNumberOfIdEntries = 14;     // u16
 inline constexpr std::uint32_t kResDirEntrySize = 8;
-inline constexpr std::uint32_t kResEntryName = 0;    // u32: number, or name offset when kResNameIsString
+inline constexpr std::uint32_t kResEntryName =
+    0;  // u32: number, or name offset when kResNameIsString
 inline constexpr std::uint32_t kResEntryOffset = 4;  // u32: from the directory's start
 inline constexpr std::uint32_t kResNameIsString = 0x80000000;
 inline constexpr std::uint32_t kResOffsetIsDirectory = 0x80000000;

@@ -90,7 +90,8 @@ void PeResourceModule::ReadHeaders() {
   if (U16(0) != kDosMagic) Fail("not a Windows module (no MZ signature)");
 
   const std::uint64_t peHeader = U32(kDosNewHeaderOffset);
-  if (!Fits(peHeader, kSignatureSize + kFileHeaderSize)) Fail("the PE header lies past the end of the file");
+  if (!Fits(peHeader, kSignatureSize + kFileHeaderSize))
+    Fail("the PE header lies past the end of the file");
   if (U32(peHeader) != kPeSignature) Fail("not a PE file (no PE signature)");
 
   const std::uint64_t fileHeader = peHeader + kSignatureSize;
@@ -111,8 +112,7 @@ void PeResourceModule::ReadHeaders() {
       countField = kPe32PlusNumberOfRvaAndSizes;
       directories = kPe32PlusDataDirectories;
       break;
-    default:
-      Fail("unknown optional header kind");
+    default: Fail("unknown optional header kind");
   }
 
   // A module without a resource directory entry is valid; it has no resources.
@@ -165,8 +165,7 @@ const Section* PeResourceModule::SectionHolding(std::uint32_t rva, std::uint64_t
   return nullptr;
 }
 
-std::vector<DirectoryEntry> PeResourceModule::Entries(std::uint32_t directory,
-                                                      int resource) const {
+std::vector<DirectoryEntry> PeResourceModule::Entries(std::uint32_t directory, int resource) const {
   using namespace pe;
   const auto damaged = [&](std::string_view what) {
     Fail("the directory of resource " + std::to_string(resource) + " " + std::string(what));
@@ -232,7 +231,8 @@ std::optional<std::vector<std::uint8_t>> PeResourceModule::RcData(int id) const 
   const std::uint32_t leaf = copies.front().offset;
   const std::string what = "resource " + std::to_string(id);
   if ((leaf & kResOffsetIsDirectory) != 0) Fail("the directory of " + what + " is too deep");
-  if (!InTree(leaf, kResDataEntrySize)) Fail("the data entry of " + what + " lies outside the resource section");
+  if (!InTree(leaf, kResDataEntrySize))
+    Fail("the data entry of " + what + " lies outside the resource section");
 
   const std::uint32_t rva = U32(m_treeOffset + leaf + kResDataRva);
   const std::uint32_t size = U32(m_treeOffset + leaf + kResDataSize);

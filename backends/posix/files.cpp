@@ -41,7 +41,7 @@ class Fd {
 };
 
 std::optional<struct stat> StatOf(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return st;
 }
@@ -108,10 +108,10 @@ void SyncFolder(const fs::path& target) {
 
 // `mode`: permission bits for the result; none means keep the replaced file's,
 // or the default of a plain creation for a new one.
-bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data,
-                 std::optional<mode_t> mode, const ContentWriter& writer) {
+bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data, std::optional<mode_t> mode,
+                 const ContentWriter& writer) {
   // Write through a symbolic link instead of replacing the link itself.
-  struct stat linkStat{};
+  struct stat linkStat {};
   if (::lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(target, ec);
@@ -179,7 +179,7 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
 }
 
 bool DeleteFile(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return ::unlink(path.c_str()) == 0;
 }
@@ -194,7 +194,7 @@ LockedInputFile::LockedInputFile(const fs::path& path) {
   // Only a lock held elsewhere refuses the file; a lock that cannot be taken
   // for another reason (no locks on this file system) does not.
   if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(m_fd, &st) != 0) return;
   m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   m_status = Opening::Open;

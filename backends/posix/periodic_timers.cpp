@@ -86,8 +86,8 @@ void PosixPeriodicTimers::Stop(TimerId id) {
 }
 
 std::uint32_t PosixPeriodicTimers::NowMs() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      Clock::now().time_since_epoch());
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()) + m_clockOffsetMs);
 }
 
@@ -109,9 +109,9 @@ void PosixPeriodicTimers::Run() {
       continue;
     }
     // The earliest deadline; of equal ones the oldest timer.
-    const auto due = std::min_element(m_timers.begin(), m_timers.end(), [](const auto& a, const auto& b) {
-      return a.second.deadline < b.second.deadline;
-    });
+    const auto due = std::min_element(
+        m_timers.begin(), m_timers.end(),
+        [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
     Timer& timer = due->second;
     const auto now = Clock::now();
     if (now < timer.deadline) {

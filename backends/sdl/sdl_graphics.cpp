@@ -5,8 +5,8 @@
 #include <mutex>
 #include <utility>
 
-#include "renderer/software_device.h"
 #include "backends/sdl/sdl_presenter.h"
+#include "renderer/software_device.h"
 
 namespace varnel::platform {
 
@@ -93,9 +93,10 @@ std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
   for (int display = 0; display < displays; ++display) {
     adapters.push_back(SdlAdapterModes(display));
   }
-  PresenterFactory factory = [&system = m_system, post = m_post, link = m_link](
-                                 NativeWindow* window, const PresentParameters& parameters)
-      -> std::unique_ptr<FramePresenter> {
+  PresenterFactory factory =
+      [&system = m_system, post = m_post, link = m_link](
+          NativeWindow* window,
+          const PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
     if (window == nullptr) return nullptr;
     return std::make_unique<LinkedPresenter>(
         std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate), link);

@@ -67,7 +67,7 @@ struct SdlPresenter::State {
   std::uint64_t requested = 0;  // the last frame handed over
   std::uint64_t shown = 0;      // the last frame the loop dealt with
   bool shownOk = false;
-  Size mapFor;                  // the window size the map was made for
+  Size mapFor;  // the window size the map was made for
   ScaleMap map;
   Bitmap scaled;
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "base/geometry.h"
 #include "platform/frame_presenter.h"
 #include "platform/window_system.h"
-#include "base/geometry.h"
 
 namespace varnel::platform {
 

@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-
 namespace varnel::platform {
 
 namespace {
@@ -118,47 +117,28 @@ int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return keys::kF1 + (keycode - SDLK_F1);
   switch (keycode) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return keys::kReturn;
-    case SDLK_ESCAPE:
-      return keys::kEscape;
-    case SDLK_SPACE:
-      return keys::kSpace;
-    case SDLK_TAB:
-      return keys::kTab;
-    case SDLK_BACKSPACE:
-      return keys::kBackspace;
-    case SDLK_PAGEUP:
-      return keys::kPageUp;
-    case SDLK_PAGEDOWN:
-      return keys::kPageDown;
-    case SDLK_END:
-      return keys::kEnd;
-    case SDLK_HOME:
-      return keys::kHome;
-    case SDLK_LEFT:
-      return keys::kLeft;
-    case SDLK_UP:
-      return keys::kUp;
-    case SDLK_RIGHT:
-      return keys::kRight;
-    case SDLK_DOWN:
-      return keys::kDown;
-    case SDLK_INSERT:
-      return keys::kInsert;
-    case SDLK_DELETE:
-      return keys::kDelete;
+    case SDLK_KP_ENTER: return keys::kReturn;
+    case SDLK_ESCAPE: return keys::kEscape;
+    case SDLK_SPACE: return keys::kSpace;
+    case SDLK_TAB: return keys::kTab;
+    case SDLK_BACKSPACE: return keys::kBackspace;
+    case SDLK_PAGEUP: return keys::kPageUp;
+    case SDLK_PAGEDOWN: return keys::kPageDown;
+    case SDLK_END: return keys::kEnd;
+    case SDLK_HOME: return keys::kHome;
+    case SDLK_LEFT: return keys::kLeft;
+    case SDLK_UP: return keys::kUp;
+    case SDLK_RIGHT: return keys::kRight;
+    case SDLK_DOWN: return keys::kDown;
+    case SDLK_INSERT: return keys::kInsert;
+    case SDLK_DELETE: return keys::kDelete;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return keys::kShift;
+    case SDLK_RSHIFT: return keys::kShift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return keys::kControl;
+    case SDLK_RCTRL: return keys::kControl;
     case SDLK_LALT:
-    case SDLK_RALT:
-      return keys::kAlt;
-    default:
-      break;
+    case SDLK_RALT: return keys::kAlt;
+    default: break;
   }
   if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) {
     return keys::kNumpad0 + 1 + (keycode - SDLK_KP_1);
@@ -324,36 +304,19 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
     return true;
   }
   switch (from.type) {
-    case SDL_QUIT:
-      to.type = Type::Quit;
-      return true;
+    case SDL_QUIT: to.type = Type::Quit; return true;
 
     case SDL_WINDOWEVENT:
       to.window = from.window.windowID;
       switch (from.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-          to.type = Type::Expose;
-          return true;
-        case SDL_WINDOWEVENT_LEAVE:
-          to.type = Type::MouseLeave;
-          return true;
-        case SDL_WINDOWEVENT_CLOSE:
-          to.type = Type::CloseRequest;
-          return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          to.type = Type::FocusGained;
-          return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          to.type = Type::FocusLost;
-          return true;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          to.type = Type::Minimised;
-          return true;
-        case SDL_WINDOWEVENT_RESTORED:
-          to.type = Type::Restored;
-          return true;
-        default:
-          return false;
+        case SDL_WINDOWEVENT_EXPOSED: to.type = Type::Expose; return true;
+        case SDL_WINDOWEVENT_LEAVE: to.type = Type::MouseLeave; return true;
+        case SDL_WINDOWEVENT_CLOSE: to.type = Type::CloseRequest; return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: to.type = Type::FocusGained; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: to.type = Type::FocusLost; return true;
+        case SDL_WINDOWEVENT_MINIMIZED: to.type = Type::Minimised; return true;
+        case SDL_WINDOWEVENT_RESTORED: to.type = Type::Restored; return true;
+        default: return false;
       }
 
     case SDL_MOUSEMOTION:
@@ -406,8 +369,7 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
       return true;
     }
 
-    default:
-      return false;
+    default: return false;
   }
 }
 

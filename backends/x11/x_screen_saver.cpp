@@ -32,7 +32,8 @@ void X11ScreenSaver::SetTimeout(int seconds) {
   int preferBlanking = 0;
   int allowExposures = 0;
   XGetScreenSaver(display, &timeout, &interval, &preferBlanking, &allowExposures);
-  XSetScreenSaver(display, std::min(seconds, kLongestTimeout), interval, preferBlanking, allowExposures);
+  XSetScreenSaver(display, std::min(seconds, kLongestTimeout), interval, preferBlanking,
+                  allowExposures);
   // Synced, so that the server has the value before anyone reads it back.
   XSync(display, False);
 }

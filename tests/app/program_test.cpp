@@ -44,9 +44,8 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
   for (const StartupCase& c : cases) {
     SCOPED_TRACE(c.what);
     tests::TempDir dir;
-    tests::WriteFile(dir / "varnel.ini",
-                           "[Langs]\nActiveLang=1\n[1]\n21=\"" + missing + "\"\n22=Start-up\n23=\"" +
-                               broken + "\"\n");
+    tests::WriteFile(dir / "varnel.ini", "[Langs]\nActiveLang=1\n[1]\n21=\"" + missing +
+                                             "\"\n22=Start-up\n23=\"" + broken + "\"\n");
     const fs::path library = dir / "dll" / "datares.dll";
     if (c.library != Library::Missing) {
       fs::create_directories(library.parent_path());
@@ -65,7 +64,9 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
                                ++claims;
                                return c.claim;
                              },
-                             /*exitAfterFirstPaint=*/true, nullptr, &system.boxes};
+                             /*exitAfterFirstPaint=*/true,
+                             nullptr,
+                             &system.boxes};
     EXPECT_EQ(RunProgram(services), c.exitCode);
 
     EXPECT_EQ(claims, 1);

@@ -16,13 +16,13 @@
 #include <thread>
 
 #include "app/session_services.h"
-#include "windows/session_display_window.h"
 #include "backends/sdl/sdl_graphics.h"
-#include "toolkit/application.h"
 #include "backends/x11/x_test_clicker.h"
 #include "tests/support/x_test_support.h"
+#include "toolkit/application.h"
 #include "tools/png/png_file.h"
 #include "tools/screenshot/x_capture.h"
+#include "windows/session_display_window.h"
 
 namespace varnel::tests {
 namespace {
@@ -189,9 +189,11 @@ TEST_F(SessionDisplayTest, SynthesisedClickReachesTheWindowUnderThePointer) {
   });
   EXPECT_EQ(down.type, platform::Event::Type::MouseDown);
   EXPECT_EQ(down.button, platform::MouseButton::Left);
-  EXPECT_EQ(WaitFor(*m_system, [id](const platform::Event& e) {
-              return e.type == platform::Event::Type::MouseUp && e.window == id;
-            }).type,
+  EXPECT_EQ(WaitFor(*m_system,
+                    [id](const platform::Event& e) {
+                      return e.type == platform::Event::Type::MouseUp && e.window == id;
+                    })
+                .type,
             platform::Event::Type::MouseUp);
   // The pointer stays where it was.
   EXPECT_EQ(m_system->PointerPosition(), (platform::Point{150, 160}));

@@ -74,8 +74,8 @@ void CheckKnownPatterns(const std::vector<Case<T>>& cases) {
   constexpr Codec<T> codec = CodecOf<T>();
   constexpr std::uint8_t kGuard = 0xA5;
   for (const Case<T>& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "value " << c.value << " (bits 0x" << std::hex
-                                    << Bits(c.value) << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << "value " << c.value << " (bits 0x" << std::hex << Bits(c.value) << ")");
     ASSERT_EQ(c.bytes.size(), sizeof(T));
     Bytes expected(sizeof(T) + 2, kGuard);
     std::copy(c.bytes.begin(), c.bytes.end(), expected.begin() + 1);

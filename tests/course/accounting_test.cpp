@@ -15,7 +15,6 @@
 namespace varnel::tests {
 namespace {
 
-
 constexpr double kStamp = 45123.75;  // a date with a time of day
 
 // Fills the given slots with distinct dates.
@@ -55,7 +54,12 @@ TEST(EntryAccounting, CountDueLastAndStamp) {
       {"count 5, six taken", 5, Range(0, 6), 6, false, 5, std::nullopt},
       {"count 69, 69 taken: stamps the last slot", 69, Range(0, 69), 69, false, 68, 69},
       {"negative count", -1, {}, 0, false, std::nullopt, std::nullopt},
-      {"most negative count", std::numeric_limits<std::int32_t>::min(), {0}, 1, false, 0,
+      {"most negative count",
+       std::numeric_limits<std::int32_t>::min(),
+       {0},
+       1,
+       false,
+       0,
        std::nullopt},
       {"largest count", std::numeric_limits<std::int32_t>::max(), Range(0, 3), 3, true, 2, 3},
   };
@@ -114,7 +118,8 @@ TEST(CourseAccounting, RemainingAndComplete) {
     SCOPED_TRACE(c.what);
     Course course("");
     for (const EntrySpec& s : c.entries) {
-      course.Items.push_back(std::make_unique<CourseEntry>(EntryWith(s.sessionCount, Range(0, s.done))));
+      course.Items.push_back(
+          std::make_unique<CourseEntry>(EntryWith(s.sessionCount, Range(0, s.done))));
     }
     EXPECT_EQ(RemainingSessions(course), c.remaining);
     EXPECT_EQ(IsComplete(course), c.remaining <= 0);

@@ -29,7 +29,8 @@ inline Bytes ReadAll(const fs::path& path) {
 
 inline void WriteAll(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Appends little-endian fields to a byte vector and patches them in place.
@@ -81,8 +82,7 @@ class ByteBuilder {
     Short(at + 16, title);
   }
   // A 725-byte record; returns its offset so a test can patch further fields.
-  std::size_t Record(std::string_view name, std::int32_t sessionCount,
-                     std::int32_t textCount = 3) {
+  std::size_t Record(std::string_view name, std::int32_t sessionCount, std::int32_t textCount = 3) {
     const std::size_t at = Zeros(725);
     Short(at + 570, name);
     U8(at + 720, 1);

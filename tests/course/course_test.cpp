@@ -1,9 +1,9 @@
 // The course file reader and writer: round trips, the exact bytes written,
 // the layout rule, and what the reader makes of damaged or hostile files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +20,6 @@
 namespace varnel::tests {
 namespace {
 
-
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 const double kQuietNanWithPayload = std::bit_cast<double>(std::uint64_t{0x7FF8'0000'DEAD'BEEF});
@@ -29,11 +28,13 @@ const double kNegativeNan = std::bit_cast<double>(std::uint64_t{0xFFF0'0000'0000
 // An entry with every field set to a value of its own, doubles included that
 // only a bit-exact copy preserves.
 std::unique_ptr<CourseEntry> MakeFullEntry(std::string name, int seed) {
-  auto e = std::make_unique<CourseEntry>(std::move(name), -0.0, kQuietNanWithPayload, 1.0 / 3 + seed);
+  auto e =
+      std::make_unique<CourseEntry>(std::move(name), -0.0, kQuietNanWithPayload, 1.0 / 3 + seed);
   for (int p = 0; p < 3; ++p) {
     e->Phases[p].Value = -1000 * (p + 1) - seed;
     e->Phases[p].Colour = static_cast<std::uint16_t>(1279 - p - seed);
-    e->Phases[p].Carried = {static_cast<std::uint8_t>(0xA0 + p), static_cast<std::uint8_t>(0x5F - p)};
+    e->Phases[p].Carried = {static_cast<std::uint8_t>(0xA0 + p),
+                            static_cast<std::uint8_t>(0x5F - p)};
   }
   e->SessionCount = -7 + seed;
   e->AuxWord = static_cast<std::uint16_t>(0xBEEF + seed);
@@ -81,8 +82,9 @@ std::unique_ptr<Course> MakeFullCourse(const std::filesystem::path& path) {
   course->Items.push_back(MakeFullEntry("", 2));
   if (IsArc4Path(path)) {
     course->ExtraBlock = std::make_unique<CourseEntry>("Luxe", 0, 0, 0);
-    course->ExtraBlock->Phases = {PhaseSpec{300, 640, {1, 2}}, PhaseSpec{-5, 0, {0xFF, 0}},
-                                  PhaseSpec{std::numeric_limits<std::int32_t>::min(), 65535, {7, 9}}};
+    course->ExtraBlock->Phases = {
+        PhaseSpec{300, 640, {1, 2}}, PhaseSpec{-5, 0, {0xFF, 0}},
+        PhaseSpec{std::numeric_limits<std::int32_t>::min(), 65535, {7, 9}}};
     for (int i = 0; i < kValueBlockSize; ++i) {
       course->ExtraBlock->ValueBlock[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
@@ -127,7 +129,8 @@ TEST_P(RoundTrip, EveryFieldReadsBackBitExact) {
 std::string KindName(const ::testing::TestParamInfo<const char*>& param) {
   return std::string(param.param + 1);
 }
-INSTANTIATE_TEST_SUITE_P(AllKinds, RoundTrip, ::testing::Values(".dat4", ".tk6", ".arc4"), KindName);
+INSTANTIATE_TEST_SUITE_P(AllKinds, RoundTrip, ::testing::Values(".dat4", ".tk6", ".arc4"),
+                         KindName);
 
 TEST(CourseWriter, FileSizesFollowTheLayoutOfTheSourceKind) {
   struct Case {
@@ -136,12 +139,9 @@ TEST(CourseWriter, FileSizesFollowTheLayoutOfTheSourceKind) {
     std::size_t fileSize;
   };
   const Case cases[] = {
-      {"a.dat4", 109, 1559},
-      {"a.tk6", 109, 1559},
-      {"a.arc4", 117, 2612},
-      {"a.ARC4", 109, 1559},  // the rule is byte for byte
-      {"a.Arc4", 109, 1559},
-      {"noext", 109, 1559},
+      {"a.dat4", 109, 1559}, {"a.tk6", 109, 1559},
+      {"a.arc4", 117, 2612}, {"a.ARC4", 109, 1559},  // the rule is byte for byte
+      {"a.Arc4", 109, 1559}, {"noext", 109, 1559},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -192,8 +192,8 @@ TEST(CourseWriter, SpiritualNameIsMatchedWithoutRegardToCase) {
     bool spiritual;
   };
   std::string mixed = kSpiritualLower;
-  mixed[0] = '\xC1';   // Б
-  mixed[5] = '\xC4';   // Д
+  mixed[0] = '\xC1';  // Б
+  mixed[5] = '\xC4';  // Д
   const Case cases[] = {
       {SpiritualBlockName, true},
       {kSpiritualLower, true},
@@ -301,10 +301,9 @@ TEST(CourseLayout, Arc4IsChosenByTheExactExtension) {
     bool arc4;
   };
   const Case cases[] = {
-      {"/x/a.arc4", true},     {"a.arc4", true},       {"/x/.arc4", true},
-      {"/x/a.ARC4", false},    {"/x/a.arC4", false},   {"/x/a.dat4", false},
-      {"/x/a.tk6", false},     {"/x/a.arc4.bak", false}, {"/x.arc4/a", false},
-      {"/x/a.arc", false},     {"/x/a.arc44", false},  {"", false},
+      {"/x/a.arc4", true},  {"a.arc4", true},     {"/x/.arc4", true},    {"/x/a.ARC4", false},
+      {"/x/a.arC4", false}, {"/x/a.dat4", false}, {"/x/a.tk6", false},   {"/x/a.arc4.bak", false},
+      {"/x.arc4/a", false}, {"/x/a.arc", false},  {"/x/a.arc44", false}, {"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsArc4Path(c.path), c.arc4) << c.path;
@@ -345,8 +344,8 @@ TEST(CourseReader, CountZeroGivesNoEntries) {
 
 TEST(CourseReader, WrongMarkLeavesTheCourseAsConstructed) {
   TempDir dir;
-  for (std::uint16_t mark : {std::uint16_t{554}, std::uint16_t{556}, std::uint16_t{0},
-                             std::uint16_t{0x2B02}}) {
+  for (std::uint16_t mark :
+       {std::uint16_t{554}, std::uint16_t{556}, std::uint16_t{0}, std::uint16_t{0x2B02}}) {
     for (const char* name : {"m.dat4", "m.arc4"}) {
       SCOPED_TRACE(::testing::Message() << mark << " " << name);
       ByteBuilder b;

@@ -12,14 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "course/course.h"
 #include "course/accounting.h"
+#include "course/course.h"
 #include "course/course_codec.h"
 #include "tests/course/course_fixtures.h"
 
 namespace varnel::tests {
 namespace {
-
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 

@@ -86,7 +86,9 @@ class DisplayDeviceTest : public ::testing::Test {
     return "Sprite.Draw texture#" + std::to_string(state->textures) + " (0,0,800,600) at (0,0)";
   }
 
-  FrameColours Colours() { return {colour, palette, phaseColours, 1, [] { return true; }}; }
+  FrameColours Colours() {
+    return {colour, palette, phaseColours, 1, [] { return true; }};
+  }
 
   std::shared_ptr<FakeGraphicsState> state = std::make_shared<FakeGraphicsState>();
   BoundsWindow window;
@@ -109,26 +111,33 @@ TEST_F(DisplayDeviceTest, FindsTheFirst800x600ModeByAdapterThenFormatOrder) {
   const std::vector<ModeCase> cases = {
       {"format order beats mode order",
        {{Mode(800, 600, PixelFormat::A8R8G8B8), Mode(800, 600, PixelFormat::X8R8G8B8)}},
-       PixelFormat::X8R8G8B8, 1},
+       PixelFormat::X8R8G8B8,
+       1},
       {"first of two equal modes; refresh not looked at",
        {{Mode(800, 600, PixelFormat::X8R8G8B8, 75), Mode(800, 600, PixelFormat::X8R8G8B8, 60)}},
-       PixelFormat::X8R8G8B8, 1},
+       PixelFormat::X8R8G8B8,
+       1},
       {"other sizes skipped, third format",
        {{Mode(640, 480, PixelFormat::X8R8G8B8), Mode(800, 600, PixelFormat::A2R10G10B10)}},
-       PixelFormat::A2R10G10B10, 2},
+       PixelFormat::A2R10G10B10,
+       2},
       {"last format",
        {{Mode(800, 600, PixelFormat::X1R5G5B5), Mode(1024, 768, PixelFormat::A8R8G8B8)}},
-       PixelFormat::X1R5G5B5, 2},
+       PixelFormat::X1R5G5B5,
+       2},
       {"second adapter; device still on adapter 0",
        {{Mode(1024, 768, PixelFormat::X8R8G8B8)}, {Mode(800, 600, PixelFormat::A8R8G8B8)}},
-       PixelFormat::A8R8G8B8, 2},
+       PixelFormat::A8R8G8B8,
+       2},
       {"adapters before formats",
        {{Mode(800, 600, PixelFormat::X1R5G5B5)}, {Mode(800, 600, PixelFormat::X8R8G8B8)}},
-       PixelFormat::X1R5G5B5, 1},
+       PixelFormat::X1R5G5B5,
+       1},
       {"800x600 only in R5G6B5", {{Mode(800, 600, PixelFormat::R5G6B5)}}, PixelFormat::Unknown, 0},
       {"width or height only",
        {{Mode(800, 480, PixelFormat::X8R8G8B8), Mode(640, 600, PixelFormat::X8R8G8B8)}},
-       PixelFormat::Unknown, 2},
+       PixelFormat::Unknown,
+       2},
       {"no adapters", {}, PixelFormat::Unknown, 0},
   };
   for (const ModeCase& c : cases) {
@@ -304,10 +313,16 @@ TEST_F(DisplayDeviceTest, CheckDeviceDrawsSkipsOrResets) {
       {"usable again when asked twice", {lost, usable}, ok, DeviceCheck::Draw, false},
       {"lost when asked again", {readyToReset, lost}, ok, DeviceCheck::Skip, false},
       {"reset succeeds", {readyToReset, readyToReset}, ok, DeviceCheck::Draw, true},
-      {"lost again during the reset", {lost, readyToReset}, DeviceResult::Lost,
-       DeviceCheck::Skip, true},
-      {"reset fails otherwise: drawn anyway", {readyToReset, readyToReset},
-       DeviceResult::Refused, DeviceCheck::Draw, true},
+      {"lost again during the reset",
+       {lost, readyToReset},
+       DeviceResult::Lost,
+       DeviceCheck::Skip,
+       true},
+      {"reset fails otherwise: drawn anyway",
+       {readyToReset, readyToReset},
+       DeviceResult::Refused,
+       DeviceCheck::Draw,
+       true},
   };
   SetUp(1);
   for (const CheckCase& c : cases) {
@@ -349,11 +364,11 @@ TEST_F(DisplayDeviceTest, FigureFrameCallsInOrder) {
   display.RenderFigureFrame(300, 2, Colours(), true);
   EXPECT_EQ(state->journal,
             (std::vector<std::string>{
-                "State usable", "Lock buffer#1 0 3640", "Unlock buffer#1",
-                "Clear ff000000", "BeginDrawing", SpriteDraw(), "SetVertexBuffer buffer#1 20",
-                "SetVertexFormat 0x44", "DrawTriangles 6 0 180", "Lock buffer#1 0 3640",
-                "Unlock buffer#1", "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44",
-                "DrawTriangles 6 0 180", "EndDrawing", "Present"}));
+                "State usable", "Lock buffer#1 0 3640", "Unlock buffer#1", "Clear ff000000",
+                "BeginDrawing", SpriteDraw(), "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44",
+                "DrawTriangles 6 0 180", "Lock buffer#1 0 3640", "Unlock buffer#1",
+                "SetVertexBuffer buffer#1 20", "SetVertexFormat 0x44", "DrawTriangles 6 0 180",
+                "EndDrawing", "Present"}));
 }
 
 TEST_F(DisplayDeviceTest, EveryFigureDrawsItsPartsBetweenCodeImageAndPresent) {
@@ -385,8 +400,8 @@ TEST_F(DisplayDeviceTest, EveryFigureDrawsItsPartsBetweenCodeImageAndPresent) {
     SCOPED_TRACE("figure " + std::to_string(c.figure));
     SetUp(c.figure);
     display.RenderFigureFrame(300, c.figure, Colours(), true);
-    std::vector<std::string> expected = {"State usable", "Clear ff000000",
-                                         "BeginDrawing", SpriteDraw()};
+    std::vector<std::string> expected = {"State usable", "Clear ff000000", "BeginDrawing",
+                                         SpriteDraw()};
     for (const std::string& draw : c.draws) {
       const std::string buffer = "buffer#" + std::to_string(state->bufferBytes.size());
       expected.insert(expected.end(),
@@ -414,9 +429,9 @@ TEST_F(DisplayDeviceTest, UploadCopiesTheStoreAndAFailedLockCopiesNothing) {
   const std::vector<std::byte>& untouched = *state->bufferBytes.at(1);
   EXPECT_EQ(std::vector<std::byte>(untouched.size()), untouched);
   EXPECT_EQ(state->JournalWithout({"Lock"}),
-            (std::vector<std::string>{"State usable", "Clear ff000000",
-                                      "BeginDrawing", "SetVertexBuffer buffer#2 20",
-                                      "SetVertexFormat 0x44", "DrawTriangles 6 0 360", "EndDrawing",
+            (std::vector<std::string>{"State usable", "Clear ff000000", "BeginDrawing",
+                                      "SetVertexBuffer buffer#2 20", "SetVertexFormat 0x44",
+                                      "DrawTriangles 6 0 360", "EndDrawing",
                                       "Present"}));  // no Unlock after a failed lock
 }
 
@@ -446,9 +461,9 @@ TEST_F(DisplayDeviceTest, CodeImageOnlyWhenShownAndLoaded) {
                                      "Clear ff000000", "BeginDrawing"});
     expected.insert(expected.end(), sprite.begin(), sprite.end());
     expected.insert(expected.end(), {"EndDrawing", "Present"});
-    EXPECT_EQ(state->JournalWithout(
-                  {"State", "Lock", "Unlock", "SetVertexBuffer", "SetVertexFormat"}),
-              expected);
+    EXPECT_EQ(
+        state->JournalWithout({"State", "Lock", "Unlock", "SetVertexBuffer", "SetVertexFormat"}),
+        expected);
     display.ReleaseDisplayDevice();
   }
 }

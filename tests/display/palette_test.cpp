@@ -23,11 +23,21 @@ TEST(Palette, EntriesOfTheSpectrum) {
     std::uint32_t colour;
   };
   const Case cases[] = {
-      {0, 0xFFFF0000},    {255, 0xFFFFFF00}, {256, 0xFFFFFF00}, {511, 0xFF00FF00},
-      {512, 0xFF00FF00},  {640, 0xFF00FF80}, {767, 0xFF00FFFF}, {768, 0xFF00FFFF},
-      {1000, 0xFF0017FF}, {1023, 0xFF0000FF}, {1024, 0xFF0000FF}, {1279, 0xFFFF00FF},
+      {0, 0xFFFF0000},
+      {255, 0xFFFFFF00},
+      {256, 0xFFFFFF00},
+      {511, 0xFF00FF00},
+      {512, 0xFF00FF00},
+      {640, 0xFF00FF80},
+      {767, 0xFF00FFFF},
+      {768, 0xFF00FFFF},
+      {1000, 0xFF0017FF},
+      {1023, 0xFF0000FF},
+      {1024, 0xFF0000FF},
+      {1279, 0xFFFF00FF},
       // Past the table: the last entry.
-      {1280, 0xFFFF00FF}, {65535, 0xFFFF00FF},
+      {1280, 0xFFFF00FF},
+      {65535, 0xFFFF00FF},
   };
   const Palette palette = Filled();
   for (const Case& c : cases) {
@@ -42,8 +52,8 @@ TEST(Palette, IsAContinuousRamp) {
   int repeats = 0;
   for (std::size_t k = 1; k < kPaletteSize; ++k) {
     const Rgb a = palette[k - 1], b = palette[k];
-    const int change = std::abs(a.red - b.red) + std::abs(a.green - b.green) +
-                       std::abs(a.blue - b.blue);
+    const int change =
+        std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
     EXPECT_LE(change, 1) << "entry " << k;
     if (change == 0) {
       ++repeats;

@@ -37,16 +37,15 @@ class PhaseEngineTest : public ::testing::Test {
   PhaseEngineTest() { graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}}; }
 
   std::unique_ptr<PhaseEngine> Make(std::array<std::uint16_t, 3> durations) {
-    PhaseEngineServices services{
-        timers,
-        [this]() -> std::unique_ptr<platform::Graphics> {
-          if (noGraphics) return nullptr;
-          return std::make_unique<tests::FakeGraphics>(graphics);
-        },
-        [](int) {},
-        [] {},
-        [this] { calls.push_back("cancel presents"); },
-        [](bool) {}};
+    PhaseEngineServices services{timers,
+                                 [this]() -> std::unique_ptr<platform::Graphics> {
+                                   if (noGraphics) return nullptr;
+                                   return std::make_unique<tests::FakeGraphics>(graphics);
+                                 },
+                                 [](int) {},
+                                 [] {},
+                                 [this] { calls.push_back("cancel presents"); },
+                                 [](bool) {}};
     PhaseEngineWindow window{
         [this](std::function<void()> task) {
           calls.push_back("post");
@@ -80,8 +79,7 @@ class PhaseEngineTest : public ::testing::Test {
   }
 
   tests::ManualTimers timers{1000};
-  std::shared_ptr<tests::FakeGraphicsState> graphics =
-      std::make_shared<tests::FakeGraphicsState>();
+  std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
   std::vector<std::string> calls;
   std::deque<std::function<void()>> posted;
@@ -109,7 +107,9 @@ TEST_F(PhaseEngineTest, EachEndingStopsTheTicksAndTellsTheWindow) {
     Calls calls;
   };
   const Case cases[] = {
-      {"runs out", {0, 0, 0}, nullptr,
+      {"runs out",
+       {0, 0, 0},
+       nullptr,
        [](PhaseEngineTest& t, PhaseEngine& e) {
          t.timers.Advance(10000);
          // The end waits for the window's thread.
@@ -117,38 +117,58 @@ TEST_F(PhaseEngineTest, EachEndingStopsTheTicksAndTellsTheWindow) {
          EXPECT_EQ(e.Outcome(), SessionOutcome::NotPlayed);
          t.RunPosted();
        },
-       SessionOutcome::Completed, "", join({kStart, {"post"}, kEnd, {"close"}})},
-      {"Escape in a phase", {60, 60, 60}, nullptr,
+       SessionOutcome::Completed,
+       "",
+       join({kStart, {"post"}, kEnd, {"close"}})},
+      {"Escape in a phase",
+       {60, 60, 60},
+       nullptr,
        [](PhaseEngineTest& t, PhaseEngine& e) {
          t.timers.Advance(2000);
          e.Stop();
        },
-       SessionOutcome::Aborted, "", join({kStart, {"cancel presents"}, kEnd, {"close"}})},
-      {"set-up failure", {60, 60, 60}, [](PhaseEngineTest& t) { t.noGraphics = true; },
-       [](PhaseEngineTest&, PhaseEngine&) {}, SessionOutcome::Failed, kNoGraphics,
+       SessionOutcome::Aborted,
+       "",
+       join({kStart, {"cancel presents"}, kEnd, {"close"}})},
+      {"set-up failure",
+       {60, 60, 60},
+       [](PhaseEngineTest& t) { t.noGraphics = true; },
+       [](PhaseEngineTest&, PhaseEngine&) {},
+       SessionOutcome::Failed,
+       kNoGraphics,
        join({kStart, kEnd, {"close", std::string("failure: ") + kNoGraphics}})},
-      {"failure at a phase change", {0, 0, 0}, nullptr,
+      {"failure at a phase change",
+       {0, 0, 0},
+       nullptr,
        [](PhaseEngineTest& t, PhaseEngine&) {
          t.graphics->vertexBufferResult = DeviceResult::OutOfMemory;
          t.timers.AdvanceToNextTick();
          t.RunPosted();
        },
-       SessionOutcome::Failed, kNoVertexBuffer,
+       SessionOutcome::Failed,
+       kNoVertexBuffer,
        join({kStart, {"post"}, kEnd, {"close", std::string("failure: ") + kNoVertexBuffer}})},
-      {"interrupted", {60, 60, 60}, nullptr,
+      {"interrupted",
+       {60, 60, 60},
+       nullptr,
        [](PhaseEngineTest& t, PhaseEngine& e) {
          t.timers.Advance(2000);
          EXPECT_TRUE(e.Interrupt());
          EXPECT_FALSE(e.Interrupt()) << "nothing plays any more";
        },
-       SessionOutcome::Interrupted, "", join({kStart, {"cancel presents"}, kEnd})},
-      {"Escape before the posted end", {0, 0, 0}, nullptr,
+       SessionOutcome::Interrupted,
+       "",
+       join({kStart, {"cancel presents"}, kEnd})},
+      {"Escape before the posted end",
+       {0, 0, 0},
+       nullptr,
        [](PhaseEngineTest& t, PhaseEngine& e) {
          t.timers.Advance(10000);
          e.Stop();
          t.RunPosted();  // finds the session stopped
        },
-       SessionOutcome::Aborted, "",
+       SessionOutcome::Aborted,
+       "",
        join({kStart, {"post", "cancel presents"}, kEnd, {"close"}})},
   };
   for (const Case& c : cases) {

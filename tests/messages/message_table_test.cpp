@@ -7,7 +7,6 @@
 namespace varnel::tests {
 namespace {
 
-
 TEST(MessageTable, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {
   TempDir dir;
   const auto ini = dir / "varnel.ini";
@@ -27,7 +26,10 @@ TEST(MessageTable, LooksUpTheActiveLanguageSection) {
             "[1]\r\n014=padded\r\n14=course complete\r\n8=a=b=c\r\n");
   MessageTable lang(ini);
   EXPECT_EQ(lang.CurrentLanguage(), 1);
-  struct Case { int number; const char* text; };
+  struct Case {
+    int number;
+    const char* text;
+  };
   const Case cases[] = {
       {14, "course complete"},  // the padded key 014 is another key
       {15, ""},                 // missing key

@@ -15,7 +15,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-
 TEST(CasePath, NamesEqualIgnoringCase) {
   struct Case {
     std::string_view a;
@@ -30,10 +29,18 @@ TEST(CasePath, NamesEqualIgnoringCase) {
       {"ёлка", "ЕЛКА", false},
       {"a", "b", false},
       {"in", "in2", false},
-      {"日本a", "日本A", true},          // outside the code page: ASCII letters only
-      {"é", "É", false},                // not in the code page either
-      {"\xE0" "b", "\xC0" "B", false},  // not UTF-8: bytes beyond ASCII kept
-      {"\xE0" "b", "\xE0" "B", true},
+      {"日本a", "日本A", true},  // outside the code page: ASCII letters only
+      {"é", "É", false},         // not in the code page either
+      {"\xE0"
+       "b",
+       "\xC0"
+       "B",
+       false},  // not UTF-8: bytes beyond ASCII kept
+      {"\xE0"
+       "b",
+       "\xE0"
+       "B",
+       true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NamesEqualIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;

@@ -39,16 +39,12 @@ TEST(DateTime, KnownValuesBothWays) {
     double value;
   };
   const Case cases[] = {
-      {Make(1899, 12, 30), 0.0},
-      {Make(2026, 12, 14, 12), 46370.5},
-      {Make(1900, 1, 1), 2.0},
-      {Make(1900, 2, 28, 18), 60.75},  // 1900 is no leap year:
-      {Make(1900, 3, 1), 61.0},        // March follows February 28
-      {Make(2000, 1, 1), 36526.0},
-      {Make(2024, 2, 29, 6), 45351.25},
+      {Make(1899, 12, 30), 0.0},      {Make(2026, 12, 14, 12), 46370.5},
+      {Make(1900, 1, 1), 2.0},        {Make(1900, 2, 28, 18), 60.75},  // 1900 is no leap year:
+      {Make(1900, 3, 1), 61.0},                                        // March follows February 28
+      {Make(2000, 1, 1), 36526.0},    {Make(2024, 2, 29, 6), 45351.25},
       {Make(1899, 12, 29, 6), -1.25},  // before the epoch the time is subtracted
-      {Make(1, 1, 1), -693593.0},
-      {Make(9999, 12, 31, 18), 2958465.75},
+      {Make(1, 1, 1), -693593.0},     {Make(9999, 12, 31, 18), 2958465.75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -111,10 +107,11 @@ TEST(DateTime, SeparatorFromFormat) {
     std::string_view separator;
   };
   const Case cases[] = {
-      {"%d.%m.%Y", "."},   {"%m/%d/%y", "/"},  {"%Y-%m-%d", "-"},  {"%x", "."},
-      {"", "."},           {"%D", "/"},        {"%F", "-"},        {"%-d/%-m/%Y", "/"},
-      {"%Od.%Om.%EY", "."}, {"%Y. %m. %d.", ". "}, {"%Y%m%d", "."}, {"100%% %d", "."},
-      {"%d%%%m", "%"},     {"%d.", "."},
+      {"%d.%m.%Y", "."},     {"%m/%d/%y", "/"},   {"%Y-%m-%d", "-"},
+      {"%x", "."},           {"", "."},           {"%D", "/"},
+      {"%F", "-"},           {"%-d/%-m/%Y", "/"}, {"%Od.%Om.%EY", "."},
+      {"%Y. %m. %d.", ". "}, {"%Y%m%d", "."},     {"100%% %d", "."},
+      {"%d%%%m", "%"},       {"%d.", "."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DateSeparatorFromFormat(c.format), c.separator) << c.format;

@@ -14,7 +14,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-
 std::string WithLineEnding(std::string_view text, std::string_view eol) {
   std::string out;
   for (const char c : text) {
@@ -91,8 +90,8 @@ TEST(IniFile, ReadsWithEitherLineEnding) {
     EXPECT_EQ(ini.ReadInteger("РАЗДЕЛ", "empty", 7), 7);
     EXPECT_EQ(ini.ReadInteger("РАЗДЕЛ", "missing", 7), 7);
 
-    EXPECT_EQ(ini.ReadSectionValues("1"),
-              (std::vector<std::string>{"14=Курс завершён", "14=second", "15=a = b=c", "014=zero"}));
+    EXPECT_EQ(ini.ReadSectionValues("1"), (std::vector<std::string>{"14=Курс завершён", "14=second",
+                                                                    "15=a = b=c", "014=zero"}));
     EXPECT_TRUE(ini.ReadSectionValues("none").empty());
   }
 }
@@ -108,8 +107,11 @@ TEST(IniFile, IntegerForms) {
     long long value;
   };
   const Case cases[] = {
-      {"a", 12}, {"b", 16}, {"c", -16}, {"d", 9223372036854775807LL}, {"e", -1},
-      {"f", -9223372036854775807LL - 1}, {"g", -1}, {"h", -1}, {"i", -1}, {"j", 7},
+      {"a", 12},  {"b", 16},
+      {"c", -16}, {"d", 9223372036854775807LL},
+      {"e", -1},  {"f", -9223372036854775807LL - 1},
+      {"g", -1},  {"h", -1},
+      {"i", -1},  {"j", 7},
   };
   for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("n", c.key, -1), c.value) << c.key;
 }
@@ -136,9 +138,8 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
   const Case cases[] = {
       {"creates the file", "", false, "Langs", "ActiveLang", "0", "[Langs]\nActiveLang=0\n"},
       {"empty file", "", true, "s", "k", "v", "[s]\nk=v\n"},
-      {"value replaced in place, CRLF kept",
-       "; c\r\n[Langs]\r\nActiveLang = 1\r\n[1]\r\n14=x\r\n", true, "langs", "ACTIVELANG", "2",
-       "; c\r\n[Langs]\r\nActiveLang = 2\r\n[1]\r\n14=x\r\n"},
+      {"value replaced in place, CRLF kept", "; c\r\n[Langs]\r\nActiveLang = 1\r\n[1]\r\n14=x\r\n",
+       true, "langs", "ACTIVELANG", "2", "; c\r\n[Langs]\r\nActiveLang = 2\r\n[1]\r\n14=x\r\n"},
       {"longer value, no final newline", "[a]\nk=1", true, "a", "k", "12345", "[a]\nk=12345"},
       {"appended before blank lines", "[a]\nk=1\n\n[b]\nz=2\n", true, "A", "n", "5",
        "[a]\nk=1\nn=5\n\n[b]\nz=2\n"},
@@ -154,8 +155,8 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
        "[a]\nk=1\n[b]\nn=5\n"},
       {"Windows-1251 bytes kept", "[a]\n\xCA\xF3\xF0\xF1=1\n", true, "a", "k", "\xE0",
        "[a]\n\xCA\xF3\xF0\xF1=1\nk=\xE0\n"},
-      {"byte-order mark kept, first section found", "\xEF\xBB\xBF[Langs]\r\nActiveLang=1\r\n",
-       true, "Langs", "ActiveLang", "0", "\xEF\xBB\xBF[Langs]\r\nActiveLang=0\r\n"},
+      {"byte-order mark kept, first section found", "\xEF\xBB\xBF[Langs]\r\nActiveLang=1\r\n", true,
+       "Langs", "ActiveLang", "0", "\xEF\xBB\xBF[Langs]\r\nActiveLang=0\r\n"},
       {"byte-order mark alone", "\xEF\xBB\xBF", true, "s", "k", "v", "\xEF\xBB\xBF[s]\nk=v\n"},
       {"leading zero is another key", "[1]\n014=zero\n", true, "1", "14", "x",
        "[1]\n014=zero\n14=x\n"},

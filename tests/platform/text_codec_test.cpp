@@ -60,10 +60,11 @@ TEST(TextCodec, TableAgreesWithIconv) {
 
 TEST(TextCodec, InvalidUtf8IsRefused) {
   const std::string_view invalid[] = {
-      "\x80",              // continuation without a lead
-      "\xD0",              // truncated two-byte sequence
-      "\xE2\x82",          // truncated three-byte sequence
-      "\xD0" "A",          // lead followed by a non-continuation
+      "\x80",      // continuation without a lead
+      "\xD0",      // truncated two-byte sequence
+      "\xE2\x82",  // truncated three-byte sequence
+      "\xD0"
+      "A",                 // lead followed by a non-continuation
       "\xC0\xAF",          // overlong "/"
       "\xC1\xBF",          // overlong
       "\xE0\x80\xAF",      // overlong, three bytes
@@ -96,9 +97,11 @@ TEST(TextCodec, LossyConversionReplacesEachBadCharacterOnce) {
   };
   const Case cases[] = {
       {"Курс", "\xCA\xF3\xF0\xF1"},
-      {"a日本b", "a??b"},        // outside the code page
-      {"a\xFF" "b", "a?b"},      // invalid byte
-      {"\xE2\x82x", "?x"},       // truncated sequence: one replacement
+      {"a日本b", "a??b"},  // outside the code page
+      {"a\xFF"
+       "b",
+       "a?b"},                    // invalid byte
+      {"\xE2\x82x", "?x"},        // truncated sequence: one replacement
       {"\xF0\x9F\x98\x80", "?"},  // one character beyond the BMP
   };
   for (const Case& c : cases) {
@@ -115,19 +118,23 @@ TEST(TextCodec, Utf16SurrogatesAndUtf8) {
   EXPECT_EQ(Utf16ToCp1251Lossy(smiley), "x?y");
 
   const std::u16string unpaired = {u'a', char16_t{0xD800}, u'b', char16_t{0xDC00}};
-  EXPECT_EQ(Utf16ToUtf8(unpaired), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToUtf8(unpaired),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
   EXPECT_EQ(Utf16ToCp1251Lossy(unpaired), "a?b?");
 
   EXPECT_EQ(Utf16ToUtf8(u"Блок духовной терапии"), "Блок духовной терапии");
 }
 
 TEST(TextCodec, AnsiUpperCaseTable) {
-  const std::string lower = "abcdefghijklmnopqrstuvwxyz"
-                            "абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
-                            "ђѓєѕіїјљњћќўџґ";
-  const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                            "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
-                            "ЂЃЄЅІЇЈЉЊЋЌЎЏҐ";
+  const std::string lower =
+      "abcdefghijklmnopqrstuvwxyz"
+      "абвгдеёжзийклмнопрстуфхцчшщъыьэюя"
+      "ђѓєѕіїјљњћќўџґ";
+  const std::string upper =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+      "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+      "ЂЃЄЅІЇЈЉЊЋЌЎЏҐ";
   const auto lowerAnsi = Utf8ToCp1251(lower);
   const auto upperAnsi = Utf8ToCp1251(upper);
   ASSERT_TRUE(lowerAnsi && upperAnsi);

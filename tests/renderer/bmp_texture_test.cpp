@@ -21,7 +21,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-
 // A bitmap file written field by field, as other programs write them.
 struct BmpFixture {
   int width = 3;
@@ -113,11 +112,11 @@ TEST(BmpTexture, DecodesEveryAcceptedLayout) {
 TEST(BmpTexture, DecodesAFileWrittenByHand) {
   // 2 x 2, 24 bits, bottom-up: blue and green below, red and white above.
   const std::vector<std::uint8_t> file = {
-      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                    // file header
-      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,      // info header
-      16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,       //
-      0xFF, 0, 0, 0, 0xFF, 0, 0, 0,                                      // bottom row
-      0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,                                // top row
+      'B',  'M', 70,   0,    0,    0,    0, 0, 0, 0, 54, 0, 0, 0,                     // file header
+      40,   0,   0,    0,    2,    0,    0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header
+      16,   0,   0,    0,    0,    0,    0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  //
+      0xFF, 0,   0,    0,    0xFF, 0,    0, 0,                                        // bottom row
+      0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0, 0,                                        // top row
   };
   const std::optional<Bitmap> picture = DecodeBmpTexture(file, kCodeImageColourKey);
   ASSERT_TRUE(picture.has_value());
@@ -168,7 +167,8 @@ TEST(BmpTexture, RefusesDamagedAndUnsupportedFiles) {
       {"height 0", field(22, 0, 4)},
       {"most negative height", field(22, 0x80000000u, 4)},
       {"width past the cap", field(18, kMaxBmpSide + 1, 4)},
-      {"more texels than the cap", [&](std::vector<std::uint8_t>& b) {
+      {"more texels than the cap",
+       [&](std::vector<std::uint8_t>& b) {
          Put(b, 18, kMaxBmpSide, 4);
          Put(b, 22, kMaxBmpSide, 4);
        }},
@@ -298,8 +298,7 @@ TEST(BmpTexture, SaveRefusesPicturesItCannotWrite) {
 
 TEST(BmpTexture, GreenOfTheCodeImageLetsTheFigureShowThrough) {
   BmpFixture fixture{.width = 2, .height = 2, .texels = {0x00FF00, 0x808080, 0x808080, 0x00FF00}};
-  const std::optional<Bitmap> texture =
-      DecodeBmpTexture(Build(fixture), kCodeImageColourKey);
+  const std::optional<Bitmap> texture = DecodeBmpTexture(Build(fixture), kCodeImageColourKey);
   ASSERT_TRUE(texture.has_value());
   SoftwareRasteriser r(2, 2);
   r.Clear(0xFFFF0000);

@@ -80,7 +80,7 @@ std::vector<std::vector<DisplayMode>> OneAdapter() {
 std::vector<Vertex> Rectangle(float left, float top, float right, float bottom,
                               std::uint32_t colour) {
   auto v = [colour](float x, float y) { return Vertex{x, y, 0.0f, 1.0f, colour}; };
-  return {v(left, top), v(right, top), v(right, bottom),
+  return {v(left, top), v(right, top),    v(right, bottom),
           v(left, top), v(right, bottom), v(left, bottom)};
 }
 
@@ -117,8 +117,7 @@ class DeviceTest : public ::testing::Test {
     EXPECT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
     EXPECT_EQ(m_device->SetVertexBuffer(buffer, sizeof(Vertex)), DeviceResult::Ok);
     EXPECT_EQ(m_device->SetVertexFormat(kVertexFormat), DeviceResult::Ok);
-    const DeviceResult drawn =
-        m_device->DrawTriangles(PrimitiveType::TriangleList, 0, triangles);
+    const DeviceResult drawn = m_device->DrawTriangles(PrimitiveType::TriangleList, 0, triangles);
     EXPECT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
     return drawn;
   }
@@ -139,10 +138,8 @@ TEST(SoftwareGraphicsTest, EnumeratesModesPerFormatInOrder) {
   DisplayMode mode;
   ASSERT_EQ(graphics.AdapterMode(0, PixelFormat::X8R8G8B8, 2, mode), DeviceResult::Ok);
   EXPECT_EQ(mode.refreshRate, 75u);
-  EXPECT_EQ(graphics.AdapterMode(0, PixelFormat::X8R8G8B8, 3, mode),
-            DeviceResult::Refused);
-  EXPECT_EQ(graphics.AdapterMode(1, PixelFormat::X8R8G8B8, 0, mode),
-            DeviceResult::Refused);
+  EXPECT_EQ(graphics.AdapterMode(0, PixelFormat::X8R8G8B8, 3, mode), DeviceResult::Refused);
+  EXPECT_EQ(graphics.AdapterMode(1, PixelFormat::X8R8G8B8, 0, mode), DeviceResult::Refused);
 }
 
 TEST(SoftwareGraphicsTest, CreateDeviceChecksAdapterModeAndPresenter) {
@@ -164,14 +161,10 @@ TEST(SoftwareGraphicsTest, CreateDeviceChecksAdapterModeAndPresenter) {
       {"size without a mode", 0, 1024, 768, PixelFormat::X8R8G8B8, false, true,
        DeviceResult::Refused},
       {"windowed any size", 0, 1024, 768, PixelFormat::X8R8G8B8, true, true, DeviceResult::Ok},
-      {"no back buffer", 0, 0, 600, PixelFormat::X8R8G8B8, true, true,
-       DeviceResult::Refused},
-      {"too large", 0, 9000, 600, PixelFormat::X8R8G8B8, true, true,
-       DeviceResult::Refused},
-      {"unknown adapter", 1, 800, 600, PixelFormat::X8R8G8B8, false, true,
-       DeviceResult::Refused},
-      {"no presenter", 0, 800, 600, PixelFormat::X8R8G8B8, false, false,
-       DeviceResult::Refused},
+      {"no back buffer", 0, 0, 600, PixelFormat::X8R8G8B8, true, true, DeviceResult::Refused},
+      {"too large", 0, 9000, 600, PixelFormat::X8R8G8B8, true, true, DeviceResult::Refused},
+      {"unknown adapter", 1, 800, 600, PixelFormat::X8R8G8B8, false, true, DeviceResult::Refused},
+      {"no presenter", 0, 800, 600, PixelFormat::X8R8G8B8, false, false, DeviceResult::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,9 +208,11 @@ TEST_F(DeviceTest, VertexBufferLocksOnlyWithinItsLength) {
     std::uint32_t length;
     bool granted;
   };
-  const Case cases[] = {{0, 100, true},  {0, 0, true},   {40, 60, true}, {99, 1, true},
-                        {0, 101, false}, {60, 41, false}, {100, 0, false},
-                        {100, 1, false}, {4, 0xFFFFFFFF, false}, {0xFFFFFFF0, 0x20, false}};
+  const Case cases[] = {{0, 100, true},         {0, 0, true},
+                        {40, 60, true},         {99, 1, true},
+                        {0, 101, false},        {60, 41, false},
+                        {100, 0, false},        {100, 1, false},
+                        {4, 0xFFFFFFFF, false}, {0xFFFFFFF0, 0x20, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " length " << c.length);
     void* data = buffer->Lock(c.offset, c.length);
@@ -260,8 +255,7 @@ TEST_F(DeviceTest, DrawsThatCannotBeMadeFailAndDrawNothing) {
     SCOPED_TRACE(c.name);
     // A fresh device: nothing is left set from the case before.
     std::unique_ptr<GraphicsDevice> device;
-    ASSERT_EQ(m_graphics->CreateDevice(0, nullptr, DisplayParameters(), device),
-              DeviceResult::Ok);
+    ASSERT_EQ(m_graphics->CreateDevice(0, nullptr, DisplayParameters(), device), DeviceResult::Ok);
     if (c.locked) {
       ASSERT_NE(c.stream->Lock(0, 0), nullptr);
     }
@@ -420,7 +414,9 @@ TEST(ModesOfferedTest, AddsTheDisplayModeInTheDesktopFormatWhenMissing) {
       {"no modes reported", {}, desktop, true},
       {"800x600 only in 16 bits", {desktop, {800, 600, 60, PixelFormat::R5G6B5}}, desktop, true},
       {"800x600 in another 32-bit format",
-       {desktop, {800, 600, 60, PixelFormat::A8R8G8B8}}, desktop, true},
+       {desktop, {800, 600, 60, PixelFormat::A8R8G8B8}},
+       desktop,
+       true},
       {"800x600 present", {desktop, {800, 600, 75, PixelFormat::X8R8G8B8}}, desktop, false},
       {"desktop format unknown", {desktop}, {1280, 720, 60, PixelFormat::Unknown}, false},
   };

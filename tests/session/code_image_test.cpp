@@ -89,7 +89,8 @@ TEST(CodeImage, ExtendedValuesTruncateTowardZeroOrAreRefused) {
         ExtendedToInt64(c.bytes);
         ADD_FAILURE() << "accepted";
       } catch (const CodeImageError& e) {
-        EXPECT_NE(std::string(e.what()).find("Invalid floating point operation"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Invalid floating point operation"),
+                  std::string::npos);
       }
     }
   }
@@ -116,11 +117,19 @@ TEST(CodeImage, BinaryDigitsStopAtAQuotientOfTwoAndPadAtTheFront) {
     int count;
     const char* digits;
   } cases[] = {
-      {0, 8, "00000000"},    {1, 8, "00000000"},    {2, 8, "00000000"},
-      {3, 8, "00000001"},    {5, 8, "00000001"},    {6, 8, "00000001"},
-      {12, 8, "00000001"},   {11, 8, "00000011"},   {100, 8, "00001001"},
-      {-1, 8, "00000000"},   {std::numeric_limits<std::int64_t>::min(), 8, "00000000"},
-      {100, 3, "001001"},    {11, 0, "11"},
+      {0, 8, "00000000"},
+      {1, 8, "00000000"},
+      {2, 8, "00000000"},
+      {3, 8, "00000001"},
+      {5, 8, "00000001"},
+      {6, 8, "00000001"},
+      {12, 8, "00000001"},
+      {11, 8, "00000011"},
+      {100, 8, "00001001"},
+      {-1, 8, "00000000"},
+      {std::numeric_limits<std::int64_t>::min(), 8, "00000000"},
+      {100, 3, "001001"},
+      {11, 0, "11"},
   };
   for (const auto& c : cases) EXPECT_EQ(BinaryDigits(c.n, c.count), c.digits) << c.n;
   EXPECT_EQ(BinaryDigits(std::numeric_limits<std::int64_t>::max(), 8), std::string(62, '1'));
@@ -188,8 +197,8 @@ class GridFonts final : public platform::FontProvider {
 };
 
 // Where the drawn lines' values sit in the value block, top line first.
-constexpr std::size_t kLineOffsets[18] = {64,  192, 128, 74,  202, 138, 84,  212, 148,
-                                          94,  222, 158, 104, 232, 168, 114, 242, 178};
+constexpr std::size_t kLineOffsets[18] = {64, 192, 128, 74,  202, 138, 84,  212, 148,
+                                          94, 222, 158, 104, 232, 168, 114, 242, 178};
 
 using Block = std::array<std::uint8_t, kCodeValueBlockSize>;
 
@@ -305,7 +314,8 @@ TEST(CodeImage, AFileThatCannotBeWrittenIsNamedAndThePathStaysSet) {
     MakeCodeImage(Block{}, "course.arc4", folder, fonts, codeImagePath);
     ADD_FAILURE() << "no error";
   } catch (const CodeImageError& e) {
-    EXPECT_NE(std::string(e.what()).find("Cannot create file \"" + (folder / "course.bmp").string() + "\"."),
+    EXPECT_NE(std::string(e.what()).find("Cannot create file \"" +
+                                         (folder / "course.bmp").string() + "\"."),
               std::string::npos)
         << e.what();
   }

@@ -9,7 +9,8 @@ namespace varnel::tests {
 namespace {
 
 // An entry with `done` sessions taken of `count`, and three phase values.
-std::unique_ptr<CourseEntry> Entry(int done, int count, std::array<std::int32_t, 3> values = {30, 30, 30}) {
+std::unique_ptr<CourseEntry> Entry(int done, int count,
+                                   std::array<std::int32_t, 3> values = {30, 30, 30}) {
   auto entry = std::make_unique<CourseEntry>("e", 0, 0, 0);
   entry->SessionCount = count;
   for (int s = 0; s < done; ++s) entry->SessionDates[std::size_t(s)] = 46000.0 + s;
@@ -21,7 +22,7 @@ std::unique_ptr<CourseEntry> Entry(int done, int count, std::array<std::int32_t,
 }
 
 std::unique_ptr<Course> CourseOf(const char* name,
-                                    const std::vector<std::pair<int, int>>& doneOfCount) {
+                                 const std::vector<std::pair<int, int>>& doneOfCount) {
   auto course = std::make_unique<Course>(name);
   course->Items.clear();
   for (const auto& [done, count] : doneOfCount) course->Items.push_back(Entry(done, count));
@@ -65,9 +66,10 @@ TEST(LaunchPlan, PhaseValuesGiveTwoThirdsAndARateBelowFour) {
     std::int32_t value;
     std::uint16_t duration;
     float rate;
-  } cases[] = {{0, 0, 0.0f},      {10, 7, 3.5f},    {30, 20, 2.5f},  {100, 67, 2.09375f},
-               {180, 120, 3.75f}, {600, 400, 3.125f}, {9, 6, 3.0f},  {1, 1, 1.0f},
-               {-9, 0xFFFA, 0xFFFA / 16384.0f}};  // -6 in 16 bits
+  } cases[] = {
+      {0, 0, 0.0f},        {10, 7, 3.5f},     {30, 20, 2.5f},
+      {100, 67, 2.09375f}, {180, 120, 3.75f}, {600, 400, 3.125f},
+      {9, 6, 3.0f},        {1, 1, 1.0f},      {-9, 0xFFFA, 0xFFFA / 16384.0f}};  // -6 in 16 bits
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(TwoThirdsDuration(c.value), c.duration);

@@ -25,16 +25,16 @@
 #include <utility>
 #include <vector>
 
+#include "backends/posix/periodic_timers.h"
+#include "backends/sdl/sdl_presenter.h"
 #include "base/frame_size.h"
-#include "windows/session_display_window.h"
 #include "display/display_device.h"
 #include "platform/window_system.h"
 #include "renderer/software_device.h"
-#include "backends/posix/periodic_timers.h"
-#include "backends/sdl/sdl_presenter.h"
+#include "tests/support/fake_window_system.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
-#include "tests/support/fake_window_system.h"
+#include "windows/session_display_window.h"
 
 namespace varnel::tests {
 namespace {
@@ -94,9 +94,8 @@ class Watchdog {
         continue;
       }
       const auto generation = m_generation;
-      if (!m_changed.wait_until(lock, m_deadline, [&] {
-            return m_done || !m_armed || m_generation != generation;
-          })) {
+      if (!m_changed.wait_until(lock, m_deadline,
+                                [&] { return m_done || !m_armed || m_generation != generation; })) {
         std::fprintf(stderr, "deadlock: %s has not ended\n", m_what.c_str());
         std::abort();
       }
@@ -152,9 +151,7 @@ class Screen final : public platform::NativeWindow {
  public:
   platform::WindowId Id() const override { return 0; }
   void SetBounds(const platform::Rect&) override {}
-  platform::Rect Bounds() const override {
-    return {0, 0, kFrameWidth, kFrameHeight};
-  }
+  platform::Rect Bounds() const override { return {0, 0, kFrameWidth, kFrameHeight}; }
   void SetTitle(const std::string&) override {}
   void Show() override {}
   void Hide() override {}
@@ -241,8 +238,7 @@ Session RandomSession(std::mt19937& random) {
     s.durations[std::uniform_int_distribution<std::size_t>(0, 2)(random)] = 1;
   }
   // Some a little past the end: the session may have run out by then.
-  s.escapeAtFrame =
-      std::uniform_int_distribution<int>(s.StartFrames(), s.Frames() + 2)(random);
+  s.escapeAtFrame = std::uniform_int_distribution<int>(s.StartFrames(), s.Frames() + 2)(random);
   s.escapeDelay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 2000)(random));
   return s;
 }
@@ -259,23 +255,23 @@ class MonitorStressTest : public ::testing::Test {
       return std::make_unique<platform::SoftwareGraphics>(
           std::vector<std::vector<platform::DisplayMode>>{
               {{kFrameWidth, kFrameHeight, 60, platform::PixelFormat::X8R8G8B8}}},
-          [this](platform::NativeWindow*, const platform::PresentParameters&)
-              -> std::unique_ptr<platform::FramePresenter> {
-            presenter = std::make_shared<platform::SdlPresenter>(&screen, app.System(), app.Poster(), kRefreshRate);
+          [this](platform::NativeWindow*,
+                 const platform::PresentParameters&) -> std::unique_ptr<platform::FramePresenter> {
+            presenter = std::make_shared<platform::SdlPresenter>(&screen, app.System(),
+                                                                 app.Poster(), kRefreshRate);
             return std::make_unique<SharedPresenter>(presenter, frames);
           });
     };
-    return {{timers,
-             std::move(graphics),
-             [](int) {},  // the warm-up has no display mode to wait for
-             [] {},
-             [this] {
-               if (presenter) presenter->Cancel();
-             },
-             [this](bool lost) {
-               if (presenter) presenter->SetLost(lost);
-             }},
-            [] {}};
+    return {
+        {timers, std::move(graphics), [](int) {},  // the warm-up has no display mode to wait for
+         [] {},
+         [this] {
+           if (presenter) presenter->Cancel();
+         },
+         [this](bool lost) {
+           if (presenter) presenter->SetLost(lost);
+         }},
+        [] {}};
   }
 
   tests::FakeWindowSystem system;

@@ -170,9 +170,9 @@ class FakeDevice final : public platform::GraphicsDevice {
     m_state->Log("Reset");
     return m_state->resetResult;
   }
-  platform::DeviceResult CreateVertexBuffer(std::uint32_t length, std::uint32_t vertexFormat,
-                                            std::unique_ptr<platform::VertexBuffer>& buffer)
-      override {
+  platform::DeviceResult CreateVertexBuffer(
+      std::uint32_t length, std::uint32_t vertexFormat,
+      std::unique_ptr<platform::VertexBuffer>& buffer) override {
     m_state->Log("CreateVertexBuffer " + std::to_string(length) + " 0x" +
                  Hex(vertexFormat).substr(6));
     if (m_state->vertexBufferResult != platform::DeviceResult::Ok) {
@@ -221,10 +221,9 @@ class FakeDevice final : public platform::GraphicsDevice {
     sprite = std::make_unique<FakeSprite>(m_state, ++m_state->sprites);
     return platform::DeviceResult::Ok;
   }
-  platform::DeviceResult CreateTextureFromFile(const std::filesystem::path& path,
-                                               std::uint32_t colourKey,
-                                               std::unique_ptr<platform::Texture>& texture)
-      override {
+  platform::DeviceResult CreateTextureFromFile(
+      const std::filesystem::path& path, std::uint32_t colourKey,
+      std::unique_ptr<platform::Texture>& texture) override {
     m_state->Log("CreateTextureFromFile \"" + path.string() + "\" " + Hex(colourKey));
     if (!m_state->textureFiles.contains(path)) return platform::DeviceResult::Refused;
     texture = std::make_unique<FakeTexture>(m_state, ++m_state->textures);

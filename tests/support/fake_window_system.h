@@ -55,9 +55,9 @@
 #include <vector>
 
 #include "base/bitmap.h"
-#include "platform/message_box.h"
-#include "platform/font.h"
 #include "base/geometry.h"
+#include "platform/font.h"
+#include "platform/message_box.h"
 #include "platform/window_system.h"
 
 namespace varnel::tests {
@@ -220,8 +220,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   std::unique_ptr<platform::NativeWindow> CreateWindow(
       const platform::WindowOptions& options) override {
     const platform::Rect bounds =
-        options.fullScreen ? platform::Rect{0, 0, m_screen.width, m_screen.height}
-                           : options.bounds;
+        options.fullScreen ? platform::Rect{0, 0, m_screen.width, m_screen.height} : options.bounds;
     auto window = std::make_unique<FakeWindow>(*this, m_nextId++, options, bounds);
     m_windows[window->Id()] = window.get();
     ++m_created;

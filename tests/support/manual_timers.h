@@ -69,8 +69,9 @@ class ManualTimers final : public platform::PeriodicTimers {
     TimerId id = 0;
     if (periodMs != 0 && callback && !m_refuse) {
       id = ++m_lastId;
-      m_timers.emplace(id, Timer{periodMs, m_elapsed + periodMs,
-                                 std::make_shared<const std::function<void()>>(std::move(callback))});
+      m_timers.emplace(id,
+                       Timer{periodMs, m_elapsed + periodMs,
+                             std::make_shared<const std::function<void()>>(std::move(callback))});
     }
     m_sets.push_back({periodMs, id, NowMs()});
     return id;
@@ -158,9 +159,9 @@ class ManualTimers final : public platform::PeriodicTimers {
 
   // Serves the tick with the earliest deadline if it is at most `limit`.
   bool ServeEarliest(std::uint64_t limit) {
-    const auto due = std::min_element(m_timers.begin(), m_timers.end(), [](const auto& a, const auto& b) {
-      return a.second.deadline < b.second.deadline;
-    });
+    const auto due = std::min_element(
+        m_timers.begin(), m_timers.end(),
+        [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
     if (due == m_timers.end() || due->second.deadline > limit) return false;
     Timer& timer = due->second;
     m_elapsed = std::max(m_elapsed, timer.deadline);

@@ -31,10 +31,11 @@ TEST(ManualTimersTest, AdvanceFiresDueTicksInOrderAtTheirDeadlines) {
 
   timers.Advance(15);
 
-  const std::vector<Tick> expected = {{a, 1003}, {b, 1005}, {a, 1006}, {a, 1009}, {b, 1010},
-                                      {a, 1012}, {a, 1015}, {b, 1015}};
+  const std::vector<Tick> expected = {{a, 1003}, {b, 1005}, {a, 1006}, {a, 1009},
+                                      {b, 1010}, {a, 1012}, {a, 1015}, {b, 1015}};
   EXPECT_EQ(TicksOf(timers), expected);
-  EXPECT_EQ(seenByCallback, (std::vector<std::uint32_t>{1003, 1005, 1006, 1009, 1010, 1012, 1015, 1015}));
+  EXPECT_EQ(seenByCallback,
+            (std::vector<std::uint32_t>{1003, 1005, 1006, 1009, 1010, 1012, 1015, 1015}));
   EXPECT_EQ(timers.NowMs(), 1015u);
   timers.Advance(2);
   EXPECT_EQ(timers.Ticks().size(), expected.size());
@@ -73,9 +74,9 @@ TEST(ManualTimersTest, TicksOverdueAfterElapseFireLateOrAreDropped) {
   };
   const Case cases[] = {
       {0, {10, 20, 30, 40, 50}},
-      {14, {10, 24, 30, 40, 50}},   // 20 is 4 ms late: fires late
-      {25, {10, 35, 40, 50}},       // 20 missed, 30 is 5 ms late: fires late
-      {27, {10, 40, 50}},           // 30 is 7 ms late: dropped
+      {14, {10, 24, 30, 40, 50}},  // 20 is 4 ms late: fires late
+      {25, {10, 35, 40, 50}},      // 20 missed, 30 is 5 ms late: fires late
+      {27, {10, 40, 50}},          // 30 is 7 ms late: dropped
   };
   for (const Case& c : cases) {
     ManualTimers timers;

@@ -76,8 +76,7 @@ class DisplayLock {
 // one that a window gone a moment earlier (another test's, or a box's) sets
 // off asynchronously; the tests judge by their own checks instead.
 inline int ReportXError(Display*, XErrorEvent* error) {
-  std::fprintf(stderr, "X error %d (request %d) ignored\n", error->error_code,
-               error->request_code);
+  std::fprintf(stderr, "X error %d (request %d) ignored\n", error->error_code, error->request_code);
   return 0;
 }
 

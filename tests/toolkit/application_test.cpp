@@ -114,19 +114,14 @@ TEST_F(ApplicationTest, NestedModalRunsRestoreEachOther) {
   int step = 0;
   system.onIdle = [&] {
     switch (step++) {
-      case 0:
-        system.PushKey(Id(dialog), 'N');
-        break;
+      case 0: system.PushKey(Id(dialog), 'N'); break;
       case 1:
         during = {mainForm.Enabled(), dialog.Enabled(), inner.Enabled()};
         system.PushKey(Id(dialog), keys::kReturn);  // disabled: not taken
         system.PushKey(Id(inner), keys::kSpace);
         break;
-      case 2:
-        system.PushKey(Id(dialog), keys::kReturn);
-        break;
-      default:
-        break;
+      case 2: system.PushKey(Id(dialog), keys::kReturn); break;
+      default: break;
     }
   };
   EXPECT_EQ(app.ShowModal(dialog), 7);
@@ -248,8 +243,8 @@ TEST_F(ApplicationTest, TimerComponentRestartsOnlyWhenChanged) {
     }
   });
   app.Run();
-  EXPECT_EQ(log, (Log{"script 50", "script 100", "script 150", "script 200", "script 250",
-                      "T 250", "script 300", "script 350", "script 400"}));
+  EXPECT_EQ(log, (Log{"script 50", "script 100", "script 150", "script 200", "script 250", "T 250",
+                      "script 300", "script 350", "script 400"}));
 }
 
 TEST_F(ApplicationTest, PostFromAnotherThreadWakesTheLoop) {
@@ -302,15 +297,9 @@ TEST(ApplicationFailures, AreReportedOnceAndTheLoopGoesOn) {
           if (!failed) fake.PushKey(form.Native()->Id(), keys::kReturn);
         };
         break;
-      case TimerCallback:
-        application.StartTimer(10, fail);
-        break;
-      case PostedTask:
-        application.Post(fail);
-        break;
-      case Painting:
-        form.onPaint = [&](Canvas&) { fail(); };
-        break;
+      case TimerCallback: application.StartTimer(10, fail); break;
+      case PostedTask: application.Post(fail); break;
+      case Painting: form.onPaint = [&](Canvas&) { fail(); }; break;
     }
     application.Run();
     ASSERT_EQ(fake.boxes.Shown().size(), 1u);

@@ -52,9 +52,14 @@ TEST(Canvas, DrawingStaysInsideTheClip) {
   const std::vector<std::pair<const char*, Op>> ops = {
       {"fill", [](Canvas& c, const Rect& r) { c.FillRect(r, kInk); }},
       {"frame", [](Canvas& c, const Rect& r) { c.FrameRect(r, kInk); }},
-      {"bitmap", [&](Canvas& c, const Rect& r) { c.DrawBitmap(picture, {r.left, r.top}); }},
+      {"bitmap",
+       [&](Canvas& c, const Rect& r) {
+         c.DrawBitmap(picture, {r.left, r.top});
+       }},
       {"text",
-       [](Canvas& c, const Rect& r) { c.DrawText({"Tahoma", 6}, {r.left, r.top}, "ab c", kInk); }},
+       [](Canvas& c, const Rect& r) {
+         c.DrawText({"Tahoma", 6}, {r.left, r.top}, "ab c", kInk);
+       }},
   };
   const ClipCase cases[] = {
       {"whole target", {{0, 0, 20, 16}}, {-2, -2, 6, 6}},
@@ -146,7 +151,7 @@ TEST(Canvas, BitmapIsCopiedOpaque) {
 TEST(Canvas, PointsToPixelsRoundsAsTheOriginalPlatform) {
   const struct {
     int points, pixels;
-  } cases[] = {{8, 11}, {6, 8}, {9, 12}, {10, 13}, {11, 15}, {12, 16},
+  } cases[] = {{8, 11}, {6, 8}, {9, 12}, {10, 13},  {11, 15}, {12, 16},
                {5, 7},  {1, 1}, {0, 0},  {-8, -11}, {-5, -7}};
   for (const auto& c : cases) EXPECT_EQ(PointsToPixels(c.points), c.pixels) << c.points;
 }

@@ -236,8 +236,10 @@ TEST_F(FormTest, CloseAsksFirst) {
     bool main;
     bool allow;
   } cases[] = {
-      {"refused", false, false}, {"allowed", false, true},
-      {"main refused", true, false}, {"main allowed", true, true},
+      {"refused", false, false},
+      {"allowed", false, true},
+      {"main refused", true, false},
+      {"main allowed", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

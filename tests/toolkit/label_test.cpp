@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/text_layout.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/text_layout.h"
 
 namespace varnel::tests {
 
@@ -59,7 +59,8 @@ class LabelTest : public UiTest {
   // The painted columns of one pixel row of the label, as '#' and '.'.
   std::string Row(int y) {
     std::string row;
-    for (int x = 0; x < 60; ++x) row += form.Picture().pixels[(30 + y) * 300 + 20 + x] == kBlack ? '#' : '.';
+    for (int x = 0; x < 60; ++x)
+      row += form.Picture().pixels[(30 + y) * 300 + 20 + x] == kBlack ? '#' : '.';
     return row;
   }
   TestForm form{app};
@@ -109,7 +110,7 @@ TEST_F(LabelTest, AutoSizeFitsTheTextAndKeepsTheCorner) {
   } cases[] = {
       {"abc", false, {20, 30, 18, 13}},
       {"ab\rabcd", false, {20, 30, 24, 26}},
-      {"", false, {20, 30, 6, 13}},  // measured as a space
+      {"", false, {20, 30, 6, 13}},                // measured as a space
       {"aaaa bbbb cccc", true, {20, 30, 60, 26}},  // wrapped: only the height follows
   };
   for (const auto& c : cases) {

@@ -120,10 +120,8 @@ TEST_F(ListBoxTest, WheelScrollsWithinRangeAndKeepsTheSelection) {
     std::vector<int> notches;  // > 0 away from the user
     int top;
   } cases[] = {
-      {"wheel toward the user", 30, {-1}, 3},
-      {"wheel several notches", 30, {-5}, 13},
-      {"wheel away at the top", 30, {1}, 0},
-      {"wheel back", 30, {-2, 1}, 3},
+      {"wheel toward the user", 30, {-1}, 3}, {"wheel several notches", 30, {-5}, 13},
+      {"wheel away at the top", 30, {1}, 0},  {"wheel back", 30, {-2, 1}, 3},
       {"fewer rows than fit", 10, {-1}, 0},
   };
   for (const auto& c : cases) {
@@ -160,8 +158,7 @@ TEST_F(ListBoxTest, NavigationKeysSelectARowScrollItIntoViewAndClickIt) {
       {"home from a scrolled row", 30, 20, 2, {kHome}, 0, 0, {0}},
       {"end", 30, 0, 0, {kEnd}, 29, 13, {29}},
       {"page down keeps one row of the view", 30, 0, 0, {kPageDown}, 16, 0, {16}},
-      {"page down twice stops at the last row", 30, 0, 0, {kPageDown, kPageDown}, 29, 13,
-       {16, 29}},
+      {"page down twice stops at the last row", 30, 0, 0, {kPageDown, kPageDown}, 29, 13, {16, 29}},
       {"page down from a shown last row", 40, 16, 0, {kPageDown}, 32, 16, {32}},
       {"page up from the last row", 30, 29, 5, {kPageUp}, 13, 13, {13}},
       {"page up stops at the first row", 30, 5, 0, {kPageUp}, 0, 0, {0}},

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/flat_button.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/flat_button.h"
 
 namespace varnel::tests {
 
@@ -53,14 +53,26 @@ TEST_F(MemoTest, SplitsAtLineBreaksAndWrapsToTheWidth) {
       {"CR LF, LF and CR", {"a\r\nb\nc\rd"}, true, {"a", "b", "c", "d"}, {"a", "b", "c", "d"}},
       {"LF then CR is two breaks", {"a\n\rb"}, true, {"a", "", "b"}, {"a", "", "b"}},
       {"a break at the end", {"a\r\n"}, true, {"a", ""}, {"a", ""}},
-      {"wrapped between words", {"aaaa bbbb cccc"}, true, {"aaaa bbbb cccc"},
+      {"wrapped between words",
+       {"aaaa bbbb cccc"},
+       true,
+       {"aaaa bbbb cccc"},
        {"aaaa bbbb", "cccc"}},
       {"not wrapped", {"aaaa bbbb cccc"}, false, {"aaaa bbbb cccc"}, {"aaaa bbbb cccc"}},
-      {"a long word is broken", {"abcdefghijklmnop"}, true, {"abcdefghijklmnop"},
+      {"a long word is broken",
+       {"abcdefghijklmnop"},
+       true,
+       {"abcdefghijklmnop"},
        {"abcdefghij", "klmnop"}},
-      {"a long word after a short one", {"ab abcdefghijklm x"}, true, {"ab abcdefghijklm x"},
+      {"a long word after a short one",
+       {"ab abcdefghijklm x"},
+       true,
+       {"ab abcdefghijklm x"},
        {"ab", "abcdefghij", "klm x"}},
-      {"broken between characters, not bytes", {"абвгдеёжзийклм"}, true, {"абвгдеёжзийклм"},
+      {"broken between characters, not bytes",
+       {"абвгдеёжзийклм"},
+       true,
+       {"абвгдеёжзийклм"},
        {"абвгдеёжзи", "йклм"}},
   };
   for (const auto& c : cases) {

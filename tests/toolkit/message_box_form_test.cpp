@@ -133,9 +133,8 @@ TEST_F(MessageBoxFormTest, EachIconHasItsColour) {
           if (pixel != kWhite) ++counts[pixel];
         }
       }
-      const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-        return a.second < b.second;
-      });
+      const auto most = std::max_element(counts.begin(), counts.end(),
+                                         [](auto& a, auto& b) { return a.second < b.second; });
       ASSERT_NE(most, counts.end());
       EXPECT_EQ(most->first, c.dominant);
       EXPECT_GT(most->second, 250) << "a disc or triangle, not a speck";
@@ -206,8 +205,7 @@ TEST_F(MessageBoxFormTest, FocusMarkFollowsTheKeyboard) {
         EXPECT_TRUE(marked(id, 1));
         system.PushKey(id, keys::kEscape);
         break;
-      default:
-        break;
+      default: break;
     }
   };
   box.Run();
@@ -221,8 +219,7 @@ TEST_F(MessageBoxFormTest, ClosingOrAQuitRequestGivesTheEscapeAnswer) {
               EscapeAnswer(buttons));
     EXPECT_FALSE(app.QuitRequested());
   }
-  const MessageBoxRequest question{"Text", "Caption", MessageIcon::Question,
-                                   MessageButtons::YesNo};
+  const MessageBoxRequest question{"Text", "Caption", MessageIcon::Question, MessageButtons::YesNo};
   EXPECT_EQ(ShowMessage(question, [&](WindowId) { system.PushQuit(); }), MessageResult::No);
   EXPECT_TRUE(app.QuitRequested());
 

@@ -85,15 +85,9 @@ TEST_F(PictureButtonTest, StatesFollowThePointerAndClicksOnlyOnReleaseOverIt) {
           at = step == Over ? kOver : kAway;
           system.PushMouseMove(Id(form), at);
           break;
-        case Press:
-          system.PushMouseDown(Id(form), at);
-          break;
-        case Release:
-          system.PushMouseUp(Id(form), at);
-          break;
-        case LeaveWindow:
-          system.PushSimple(Id(form), Event::Type::MouseLeave);
-          break;
+        case Press: system.PushMouseDown(Id(form), at); break;
+        case Release: system.PushMouseUp(Id(form), at); break;
+        case LeaveWindow: system.PushSimple(Id(form), Event::Type::MouseLeave); break;
       }
     }
     app.ProcessMessages();

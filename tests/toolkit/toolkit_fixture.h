@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_window_system.h"
 #include "toolkit/application.h"
 #include "toolkit/control.h"
 #include "toolkit/form.h"
-#include "tests/support/fake_window_system.h"
 
 namespace varnel::tests {
 

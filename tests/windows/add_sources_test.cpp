@@ -12,14 +12,13 @@
 namespace varnel::tests {
 namespace {
 
-
 TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
   struct Case {
     const char* what;
-    bool ownConfigFolder;          // XDG_CONFIG_HOME set (else ~/.config)
+    bool ownConfigFolder;                 // XDG_CONFIG_HOME set (else ~/.config)
     std::optional<std::string> userDirs;  // content of user-dirs.dirs
-    bool desktopExists;            // ~/Desktop
-    std::string expected;          // "~" stands for HOME
+    bool desktopExists;                   // ~/Desktop
+    std::string expected;                 // "~" stands for HOME
   };
   const Case cases[] = {
       {"below home", false, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", false, "~/Schreibtisch"},
@@ -30,8 +29,7 @@ TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
        "XDG_DESKTOP_DIR=\"$HOME/First\"\n  XDG_DESKTOP_DIR = \"$HOME/Second\"\n",
        true, "~/Second"},
       {"the desktop is home itself", false, "XDG_DESKTOP_DIR=\"$HOME/\"\n", false, "~"},
-      {"only a comment: ~/Desktop", false, "#XDG_DESKTOP_DIR=\"$HOME/Old\"\n", true,
-       "~/Desktop"},
+      {"only a comment: ~/Desktop", false, "#XDG_DESKTOP_DIR=\"$HOME/Old\"\n", true, "~/Desktop"},
       {"neither a relative path nor another variable counts", false,
        "XDG_DESKTOP_DIR=\"Desk\"\nXDG_DESKTOP_DIR=\"$HOMEX/Desk\"\n", true, "~/Desktop"},
       {"nothing at all", false, std::nullopt, false, ""},
@@ -44,9 +42,8 @@ TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
     if (c.userDirs) tests::WriteFile(config / "user-dirs.dirs", *c.userDirs);
     if (c.desktopExists) std::filesystem::create_directory(home / "Desktop");
     const ScopedEnv homeEnv("HOME", home.path().string());
-    const ScopedEnv configEnv("XDG_CONFIG_HOME", c.ownConfigFolder
-                                                     ? std::optional(config.string())
-                                                     : std::nullopt);
+    const ScopedEnv configEnv("XDG_CONFIG_HOME",
+                              c.ownConfigFolder ? std::optional(config.string()) : std::nullopt);
 
     std::string expected = c.expected;
     if (expected.starts_with('~')) {

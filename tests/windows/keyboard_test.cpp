@@ -9,7 +9,6 @@
 namespace varnel::tests {
 namespace {
 
-
 // What the lists and the status line show.
 struct View {
   int course;
@@ -37,7 +36,10 @@ class KeyboardTest : public tests::MainFormTest {
     return Open();
   }
   View Seen() const {
-    View v{form->courseList.ItemIndex(), {}, form->entryList.ItemIndex(), form->CurrentTitle,
+    View v{form->courseList.ItemIndex(),
+           {},
+           form->entryList.ItemIndex(),
+           form->CurrentTitle,
            form->statusLabel.Caption()};
     for (int i = 0; i < form->entryList.Count(); ++i) {
       v.entries.push_back(form->entryList.ItemText(i));

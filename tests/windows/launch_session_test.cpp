@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,9 +56,7 @@ class LaunchTest : public tests::MainFormTest {
     system.PushClick(Window(), {b.left + b.width / 2, b.top + b.height / 2});
   }
   bool WindowClosed() const { return !form->Visible(); }
-  std::vector<std::uint8_t> Bytes(const std::string& name) const {
-    return ReadAll(In() / name);
-  }
+  std::vector<std::uint8_t> Bytes(const std::string& name) const { return ReadAll(In() / name); }
   int Done(const std::string& name, unsigned entry) {
     Course course(In() / name);
     course.Load();
@@ -327,8 +325,8 @@ TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
     OpenWithDoubles();
     PressStart();
     PressStart();
-    EXPECT_EQ(calls, std::vector<std::string>{"play, saver " +
-                                              std::to_string(saved == 0 ? 0 : 600)});
+    EXPECT_EQ(calls,
+              std::vector<std::string>{"play, saver " + std::to_string(saved == 0 ? 0 : 600)});
     EXPECT_EQ(saverTimeout, saved);
   }
 }

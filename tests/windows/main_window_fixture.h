@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/date_format.h"
 #include "course/course.h"
 #include "messages/message_table.h"
-#include "windows/main_window.h"
+#include "platform/date_format.h"
 #include "platform/text_codec.h"
-#include "toolkit/application.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/application.h"
+#include "windows/main_window.h"
 
 namespace varnel::tests {
 

@@ -6,7 +6,6 @@
 namespace varnel::tests {
 namespace {
 
-
 std::vector<std::string> Rows(const platform::ListBox& list) {
   std::vector<std::string> rows;
   for (int i = 0; i < list.Count(); ++i) rows.push_back(list.ItemText(i));
@@ -92,8 +91,8 @@ TEST_F(MainFormTest, FirstCourseAndFirstEntryAreSelectedWithTheirStatus) {
 
   ClickRow(f.entryList, 1);
   // Three taken: the date of slot 2 straight after message 9.
-  EXPECT_EQ(f.statusLabel.Caption(), "Печень и почки\rTaken 3 of 10  last: " +
-                                    FormatShortDate(46362.0));
+  EXPECT_EQ(f.statusLabel.Caption(),
+            "Печень и почки\rTaken 3 of 10  last: " + FormatShortDate(46362.0));
   EXPECT_EQ(FormatShortDate(46362.0), "06.12.2026");
 }
 
@@ -135,9 +134,9 @@ TEST_F(MainFormTest, InputDuringARebuildIsIgnoredAndNoRebuildNests) {
   });
   system.PushClick(Window(), {f.exitButton.Bounds().left + 5, f.exitButton.Bounds().top + 5});
   f.RefillCourses();
-  EXPECT_EQ(nested, 1);           // the posted rebuild ran inside the scan...
-  EXPECT_EQ(f.courseList.Count(), 5);     // ...and did nothing
-  EXPECT_TRUE(f.Visible());       // the Exit click was ignored
+  EXPECT_EQ(nested, 1);                // the posted rebuild ran inside the scan...
+  EXPECT_EQ(f.courseList.Count(), 5);  // ...and did nothing
+  EXPECT_TRUE(f.Visible());            // the Exit click was ignored
   EXPECT_FALSE(app.Terminated());
   EXPECT_EQ(f.courseList.ItemIndex(), 0);
 }

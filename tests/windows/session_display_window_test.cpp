@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/application.h"
-#include "toolkit/form.h"
 #include "tests/support/fake_graphics.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/manual_timers.h"
+#include "toolkit/application.h"
+#include "toolkit/form.h"
 
 namespace varnel::tests {
 namespace {
@@ -43,7 +43,9 @@ class ProbeDevice final : public platform::GraphicsDevice {
   ProbeDevice(std::unique_ptr<platform::GraphicsDevice> inner,
               std::shared_ptr<tests::FakeGraphicsState> state, std::vector<Frame>& frames,
               std::function<void()>& onPresent)
-      : m_inner(std::move(inner)), m_state(std::move(state)), m_frames(frames),
+      : m_inner(std::move(inner)),
+        m_state(std::move(state)),
+        m_frames(frames),
         m_onPresent(onPresent) {}
 
   platform::DeviceState State() override { return m_inner->State(); }
@@ -127,7 +129,8 @@ class ProbeGraphics final : public platform::Graphics {
                             std::unique_ptr<platform::GraphicsDevice>& device) override {
     std::unique_ptr<platform::GraphicsDevice> inner;
     const DeviceResult result = m_inner.CreateDevice(adapter, window, parameters, inner);
-    if (inner) device = std::make_unique<ProbeDevice>(std::move(inner), m_state, m_frames, m_onPresent);
+    if (inner)
+      device = std::make_unique<ProbeDevice>(std::move(inner), m_state, m_frames, m_onPresent);
     return result;
   }
 
@@ -157,8 +160,7 @@ class MonitorTest : public ::testing::Test {
                if (noGraphics) return nullptr;
                return std::make_unique<ProbeGraphics>(graphics, frames, onPresent);
              },
-             [this](int ms) { sleeps.push_back(ms); },
-             [this] { ++clicks; },
+             [this](int ms) { sleeps.push_back(ms); }, [this] { ++clicks; },
              [this] {
                log.push_back("cancel presents, kills " + std::to_string(timers.Kills().size()));
              },
@@ -203,8 +205,7 @@ class MonitorTest : public ::testing::Test {
   platform::Application app{system, &system.boxes};
   platform::Form mainForm{app};
   tests::ManualTimers timers{1000};
-  std::shared_ptr<tests::FakeGraphicsState> graphics =
-      std::make_shared<tests::FakeGraphicsState>();
+  std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
   std::vector<Frame> frames;
   std::function<void()> onPresent;
@@ -239,13 +240,19 @@ TEST_F(MonitorTest, PeriodIsHalfACycleTruncated) {
     float rate;
     std::uint16_t period;
   } cases[] = {
-      {1.0f, 500}, {2.5f, 200}, {3.0f, 166}, {4.0f, 125},
+      {1.0f, 500},
+      {2.5f, 200},
+      {3.0f, 166},
+      {4.0f, 125},
       // Rates that give no period.
-      {0.0f, kFallbackPeriodMs}, {-2.0f, kFallbackPeriodMs},
+      {0.0f, kFallbackPeriodMs},
+      {-2.0f, kFallbackPeriodMs},
       {std::numeric_limits<float>::quiet_NaN(), kFallbackPeriodMs},
-      {1000.0f, kShortestPeriodMs}, {std::numeric_limits<float>::infinity(), kShortestPeriodMs},
+      {1000.0f, kShortestPeriodMs},
+      {std::numeric_limits<float>::infinity(), kShortestPeriodMs},
       // Only the low 16 bits of a long period are kept.
-      {500.0f / 65537.0f, 1}, {0.001f, static_cast<std::uint16_t>(499999 % 65536)},
+      {500.0f / 65537.0f, 1},
+      {0.001f, static_cast<std::uint16_t>(499999 % 65536)},
   };
   for (const auto& c : cases) EXPECT_EQ(PeriodForRate(c.rate), c.period) << c.rate;
 }
@@ -315,7 +322,10 @@ TEST_F(MonitorTest, ThreePhasesWithoutFadingRunOutAndCloseTheWindow) {
   frames.clear();
   timers.Advance(10000);
   // Phase 2 opens with a figure frame, phase 3 with a second dark frame.
-  EXPECT_EQ(Kinds(), "DFD" "FDFDFD" "DFDFDFD");
+  EXPECT_EQ(Kinds(),
+            "DFD"
+            "FDFDFD"
+            "DFDFDFD");
   for (const Frame& frame : frames) {
     if (frame.kind == 'F') {
       EXPECT_EQ(frame.size, 300);
@@ -351,8 +361,8 @@ TEST_F(MonitorTest, PhaseEndsOnlyOnceMoreThanItsDurationHasPassed) {
     std::uint32_t elapsed;
     bool ends;
   } cases[] = {
-      {60, 59999, false}, {60, 60000, false}, {60, 60001, true},
-      {0, 0, false},      {0, 1, true},       {65535, 65535000, false}, {65535, 65535001, true},
+      {60, 59999, false}, {60, 60000, false},       {60, 60001, true},       {0, 0, false},
+      {0, 1, true},       {65535, 65535000, false}, {65535, 65535001, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.duration) + " s after " + std::to_string(c.elapsed) + " ms");
@@ -373,7 +383,10 @@ TEST_F(MonitorTest, ZeroDurationEndsAtTheFirstDarkFrame) {
   Start();
   frames.clear();
   timers.Advance(10000);
-  EXPECT_EQ(Kinds(), "D" "FD" "D");
+  EXPECT_EQ(Kinds(),
+            "D"
+            "FD"
+            "D");
 }
 
 TEST_F(MonitorTest, ClockWrappingThroughZeroDoesNotDisturbThePhase) {
@@ -647,8 +660,7 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
        "DirectX 9.0 или выше не установлен!"},
       {"no mode", [](MonitorTest& t) { t.graphics->adapters.clear(); },
        "Невозможно выбрать подходящий режим!"},
-      {"no device",
-       [](MonitorTest& t) { t.graphics->createDeviceResult = DeviceResult::Refused; },
+      {"no device", [](MonitorTest& t) { t.graphics->createDeviceResult = DeviceResult::Refused; },
        "Невозможно инициализировать устройство DirectX\n\r"
        "Ваша видеокарта должна иметь аппаратное ускорение"},
       {"no sprite", [](MonitorTest& t) { t.graphics->spriteResult = DeviceResult::OutOfMemory; },

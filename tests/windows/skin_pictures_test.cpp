@@ -33,7 +33,8 @@ TEST(LoadSkinPicture, AnEmptyPictureLeavesItsBitmapAndTheOthersLoad) {
   const auto skin = SkinLibrary();
   std::vector<tests::PeResource> resources;
   for (std::uint32_t id = 1; id <= 13; ++id)
-    resources.push_back({id, id == 3 ? std::vector<std::uint8_t>{} : *skin->RcData(static_cast<int>(id))});
+    resources.push_back(
+        {id, id == 3 ? std::vector<std::uint8_t>{} : *skin->RcData(static_cast<int>(id))});
   const auto library = ResourceModule::OpenFromBytes(tests::BuildPe(resources).bytes);
 
   for (int number = 1; number <= 13; ++number) {

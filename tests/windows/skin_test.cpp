@@ -4,7 +4,6 @@
 namespace varnel::tests {
 namespace {
 
-
 class SkinTest : public MainFormTest {
  protected:
   std::unique_ptr<platform::ResourceModule> library =
@@ -20,7 +19,8 @@ TEST_F(SkinTest, TheBackgroundAndTheButtonPicturesComeFromTheLibrary) {
   EXPECT_EQ(f.Background->height, 480);
   EXPECT_EQ(f.BackBuffer->width, f.Background->width);
   EXPECT_EQ(f.BackBuffer->height, f.Background->height);
-  for (const platform::PictureButton* b : {&f.startButton, &f.addButton, &f.deleteButton, &f.exitButton}) {
+  for (const platform::PictureButton* b :
+       {&f.startButton, &f.addButton, &f.deleteButton, &f.exitButton}) {
     EXPECT_EQ(b->Picture.width, 130);
     EXPECT_EQ(b->PicEnter.height, 24);
     EXPECT_FALSE(b->PicDown.Empty());

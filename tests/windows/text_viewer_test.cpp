@@ -78,23 +78,46 @@ TEST_F(TextViewerTest, ShowsTheFirstEntrysTextsEachOnce) {
     std::optional<Lines> shown;
     bool warning;
   } cases[] = {
-      {"a text holding a kept one is left out", {{kBlock, {u"A", u"AB", u"C"}}}, 0, false,
-       Lines{"A", "C"}, false},
-      {"a shorter text after a longer is kept", {{kBlock, {u"AB", u"A", u"C"}}}, 0, false,
-       Lines{"AB", "A", "C"}, false},
+      {"a text holding a kept one is left out",
+       {{kBlock, {u"A", u"AB", u"C"}}},
+       0,
+       false,
+       Lines{"A", "C"},
+       false},
+      {"a shorter text after a longer is kept",
+       {{kBlock, {u"AB", u"A", u"C"}}},
+       0,
+       false,
+       Lines{"AB", "A", "C"},
+       false},
       {"three equal texts", {{kBlock, {u"A", u"A", u"A"}}}, 0, false, Lines{"A"}, false},
-      {"an empty text matches nothing", {{kBlock, {u"", u"A", u"A"}}}, 0, false, Lines{"", "A"},
+      {"an empty text matches nothing",
+       {{kBlock, {u"", u"A", u"A"}}},
+       0,
+       false,
+       Lines{"", "A"},
        false},
       {"line breaks and characters outside the code page",
-       {{kBlock, {u"Жук\r\n\u65e5 b", u"", u"c"}}}, 0, false, Lines{"Жук", "? b", "", "c"},
+       {{kBlock, {u"Жук\r\n\u65e5 b", u"", u"c"}}},
+       0,
+       false,
+       Lines{"Жук", "? b", "", "c"},
        false},
       {"no text at all warns instead", {{kBlock, {}}}, 0, false, none, true},
       {"the name in capitals", {{kBlockUpper, {u"A"}}}, 0, false, none, false},
       {"another entry", {{kBlock, {u"A"}}, {"e1", {}}}, 1, false, none, false},
-      {"the block not first: the first entry's texts", {{kBlockUpper, {u"X"}}, {kBlock, {u"A"}}},
-       1, false, Lines{"X", "", ""}, false},
-      {"the block not first, the first without texts", {{"e0", {}}, {kBlock, {u"A"}}}, 1, false,
-       none, true},
+      {"the block not first: the first entry's texts",
+       {{kBlockUpper, {u"X"}}, {kBlock, {u"A"}}},
+       1,
+       false,
+       Lines{"X", "", ""},
+       false},
+      {"the block not first, the first without texts",
+       {{"e0", {}}, {kBlock, {u"A"}}},
+       1,
+       false,
+       none,
+       true},
       {"the course file is gone", {{kBlock, {u"A"}}}, 0, true, none, false},
   };
   for (const auto& c : cases) {
@@ -141,7 +164,7 @@ TEST_F(TextViewerTest, ReturnOnTheEntryActsAsADoubleClickAndEscapeClosesTheViewe
   const struct {
     const char* name;
     int row;
-    bool byKey;  // Return on the row, else a double click
+    bool byKey;   // Return on the row, else a double click
     bool escape;  // closed with Escape, else OK
     std::optional<Lines> shown;
   } cases[] = {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/fake_window_system.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
-#include "tests/support/fake_window_system.h"
 
 namespace varnel::tests {
 namespace {
@@ -27,9 +27,7 @@ class OddFont : public platform::Font {
  public:
   explicit OddFont(int pixelHeight) : m_pixelHeight(pixelHeight) {}
   int LineHeight() const override { return m_pixelHeight + 1; }
-  int TextWidth(std::string_view utf8) const override {
-    return 7 * static_cast<int>(utf8.size());
-  }
+  int TextWidth(std::string_view utf8) const override { return 7 * static_cast<int>(utf8.size()); }
   void DrawText(platform::Bitmap& target, platform::Point origin, std::string_view utf8,
                 Colour colour, const Rect& clip) const override {
     const Rect area = clip.Intersect({0, 0, target.width, target.height});

@@ -20,8 +20,8 @@ const char* KindName(bool arc4) { return arc4 ? "arc4" : "short"; }
 json PhasesToJson(const std::array<PhaseSpec, 3>& phases) {
   json out = json::array();
   for (const PhaseSpec& p : phases) {
-    out.push_back({{"value", p.Value}, {"colour", p.Colour},
-                   {"carried", {p.Carried[0], p.Carried[1]}}});
+    out.push_back(
+        {{"value", p.Value}, {"colour", p.Colour}, {"carried", {p.Carried[0], p.Carried[1]}}});
   }
   return out;
 }
@@ -68,9 +68,7 @@ class Reader {
  public:
   Reader(const json& node, std::string path) : m_node(node), m_path(std::move(path)) {}
 
-  bool Has(const char* key) const {
-    return m_node.contains(key) && !m_node.at(key).is_null();
-  }
+  bool Has(const char* key) const { return m_node.contains(key) && !m_node.at(key).is_null(); }
   Reader At(const char* key) const { return Reader(m_node.at(key), m_path + "." + key); }
   Reader At(std::size_t i) const {
     return Reader(m_node.at(i), m_path + "[" + std::to_string(i) + "]");
@@ -184,7 +182,7 @@ class Reader {
   std::unique_ptr<CourseEntry> Entry() const {
     ExpectObject();
     auto e = std::make_unique<CourseEntry>(Cp1251("name"), Double("aux1"), Double("aux2"),
-                                         Double("aux3"));
+                                           Double("aux3"));
     e->SessionCount = Integer<std::int32_t>("session_count");
     if (Has("session_dates")) {
       const Reader dates = At("session_dates");
@@ -289,7 +287,8 @@ void CourseFromJson(const json& root, Course& course, std::string& warnings) {
   course.YearShift = arc4 ? yearShift : 0;
   course.Items = std::move(items);
   course.ExtraBlock = arc4 ? std::move(extra) : nullptr;
-  if (arc4 && !course.ExtraBlock) course.ExtraBlock = std::make_unique<CourseEntry>("Luxe", 0, 0, 0);
+  if (arc4 && !course.ExtraBlock)
+    course.ExtraBlock = std::make_unique<CourseEntry>("Luxe", 0, 0, 0);
 }
 
 }  // namespace varnel::tools

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/date_format.h"
 #include "course/accounting.h"
+#include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
 
@@ -52,21 +52,21 @@ std::string CourseToText(const Course& course) {
   }
   out << "Title:     " << platform::Cp1251ToUtf8(course.Title) << "\n";
   if (arc4) out << "Year shift: " << course.YearShift << "\n";
-  out << "Entries:   " << course.Items.size() << "    remaining sessions: "
-      << RemainingSessions(course) << "    complete: " << (IsComplete(course) ? "yes" : "no")
-      << "\n";
+  out << "Entries:   " << course.Items.size()
+      << "    remaining sessions: " << RemainingSessions(course)
+      << "    complete: " << (IsComplete(course) ? "yes" : "no") << "\n";
   int index = 0;
   for (const auto& e : course.Items) {
     const auto last = LastSessionDate(*e);
     out << "\n[" << index << "] " << platform::Cp1251ToUtf8(e->Name)
         << (IsSpiritualBlock(e->Name) ? "  (spiritual-therapy block)" : "") << "\n";
     out << "    sessions taken " << DoneCount(*e) << " of " << e->SessionCount
-        << (IsDue(*e) ? ", due" : ", finished") << "; last: "
-        << (last ? DateTimeText(*last) : "none") << "\n";
+        << (IsDue(*e) ? ", due" : ", finished")
+        << "; last: " << (last ? DateTimeText(*last) : "none") << "\n";
     out << "    phases (value/colour): " << PhasesText(e->Phases) << "\n";
     for (int i = 0; i < e->TextCount && i < CourseEntry::TextSlotCount(); ++i) {
-      out << "    text " << i << ": " << platform::Utf16ToUtf8(e->Texts[static_cast<std::size_t>(i)])
-          << "\n";
+      out << "    text " << i << ": "
+          << platform::Utf16ToUtf8(e->Texts[static_cast<std::size_t>(i)]) << "\n";
     }
     ++index;
   }

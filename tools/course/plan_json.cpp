@@ -9,8 +9,8 @@ nlohmann::ordered_json PlanToJson(const Course& course) {
   nlohmann::ordered_json json;
   json["is_arc4"] = plan.isArc4;
   json["chosen_index"] = plan.chosenIndex;
-  json["played_index"] =
-      plan.playedIndex < 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(plan.playedIndex);
+  json["played_index"] = plan.playedIndex < 0 ? nlohmann::ordered_json(nullptr)
+                                              : nlohmann::ordered_json(plan.playedIndex);
   json["done_sum"] = plan.doneSum;
   json["special"] = plan.special;
   json["durations"] = plan.durations;

@@ -55,8 +55,10 @@ int Dump(const std::vector<std::string>& args) {
   bool asJson = false;
   std::vector<std::string> files;
   for (const std::string& a : args) {
-    if (a == "--json") asJson = true;
-    else files.push_back(a);
+    if (a == "--json")
+      asJson = true;
+    else
+      files.push_back(a);
   }
   if (files.empty()) {
     std::cerr << kUsage;
@@ -126,7 +128,7 @@ int Make(const std::vector<std::string>& args) {
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
   Course course(std::filesystem::absolute(out),
-                     varnel::OutFolder(varnel::platform::ExecutableFolder()));
+                varnel::OutFolder(varnel::platform::ExecutableFolder()));
   std::string warnings;
   try {
     varnel::tools::CourseFromJson(json, course, warnings);

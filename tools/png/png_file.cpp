@@ -1,8 +1,8 @@
 #include "tools/png/png_file.h"
 
 #include <cerrno>
-#include <cstddef>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>

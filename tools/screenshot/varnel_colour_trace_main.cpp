@@ -189,8 +189,8 @@ int main(int argc, char** argv) {
       if (next + period < now) next = now;
       SleepUntil(next + period);
     }
-    std::fprintf(out, "# end: %s after %.1f ms, %llu samples\n", reason,
-                 double(now - start) / 1e6, static_cast<unsigned long long>(samples));
+    std::fprintf(out, "# end: %s after %.1f ms, %llu samples\n", reason, double(now - start) / 1e6,
+                 static_cast<unsigned long long>(samples));
     if (std::fflush(out) != 0) exitStatus = 1;
   }
   if (!toStdout && std::fclose(out) != 0) exitStatus = 1;

@@ -73,7 +73,10 @@ TEST(DecodeJpeg, SkinPicturesHaveTheirSizesAndAreOpaque) {
 // The lists and the status label draw black text straight on the background.
 TEST(DecodeJpeg, BackgroundIsLightWhereTheListsAndTheStatusAre) {
   const Bitmap b = DecodeJpeg(*SkinLibrary()->RcData(1));
-  struct Area { const char* name; int left, top, width, height; };
+  struct Area {
+    const char* name;
+    int left, top, width, height;
+  };
   const Area areas[] = {{"course list", 34, 31, 178, 327},
                         {"organ list", 233, 27, 384, 347},
                         {"status label", 234, 376, 287, 37}};
@@ -81,8 +84,10 @@ TEST(DecodeJpeg, BackgroundIsLightWhereTheListsAndTheStatusAre) {
     for (int y = a.top; y < a.top + a.height; y += 3) {
       for (int x = a.left; x < a.left + a.width; x += 3) {
         const std::uint32_t p = b.pixels[static_cast<std::size_t>(y) * b.width + x];
-        const int luma = (299 * static_cast<int>(p >> 16 & 0xFF) + 587 * static_cast<int>(p >> 8 & 0xFF) +
-                          114 * static_cast<int>(p & 0xFF)) / 1000;
+        const int luma =
+            (299 * static_cast<int>(p >> 16 & 0xFF) + 587 * static_cast<int>(p >> 8 & 0xFF) +
+             114 * static_cast<int>(p & 0xFF)) /
+            1000;
         ASSERT_GE(luma, 180) << a.name << " at " << x << "," << y;
       }
     }
@@ -90,7 +95,12 @@ TEST(DecodeJpeg, BackgroundIsLightWhereTheListsAndTheStatusAre) {
 }
 
 TEST(DecodeJpeg, ColourGreyAndCmykPicturesComeOutAsOpaqueRgb) {
-  struct Case { const char* name; J_COLOR_SPACE space; std::vector<JSAMPLE> colour; std::uint32_t want; };
+  struct Case {
+    const char* name;
+    J_COLOR_SPACE space;
+    std::vector<JSAMPLE> colour;
+    std::uint32_t want;
+  };
   const Case cases[] = {
       {"RGB", JCS_RGB, {200, 40, 90}, 0xFFC8285A},
       {"grey", JCS_GRAYSCALE, {128}, 0xFF808080},
@@ -107,7 +117,9 @@ TEST(DecodeJpeg, ColourGreyAndCmykPicturesComeOutAsOpaqueRgb) {
 
 TEST(DecodeJpeg, DamagedOrForeignBytesGiveJpegError) {
   const Bytes picture = *SkinLibrary()->RcData(2);
-  const auto prefix = [&](std::size_t n) { return Bytes(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(n)); };
+  const auto prefix = [&](std::size_t n) {
+    return Bytes(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(n));
+  };
   // A header that claims a picture far larger than we accept.
   Bytes huge = picture;
   for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
@@ -124,7 +136,10 @@ TEST(DecodeJpeg, DamagedOrForeignBytesGiveJpegError) {
       break;
     }
   }
-  struct Case { const char* name; Bytes bytes; };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
   const Case cases[] = {
       {"empty", {}},
       {"garbage", Bytes(300, 0x5A)},

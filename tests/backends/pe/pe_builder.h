@@ -23,14 +23,14 @@ struct PeFile {
   std::vector<std::uint8_t> bytes;
 
   // File offsets of the fields the tests damage.
-  std::size_t peHeader = 0;           // the "PE\0\0" signature
+  std::size_t peHeader = 0;  // the "PE\0\0" signature
   std::size_t fileHeader = 0;
   std::size_t optionalHeader = 0;
   std::size_t resourceDirectory = 0;  // its data-directory entry: RVA, size
   std::size_t sectionHeader = 0;      // the only section
   std::uint32_t sectionRva = 0;
-  std::uint32_t sectionSize = 0;      // the tree and the data, without padding
-  std::size_t tree = 0;               // the root directory
+  std::uint32_t sectionSize = 0;  // the tree and the data, without padding
+  std::size_t tree = 0;           // the root directory
   // Per resource, in the order given: its entry in the root, in its type's
   // directory and in its language directory, its data entry, and the
   // directories that hold the last two (all file offsets).
@@ -60,7 +60,10 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
   PeFile f;
 
   // The tree's shape: types, then numbers within a type, then languages.
-  struct Group { std::uint32_t type, id; std::vector<std::size_t> members; };
+  struct Group {
+    std::uint32_t type, id;
+    std::vector<std::size_t> members;
+  };
   std::vector<std::uint32_t> types;
   std::vector<Group> groups;
   for (std::size_t i = 0; i < resources.size(); ++i) {
@@ -68,8 +71,10 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
     if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
     auto g = std::find_if(groups.begin(), groups.end(),
                           [&](const Group& x) { return x.type == r.type && x.id == r.id; });
-    if (g == groups.end()) groups.push_back({r.type, r.id, {i}});
-    else g->members.push_back(i);
+    if (g == groups.end())
+      groups.push_back({r.type, r.id, {i}});
+    else
+      g->members.push_back(i);
   }
 
   const std::uint32_t optionalSize = pe32Plus ? kPe32PlusDataDirectories + 16 * kDataDirectorySize
@@ -87,12 +92,13 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
 
   // Lay the tree out: root, type directories, language directories, data
   // entries, then the data.
-  std::uint32_t at = kResDirHeaderSize + kResDirEntrySize * static_cast<std::uint32_t>(types.size());
+  std::uint32_t at =
+      kResDirHeaderSize + kResDirEntrySize * static_cast<std::uint32_t>(types.size());
   std::vector<std::uint32_t> typeDirectory;
   for (std::uint32_t type : types) {
     typeDirectory.push_back(at);
-    const auto ids = std::count_if(groups.begin(), groups.end(),
-                                   [&](const Group& g) { return g.type == type; });
+    const auto ids =
+        std::count_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == type; });
     at += kResDirHeaderSize + kResDirEntrySize * static_cast<std::uint32_t>(ids);
   }
   std::vector<std::uint32_t> languageDirectory;
@@ -122,11 +128,13 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
   f.Put16(f.fileHeader + kFileNumberOfSections, 1);
   f.Put16(f.fileHeader + kFileSizeOfOptionalHeader, static_cast<std::uint16_t>(optionalSize));
   f.Put16(f.optionalHeader + kOptMagic, pe32Plus ? kMagicPe32Plus : kMagicPe32);
-  f.Put32(f.optionalHeader + (pe32Plus ? kPe32PlusNumberOfRvaAndSizes : kPe32NumberOfRvaAndSizes), 16);
+  f.Put32(f.optionalHeader + (pe32Plus ? kPe32PlusNumberOfRvaAndSizes : kPe32NumberOfRvaAndSizes),
+          16);
   f.Put32(f.resourceDirectory, kSectionRva);
   f.Put32(f.resourceDirectory + 4, f.sectionSize);
   const char sectionName[] = ".rsrc";
-  std::copy(sectionName, sectionName + 5, f.bytes.begin() + static_cast<std::ptrdiff_t>(f.sectionHeader + kSectionName));
+  std::copy(sectionName, sectionName + 5,
+            f.bytes.begin() + static_cast<std::ptrdiff_t>(f.sectionHeader + kSectionName));
   f.Put32(f.sectionHeader + kSectionVirtualSize, f.sectionSize);
   f.Put32(f.sectionHeader + kSectionVirtualAddress, kSectionRva);
   f.Put32(f.sectionHeader + kSectionSizeOfRawData, rawSize);
@@ -153,8 +161,12 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
       std::size_t languageEntry = directory(languageDirectory[g], groups[g].members.size());
       for (std::size_t i : groups[g].members) {
         entry(languageEntry, resources[i].language, dataEntry[i]);
-        f.resources[i] = {rootEntry, nameEntry, languageEntry, f.tree + dataEntry[i],
-                          f.tree + typeDirectory[t], f.tree + languageDirectory[g]};
+        f.resources[i] = {rootEntry,
+                          nameEntry,
+                          languageEntry,
+                          f.tree + dataEntry[i],
+                          f.tree + typeDirectory[t],
+                          f.tree + languageDirectory[g]};
         languageEntry += kResDirEntrySize;
       }
       nameEntry += kResDirEntrySize;
@@ -162,7 +174,8 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
   }
   for (std::size_t i = 0; i < resources.size(); ++i) {
     f.Put32(f.tree + dataEntry[i] + kResDataRva, kSectionRva + data[i]);
-    f.Put32(f.tree + dataEntry[i] + kResDataSize, static_cast<std::uint32_t>(resources[i].bytes.size()));
+    f.Put32(f.tree + dataEntry[i] + kResDataSize,
+            static_cast<std::uint32_t>(resources[i].bytes.size()));
     std::copy(resources[i].bytes.begin(), resources[i].bytes.end(),
               f.bytes.begin() + static_cast<std::ptrdiff_t>(f.tree + data[i]));
   }

@@ -59,8 +59,9 @@ TEST(SkinLibrary, WrestoolListsThirteenRawDataResourcesNumberedOneToThirteen) {
 TEST(SkinLibrary, OurReaderGivesTheBytesWrestoolExtracts) {
   const auto library = ResourceModule::Open(kLibrary);
   for (int id = 1; id <= 13; ++id) {
-    const auto theirs = Output(std::string(VARNEL_WRESTOOL) + " -x --raw --type=10 --name=" +
-                            std::to_string(id) + " " + Quoted(kLibrary));
+    const auto theirs =
+        Output(std::string(VARNEL_WRESTOOL) + " -x --raw --type=10 --name=" + std::to_string(id) +
+               " " + Quoted(kLibrary));
     ASSERT_TRUE(theirs) << id;
     const auto ours = library->RcData(id);
     ASSERT_TRUE(ours) << id;
@@ -89,8 +90,9 @@ TEST(SkinLibrary, HoldsOnlyResourcesWithoutEntryPointOrTimeStamp) {
 
 TEST(ResourceModuleOpen, RefusesWhatIsNotAModuleFileNamingTheFile) {
   tests::TempDir dir;
-  tests::WriteFile(dir / "text.dll", "just some text, long enough for a DOS header........"
-                                           "...............................................");
+  tests::WriteFile(dir / "text.dll",
+                   "just some text, long enough for a DOS header........"
+                   "...............................................");
   // Too large to be ours: refused from its size alone, before anything is read.
   const auto huge = dir / "huge.dll";
   tests::WriteFile(huge, "MZ");
@@ -155,9 +157,9 @@ void Verify(const Bytes& file, const std::vector<Check>& checks, const std::stri
   }
 }
 
-const std::vector<Check> kIntact = {{1, Want::kBytes},   {2, Want::kBytes},   {3, Want::kEmpty},
-                                    {4, Want::kMissing}, {5, Want::kMissing}, {0, Want::kMissing},
-                                    {-1, Want::kMissing}, {65536 + 1, Want::kMissing}};
+const std::vector<Check> kIntact = {
+    {1, Want::kBytes},   {2, Want::kBytes},   {3, Want::kEmpty},    {4, Want::kMissing},
+    {5, Want::kMissing}, {0, Want::kMissing}, {-1, Want::kMissing}, {65536 + 1, Want::kMissing}};
 
 TEST(ResourceModuleRead, FindsRawDataByNumberInBothHeaderKinds) {
   for (bool pe32Plus : {true, false})
@@ -185,7 +187,8 @@ TEST(ResourceModuleRead, DamagedModulesFailCleanlyOrStillReadRight) {
       {"new header past the end",
        [](PeFile& f) { f.Put32(kDosNewHeaderOffset, static_cast<std::uint32_t>(f.bytes.size())); },
        kOpenFails},
-      {"new header near 4 GiB", [](PeFile& f) { f.Put32(kDosNewHeaderOffset, 0xFFFFFFFC); }, kOpenFails},
+      {"new header near 4 GiB", [](PeFile& f) { f.Put32(kDosNewHeaderOffset, 0xFFFFFFFC); },
+       kOpenFails},
       {"PE signature wrong", [](PeFile& f) { f.bytes[f.peHeader + 1] = 'X'; }, kOpenFails},
       {"unknown optional header", [](PeFile& f) { f.Put16(f.optionalHeader, 0x107); }, kOpenFails},
       {"optional header past the end",
@@ -193,16 +196,23 @@ TEST(ResourceModuleRead, DamagedModulesFailCleanlyOrStillReadRight) {
       {"section table past the end",
        [](PeFile& f) { f.Put16(f.fileHeader + kFileNumberOfSections, 0xFFFF); }, kOpenFails},
       {"section data past the end",
-       [](PeFile& f) { f.Put32(f.sectionHeader + kSectionPointerToRawData, 0xFFFFFF00); }, kOpenFails},
+       [](PeFile& f) { f.Put32(f.sectionHeader + kSectionPointerToRawData, 0xFFFFFF00); },
+       kOpenFails},
       {"resource directory outside every section",
        [](PeFile& f) { f.Put32(f.resourceDirectory, 0x9000); }, kOpenFails},
       {"resource directory in the section's last bytes",
-       [](PeFile& f) { f.Put32(f.resourceDirectory, f.sectionRva + f.sectionSize - 8); }, kOpenFails},
-      {"no resource directory", [](PeFile& f) { f.Put32(f.resourceDirectory, 0); f.Put32(f.resourceDirectory + 4, 0); },
+       [](PeFile& f) { f.Put32(f.resourceDirectory, f.sectionRva + f.sectionSize - 8); },
+       kOpenFails},
+      {"no resource directory",
+       [](PeFile& f) {
+         f.Put32(f.resourceDirectory, 0);
+         f.Put32(f.resourceDirectory + 4, 0);
+       },
        kNone},
       {"too few data directories",
        [](PeFile& f) { f.Put32(f.optionalHeader + kPe32PlusNumberOfRvaAndSizes, 2); }, kNone},
-      {"type entry loops to the root", [](PeFile& f) { f.Put32(f.resources[0].type + 4, kDir); },
+      {"type entry loops to the root",
+       [](PeFile& f) { f.Put32(f.resources[0].type + 4, kDir); },
        {{1, Want::kError}, {2, Want::kError}}},
       {"number entry loops to the root", [](PeFile& f) { f.Put32(f.resources[0].name + 4, kDir); },
        kFirstBroken},
@@ -212,9 +222,12 @@ TEST(ResourceModuleRead, DamagedModulesFailCleanlyOrStillReadRight) {
       {"directory past the section",
        [](PeFile& f) { f.Put32(f.resources[0].name + 4, 0x7FFFFFF0 | kDir); }, kFirstBroken},
       {"number entry is a leaf",
-       [](PeFile& f) { f.Put32(f.resources[0].name + 4, f.InTree(f.resources[0].data)); }, kFirstBroken},
+       [](PeFile& f) { f.Put32(f.resources[0].name + 4, f.InTree(f.resources[0].data)); },
+       kFirstBroken},
       {"language entry is a directory",
-       [](PeFile& f) { f.Put32(f.resources[0].language + 4, f.InTree(f.resources[0].languages) | kDir); },
+       [](PeFile& f) {
+         f.Put32(f.resources[0].language + 4, f.InTree(f.resources[0].languages) | kDir);
+       },
        kFirstBroken},
       {"more entries than the section holds",
        [](PeFile& f) { f.Put16(f.tree + kResDirNumberOfNamedEntries, 0xFFFF); },
@@ -224,24 +237,35 @@ TEST(ResourceModuleRead, DamagedModulesFailCleanlyOrStillReadRight) {
        {{1, Want::kMissing}, {2, Want::kBytes}}},
       {"data entry past the section",
        [](PeFile& f) { f.Put32(f.resources[0].language + 4, f.sectionSize - 8); }, kFirstBroken},
-      {"size 0xFFFFFFFF", [](PeFile& f) { f.Put32(f.resources[0].data + 4, 0xFFFFFFFF); }, kFirstBroken},
+      {"size 0xFFFFFFFF", [](PeFile& f) { f.Put32(f.resources[0].data + 4, 0xFFFFFFFF); },
+       kFirstBroken},
       {"size just over the cap",
        [](PeFile& f) { f.Put32(f.resources[0].data + 4, ResourceModule::kMaxResourceSize + 1); },
        kFirstBroken},
       {"bytes outside every section", [](PeFile& f) { f.Put32(f.resources[0].data, 0x50000); },
        kFirstBroken},
       {"bytes wrap around 4 GiB",
-       [](PeFile& f) { f.Put32(f.resources[0].data, 0xFFFFFFF0); f.Put32(f.resources[0].data + 4, 0x20); },
+       [](PeFile& f) {
+         f.Put32(f.resources[0].data, 0xFFFFFFF0);
+         f.Put32(f.resources[0].data + 4, 0x20);
+       },
        kFirstBroken},
       {"bytes one past the section end",
-       [](PeFile& f) { f.Put32(f.resources[1].data, f.sectionRva + f.sectionSize); f.Put32(f.resources[1].data + 4, 1); },
+       [](PeFile& f) {
+         f.Put32(f.resources[1].data, f.sectionRva + f.sectionSize);
+         f.Put32(f.resources[1].data + 4, 1);
+       },
        {{1, Want::kBytes}, {2, Want::kError}}},
       {"size 0 at the section end",
-       [](PeFile& f) { f.Put32(f.resources[1].data, f.sectionRva + f.sectionSize); f.Put32(f.resources[1].data + 4, 0); },
+       [](PeFile& f) {
+         f.Put32(f.resources[1].data, f.sectionRva + f.sectionSize);
+         f.Put32(f.resources[1].data + 4, 0);
+       },
        {{1, Want::kBytes}, {2, Want::kEmpty}, {3, Want::kEmpty}}},
       {"type given by name", [](PeFile& f) { f.Put32(f.resources[0].type, kResNameIsString | 10); },
        kNone},
-      {"number given by name", [](PeFile& f) { f.Put32(f.resources[0].name, kResNameIsString | 1); },
+      {"number given by name",
+       [](PeFile& f) { f.Put32(f.resources[0].name, kResNameIsString | 1); },
        {{1, Want::kMissing}, {2, Want::kBytes}}},
   };
   for (const Case& c : cases) {

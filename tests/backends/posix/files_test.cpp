@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +21,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-
 std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -35,7 +34,7 @@ std::vector<std::string> Names(const fs::path& folder) {
 }
 
 mode_t ModeOf(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0);
   return st.st_mode & 07777;
 }
@@ -62,7 +61,7 @@ TEST(Files, ExistenceByKind) {
     bool folder;
   };
   const Case cases[] = {
-      {"file", true, false},      {"folder", false, true},   {"to-file", true, false},
+      {"file", true, false},      {"folder", false, true},    {"to-file", true, false},
       {"to-folder", false, true}, {"dangling", false, false}, {"missing", false, false},
   };
   for (const Case& c : cases) {
@@ -175,7 +174,8 @@ TEST(Files, MoveRenamesAndReplaces) {
 TEST(Files, MoveAcrossFileSystemsCopies) {
   TempDir dir;
   const fs::path shm = "/dev/shm";
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "no second file system at hand";
   }
@@ -201,10 +201,11 @@ TEST(Files, MoveAcrossFileSystemsCopies) {
 TEST(Files, MoveAcrossFileSystemsLeavesAnUnremovableSource) {
   TempDir dir;
   const fs::path shm = "/dev/shm";
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 ||
-      a.st_dev == b.st_dev || (a.st_mode & S_ISVTX) == 0) {
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev ||
+      (a.st_mode & S_ISVTX) == 0) {
     GTEST_SKIP() << "no sticky folder on a second file system at hand";
   }
   const fs::path source = shm / ("varnel-keep-" + dir.path().filename().string());

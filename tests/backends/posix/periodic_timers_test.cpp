@@ -286,7 +286,8 @@ TEST(PosixTimersTest, StressStartAndKillFromTwoThreads) {
         kill(victim);
         if (random() % 3 == 0) kill(victim);
       }
-      if (random() % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+      if (random() % 2 == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
     }
   };
   std::thread a(worker, 1u);

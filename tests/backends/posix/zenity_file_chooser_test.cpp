@@ -19,7 +19,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-
 class ZenityTest : public ::testing::Test {
  protected:
   // A zenity that writes its arguments to a file, waits until the program's
@@ -28,13 +27,12 @@ class ZenityTest : public ::testing::Test {
   // `output` and exits with `status`. Only shell built-ins: PATH holds nothing
   // else.
   void InstallZenity(const std::string& output, int status) {
-    const std::string script = "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                               (dir / "args").string() + "'\n" +
-                               "i=0\nwhile [ ! -e '" + Go().string() + "' ]; do\n" +
-                               "  i=$((i + 1)); [ $i -lt 20000000 ] || exit 3\ndone\n" +
-                               "printf '%s' '" + output + "'\n" +
-                               "exit " + std::to_string(status) + "\n";
+    const std::string script =
+        "#!/bin/sh\n"
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+        (dir / "args").string() + "'\n" + "i=0\nwhile [ ! -e '" + Go().string() + "' ]; do\n" +
+        "  i=$((i + 1)); [ $i -lt 20000000 ] || exit 3\ndone\n" + "printf '%s' '" + output + "'\n" +
+        "exit " + std::to_string(status) + "\n";
     tests::WriteFile(bin / "zenity", script);
     ::chmod((bin / "zenity").c_str(), 0755);
     std::filesystem::remove(Go());

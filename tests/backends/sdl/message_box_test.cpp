@@ -14,20 +14,19 @@
 #include <thread>
 #include <vector>
 
-#include "platform/date_time.h"
 #include "backends/sdl/sdl_window_system.h"
+#include "platform/date_time.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/x_test_support.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 #include "toolkit/message_box_form.h"
-#include "tests/support/scoped_env.h"
-#include "tests/support/x_test_support.h"
 #include "tools/screenshot/x_capture.h"
 
 namespace varnel::tests {
 
 using namespace varnel::platform;
 namespace {
-
 
 class MessageBoxTest : public DisplayTest {
  protected:
@@ -75,8 +74,8 @@ class MessageBoxTest : public DisplayTest {
 
   // As the end-to-end scripts press keys: focus the window, then the keys.
   static void Press(Window box, const std::vector<std::string>& keys) {
-    std::vector<std::string> command{"timeout", "20",    "xdotool", "windowfocus",
-                                     "--sync",  std::to_string(box), "key"};
+    std::vector<std::string> command{"timeout",           "20", "xdotool", "windowfocus", "--sync",
+                                     std::to_string(box), "key"};
     command.insert(command.end(), keys.begin(), keys.end());
     EXPECT_EQ(RunProgram(command), 0);
   }
@@ -107,13 +106,13 @@ TEST_F(MessageBoxTest, KeysGiveTheirAnswers) {
     SCOPED_TRACE(keys);
     const std::string title = UniqueTitle("keys");
     int width = 0;
-    const MessageResult result = ShowWhile(
-        {"Приложение уже запущено, второй раз его не запустить.\r\nВторая строка", title,
-         MessageIcon::Question, c.buttons},
-        [&](Display* display, Window box) {
-          width = XScreenRect(display, box).width;
-          Press(box, c.keys);
-        });
+    const MessageResult result =
+        ShowWhile({"Приложение уже запущено, второй раз его не запустить.\r\nВторая строка", title,
+                   MessageIcon::Question, c.buttons},
+                  [&](Display* display, Window box) {
+                    width = XScreenRect(display, box).width;
+                    Press(box, c.keys);
+                  });
     EXPECT_TRUE(m_answered);
     EXPECT_EQ(result, c.expected);
     EXPECT_GT(width, 300) << "the box is as wide as its Cyrillic line";
@@ -140,8 +139,9 @@ TEST_F(MessageBoxTest, OwnedSystemModalBoxStaysOnTopOfItsOwnerAndTakesClicks) {
   m_app->ProcessMessages();
   const Window ownerWindow = XWindowOf(*owner.Native());
 
-  MessageBoxRequest request{"Text", UniqueTitle("owned"), MessageIcon::Error,
-                            MessageButtons::YesNo, owner.Native(), true};
+  MessageBoxRequest request{
+      "Text", UniqueTitle("owned"), MessageIcon::Error, MessageButtons::YesNo, owner.Native(),
+      true};
   Window transientFor = 0;
   std::vector<std::string> state;
   Rect where;
@@ -153,8 +153,8 @@ TEST_F(MessageBoxTest, OwnedSystemModalBoxStaysOnTopOfItsOwnerAndTakesClicks) {
     // The icon as the screen shows it: a red disc.
     for (int i = 0; i < 100 && redPixels == 0; ++i) {
       if (const auto shot = screenshot::CaptureWindow(display, box)) {
-        redPixels = static_cast<int>(std::count(shot->pixels.begin(), shot->pixels.end(),
-                                                0xFFD32F2Fu));
+        redPixels =
+            static_cast<int>(std::count(shot->pixels.begin(), shot->pixels.end(), 0xFFD32F2Fu));
       }
       if (redPixels == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -175,14 +175,13 @@ TEST_F(MessageBoxTest, OwnedSystemModalBoxStaysOnTopOfItsOwnerAndTakesClicks) {
 
 TEST_F(MessageBoxTest, QuitRequestEndsTheBox) {
   const std::string title = UniqueTitle("quit");
-  const MessageResult result =
-      ShowWhile({"Text", title, MessageIcon::Question, MessageButtons::YesNo},
-                [](Display*, Window) {
-                  // What SDL makes of SIGTERM at the end of the session.
-                  SDL_Event quit{};
-                  quit.type = SDL_QUIT;
-                  SDL_PushEvent(&quit);
-                });
+  const MessageResult result = ShowWhile(
+      {"Text", title, MessageIcon::Question, MessageButtons::YesNo}, [](Display*, Window) {
+        // What SDL makes of SIGTERM at the end of the session.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      });
   EXPECT_TRUE(m_answered);
   EXPECT_EQ(result, MessageResult::No);
   EXPECT_TRUE(m_app->QuitRequested());

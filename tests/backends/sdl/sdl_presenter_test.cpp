@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "renderer/software_device.h"
-#include "toolkit/application.h"
 #include "tests/support/x_test_support.h"
+#include "toolkit/application.h"
 #include "tools/screenshot/x_capture.h"
 
 namespace varnel::tests {
@@ -30,11 +30,11 @@ TEST(ScaleMapTest, KeepsTheAspectWithCentredBars) {
     Rect target;
   };
   const Case cases[] = {
-      {{800, 600}, {0, 0, 800, 600}},      // as it is
-      {{1024, 768}, {0, 0, 1024, 768}},    // 4:3 fills
-      {{1280, 720}, {160, 0, 960, 720}},   // bars left and right
+      {{800, 600}, {0, 0, 800, 600}},     // as it is
+      {{1024, 768}, {0, 0, 1024, 768}},   // 4:3 fills
+      {{1280, 720}, {160, 0, 960, 720}},  // bars left and right
       {{1920, 1200}, {160, 0, 1600, 1200}},
-      {{600, 800}, {0, 175, 600, 450}},    // bars above and below
+      {{600, 800}, {0, 175, 600, 450}},  // bars above and below
       {{1280, 1024}, {0, 32, 1280, 960}},
   };
   for (const Case& c : cases) {
@@ -97,10 +97,10 @@ class SdlPresenterTest : public DisplayTest {
     m_window = m_system->CreateWindow(options);
     m_window->Show();
     const WindowId id = m_window->Id();
-    WaitFor(*m_system, [id](const Event& e) {
-      return e.type == Event::Type::FocusGained && e.window == id;
-    });
-    m_presenter = std::make_unique<SdlPresenter>(m_window.get(), m_app->System(), m_app->Poster(), 60);
+    WaitFor(*m_system,
+            [id](const Event& e) { return e.type == Event::Type::FocusGained && e.window == id; });
+    m_presenter =
+        std::make_unique<SdlPresenter>(m_window.get(), m_app->System(), m_app->Poster(), 60);
   }
 
   void TearDown() override {
@@ -210,7 +210,8 @@ TEST_F(SdlPresenterTest, DeviceCancelFreesATickWaitingInPresent) {
   parameters.backBufferFormat = PixelFormat::X8R8G8B8;
   SoftwareGraphics graphics({{{800, 600, 60, PixelFormat::X8R8G8B8}}},
                             [this](NativeWindow* window, const PresentParameters&) {
-                              return std::make_unique<SdlPresenter>(window, m_app->System(), m_app->Poster(), 60);
+                              return std::make_unique<SdlPresenter>(window, m_app->System(),
+                                                                    m_app->Poster(), 60);
                             });
   std::unique_ptr<GraphicsDevice> device;
   ASSERT_EQ(graphics.CreateDevice(0, m_window.get(), parameters, device), DeviceResult::Ok);

@@ -90,7 +90,7 @@ TEST_F(SdlWindowTest, PresentedPicturesAreShownPixelForPixel) {
   int seed = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.window.width << "x" << c.window.height << " showing "
-                                    << c.picture.width << "x" << c.picture.height);
+                                      << c.picture.width << "x" << c.picture.height);
     window->SetBounds({40, 30, c.window.width, c.window.height});
     Bitmap picture{c.picture.width, c.picture.height, {}};
     for (int y = 0; y < picture.height; ++y) {
@@ -167,7 +167,8 @@ TEST_F(SdlWindowTest, PixelReaderReadsSinglePixelsOfAShownWindow) {
   window->Show();
   Bitmap picture{40, 30, {}};
   for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < 40; ++x) picture.pixels.push_back(0xFF000000u | std::uint32_t(x * 5 + y * 0x0701));
+    for (int x = 0; x < 40; ++x)
+      picture.pixels.push_back(0xFF000000u | std::uint32_t(x * 5 + y * 0x0701));
   }
   window->Present(picture);
   const Window id = XWindowOf(*window);
@@ -214,7 +215,8 @@ TEST_F(SdlWindowTest, ColourTraceToolRecordsEachChangeUntilTheWindowGoes) {
     std::string all;
     if (!file) return all;
     char buffer[256];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) all.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      all.append(buffer, n);
     std::fclose(file);
     return all;
   };
@@ -343,7 +345,8 @@ TEST_F(SdlWindowTest, ClicksArriveInClientCoordinates) {
   auto window = ShownWindow({"clicks", {100, 80, 300, 200}});
   const WindowId id = window->Id();
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.client.x << "," << c.client.y << " button " << c.xButton);
+    SCOPED_TRACE(::testing::Message()
+                 << c.client.x << "," << c.client.y << " button " << c.xButton);
     FakeMove(m_x.Get(), ScreenPoint(*window, c.client));
     FakeButton(m_x.Get(), c.xButton, true);
     FakeButton(m_x.Get(), c.xButton, false);

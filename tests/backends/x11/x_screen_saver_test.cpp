@@ -14,7 +14,6 @@ namespace varnel::tests {
 using namespace varnel::platform;
 namespace {
 
-
 struct ServerSettings {
   int timeout = 0;
   int interval = 0;
@@ -63,11 +62,9 @@ TEST_F(ScreenSaverTest, SetsOnlyTheTimeoutOfTheServer) {
     int set;
     int expected;
   } cases[] = {
-      {600, 600},
-      {0, 0},         // off
-      {45, 45},
-      {-5, 45},       // ignored
-      {100000, 32767},  // the most the request carries
+      {600, 600},      {0, 0},    // off
+      {45, 45},        {-5, 45},  // ignored
+      {100000, 32767},            // the most the request carries
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.set);
@@ -90,8 +87,8 @@ TEST_F(ScreenSaverTest, TheWindowSystemLeavesTheScreenSaverOn) {
 
 TEST(X11ScreenSaverWithoutDisplay, DoesNothing) {
   const char* display = std::getenv("DISPLAY");
-  const std::optional<std::string> saved = display ? std::optional<std::string>(display)
-                                                   : std::nullopt;
+  const std::optional<std::string> saved =
+      display ? std::optional<std::string>(display) : std::nullopt;
   unsetenv("DISPLAY");
   {
     X11ScreenSaver saver;

@@ -13,7 +13,6 @@
 namespace varnel::tests {
 namespace {
 
-
 // The sample course made from its JSON source, as the build makes it.
 std::filesystem::path MakeSample(const std::string& name, const TempDir& dir) {
   const auto source = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses" / (name + ".json");

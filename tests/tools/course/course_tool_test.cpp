@@ -20,7 +20,8 @@ TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   for (const char* name : {"basic.dat4", "restore.tk6", "timeline.arc4"}) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const auto source = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses" / (std::string(name) + ".json");
+    const auto source =
+        std::filesystem::path(VARNEL_ASSETS_DIR) / "courses" / (std::string(name) + ".json");
     const auto first = dir / name;
     ASSERT_EQ(RunTool("make " + Quote(source) + " " + Quote(first), dir).status, 0);
 
@@ -59,8 +60,11 @@ TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto course = dir / c.name;
-    ASSERT_EQ(RunTool("make " + Quote(assets / (std::string(c.name) + ".json")) + " " +
-                          Quote(course), dir).status, 0);
+    ASSERT_EQ(
+        RunTool("make " + Quote(assets / (std::string(c.name) + ".json")) + " " + Quote(course),
+                dir)
+            .status,
+        0);
     const ToolRun plan = RunTool("plan " + Quote(course), dir);
     ASSERT_EQ(plan.status, 0) << plan.err;
     EXPECT_EQ(json::parse(plan.out), json::parse(c.expected));
@@ -72,9 +76,8 @@ TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
 TEST(CourseTool, DumpReportsCoursesTheProgramWouldShowEmpty) {
   TempDir dir;
   WriteFile(dir / "bad.dat4", std::string(109, '\0'));  // mark 0, not 555
-  const ToolRun r = RunTool("dump --json " + Quote(dir / "bad.dat4") + " " +
-                                  Quote(dir / "missing.tk6"),
-                              dir);
+  const ToolRun r =
+      RunTool("dump --json " + Quote(dir / "bad.dat4") + " " + Quote(dir / "missing.tk6"), dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("bad.dat4"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("missing.tk6"), std::string::npos) << r.err;
@@ -115,12 +118,12 @@ TEST(CourseTool, MakeRefusesWhatTheFormatCannotHoldAndWritesNothing) {
 }
 
 TEST(CourseJson, DoublesKeepTheirBitsAndNonFiniteValuesBecomeStrings) {
-  const double values[] = {0.0, -0.0, 0.1 + 0.2, 46370.5, 1e-310, -1.7976931348623157e308,
+  const double values[] = {0.0,      -0.0,     0.1 + 0.2, 46370.5, 1e-310, -1.7976931348623157e308,
                            INFINITY, -INFINITY};
   for (double v : values) {
     const json j = tools::DoubleToJson(v);
-    const double back = j.is_string() ? (j == "inf" ? INFINITY : -INFINITY)
-                                      : json::parse(j.dump()).get<double>();
+    const double back =
+        j.is_string() ? (j == "inf" ? INFINITY : -INFINITY) : json::parse(j.dump()).get<double>();
     EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << j.dump();
   }
   EXPECT_EQ(tools::DoubleToJson(NAN), "nan");

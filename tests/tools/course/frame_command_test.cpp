@@ -13,22 +13,21 @@
 
 #include "base/bitmap.h"
 #include "renderer/bmp_texture.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
 #include "tests/tools/course/tool_runner.h"
 
 namespace varnel::tests {
 namespace {
-
 
 ToolRun RunFrame(const std::string& args, const TempDir& dir) {
   return tests::RunTool("frame " + args, dir);
 }
 
 constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kRed = 0xFFFF0000;        // colour 0
+constexpr std::uint32_t kRed = 0xFFFF0000;          // colour 0
 constexpr std::uint32_t kSpringGreen = 0xFF00FF80;  // colour 640
-constexpr std::uint32_t kMagenta = 0xFFFF00FF;    // colour 1279
+constexpr std::uint32_t kMagenta = 0xFFFF00FF;      // colour 1279
 constexpr std::uint32_t kGrey = 0xFF808080;
 constexpr std::uint32_t kKeyGreen = 0xFF00FF00;
 
@@ -73,33 +72,69 @@ TEST(FrameCommand, DrawsTheFrameTheDisplayWouldPresent) {
     std::vector<int> blackRows;  // rows with nothing drawn across them
   };
   const std::vector<Case> cases = {
-      {"disc, full size", "--figure 1 --size 300 --colour 0", false,
-       {{400, 300, kRed}, {0, 0, kBlack}, {105, 300, kRed}, {95, 300, kBlack},
-        {400, 5, kRed}, {799, 599, kBlack}},
+      {"disc, full size",
+       "--figure 1 --size 300 --colour 0",
+       false,
+       {{400, 300, kRed},
+        {0, 0, kBlack},
+        {105, 300, kRed},
+        {95, 300, kBlack},
+        {400, 5, kRed},
+        {799, 599, kBlack}},
        {}},
-      {"disc, half size", "--figure 1 --size 150 --colour 1279", false,
-       {{400, 300, kMagenta}, {540, 300, kMagenta}, {560, 300, kBlack}, {400, 160, kMagenta},
+      {"disc, half size",
+       "--figure 1 --size 150 --colour 1279",
+       false,
+       {{400, 300, kMagenta},
+        {540, 300, kMagenta},
+        {560, 300, kBlack},
+        {400, 160, kMagenta},
         {400, 140, kBlack}},
        {0, 599}},
       {"disc, size 0", "--figure 1 --size 0 --colour 0", false, {{400, 300, kBlack}}, {300}},
-      {"halves: second part drawn too", "--figure 2 --size 300 --colour 0", false,
+      {"halves: second part drawn too",
+       "--figure 2 --size 300 --colour 0",
+       false,
        {{300, 300, kRed}, {500, 300, kRed}},
        {}},
-      {"screen but its edges", "--figure 4 --size 0 --colour 640", false,
-       {{1, 1, kSpringGreen}, {798, 598, kSpringGreen}, {400, 300, kSpringGreen},
-        {0, 300, kBlack}, {799, 300, kBlack}},
+      {"screen but its edges",
+       "--figure 4 --size 0 --colour 640",
+       false,
+       {{1, 1, kSpringGreen},
+        {798, 598, kSpringGreen},
+        {400, 300, kSpringGreen},
+        {0, 300, kBlack},
+        {799, 300, kBlack}},
        {0, 599}},
-      {"rings", "--figure 7 --size 300 --colour 640", false,
-       {{400, 300, kSpringGreen}, {400 + 240, 300, kSpringGreen}, {400 + 260, 300, kBlack},
-        {400 + 280, 300, kSpringGreen}, {400 + 69, 300, kBlack}, {400 + 60, 300, kSpringGreen}},
+      {"rings",
+       "--figure 7 --size 300 --colour 640",
+       false,
+       {{400, 300, kSpringGreen},
+        {400 + 240, 300, kSpringGreen},
+        {400 + 260, 300, kBlack},
+        {400 + 280, 300, kSpringGreen},
+        {400 + 69, 300, kBlack},
+        {400 + 60, 300, kSpringGreen}},
        {}},
-      {"second part alone draws nothing", "--figure 11 --size 300 --colour 0", false, {},
+      {"second part alone draws nothing",
+       "--figure 11 --size 300 --colour 0",
+       false,
+       {},
        {0, 150, 300, 450, 599}},
-      {"code image under the figure", "--figure 1 --size 150 --colour 0", true,
-       {{400, 300, kRed}, {0, 0, kGrey}, {449, 100, kGrey}, {450, 100, kBlack},
-        {499, 10, kBlack}, {600, 10, kBlack}, {10, 380, kBlack}},
+      {"code image under the figure",
+       "--figure 1 --size 150 --colour 0",
+       true,
+       {{400, 300, kRed},
+        {0, 0, kGrey},
+        {449, 100, kGrey},
+        {450, 100, kBlack},
+        {499, 10, kBlack},
+        {600, 10, kBlack},
+        {10, 380, kBlack}},
        {}},
-      {"code image, nothing over it", "--figure 11 --size 300 --colour 0", true,
+      {"code image, nothing over it",
+       "--figure 11 --size 300 --colour 0",
+       true,
        {{400, 300, kGrey}, {0, 349, kGrey}, {0, 350, kBlack}},
        {599}},
   };

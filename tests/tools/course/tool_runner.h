@@ -26,8 +26,8 @@ inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string
 inline ToolRun RunTool(const std::string& args, const TempDir& dir) {
   const auto out = dir / "stdout.txt";
   const auto err = dir / "stderr.txt";
-  const std::string command = std::string(VARNEL_COURSE_TOOL) + " " + args + " >" + Quote(out) +
-                              " 2>" + Quote(err);
+  const std::string command =
+      std::string(VARNEL_COURSE_TOOL) + " " + args + " >" + Quote(out) + " 2>" + Quote(err);
   const int raw = std::system(command.c_str());
   ToolRun run{WEXITSTATUS(raw), ReadFile(out), ReadFile(err)};
   std::filesystem::remove(out);

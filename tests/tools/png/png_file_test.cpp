@@ -13,12 +13,11 @@
 
 #include "base/bitmap.h"
 #include "platform/files.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/png_read.h"
+#include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
 namespace {
-
 
 constexpr const char* kOldContent = "an older file of the same name";
 
