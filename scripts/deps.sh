@@ -22,6 +22,10 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils
   # a private session bus for the tests
   dbus-daemon dbus-bin
+  # the desktops the end-to-end matrix runs a session under: window managers
+  # on the virtual X server, Wayland compositors with Xwayland, their
+  # screenshot and input tools, an idle watcher
+  openbox xfwm4 weston sway swayidle grim xwayland wtype
   # benchmarks: peak memory of a process
   time
   # date formats of other locales in the tests (made by scripts/locales.sh)
