@@ -153,8 +153,10 @@ start_desktop() {
       if [[ $DESKTOP == sway ]]; then
         export DISPLAY=$XWAYLAND_DISPLAY
       else
+        # A Wayland client finds its compositor (and makes its buffers'
+        # files) in the runtime folder.
         unset DISPLAY
-        export SDL_VIDEODRIVER=wayland
+        export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
       fi
       export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/$SWAY_WAYLAND"
       ;;
@@ -337,20 +339,33 @@ window_rect() {
     sway_views | awk -v id="$1" '$1 == id { print $2, $3, $4, $5; found = 1 } END { exit !found }' ||
       fail "window $1 is not shown"
   else
-    geometry "$1"
+    # xwininfo's absolute place: xdotool counts a frame's offset twice.
+    xwininfo -id "$1" 2>/dev/null | awk -F: '
+      /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+      /^ *Width/ { w = $2 } /^ *Height/ { h = $2 }
+      END { if (w == "") exit 1; print x + 0, y + 0, w + 0, h + 0 }' ||
+      fail "window $1 is not shown"
   fi
 }
 
-# click ID X Y: a left click at the window's content coordinates.
-click() {
+# point ID X Y: moves the pointer to the window's content coordinates.
+point() {
   if nested; then
     local x y w h
     read -r x y w h < <(window_rect "$1")
-    DISPLAY=$SCREEN_DISPLAY xdotool mousemove $((x + $2)) $((y + $3)) sleep 0.1 click 1 ||
-      fail "could not click at $2,$3 in window $1"
+    DISPLAY=$SCREEN_DISPLAY xdotool mousemove $((x + $2)) $((y + $3)) ||
+      fail "could not move the pointer to $2,$3 in window $1"
   else
-    click_at "$1" "$2" "$3"
+    xdotool mousemove --window "$1" "$2" "$3" || fail "could not move the pointer into window $1"
   fi
+}
+
+# click ID X Y: a left click at the window's content coordinates. The
+# pointer stays there: under sway, a click after the pointer has left the
+# window and come back can go astray.
+click() {
+  point "$@"
+  DISPLAY=$SCREEN_DISPLAY xdotool sleep 0.1 click 1 || fail "could not click in window $1"
 }
 
 # key ID KEY: presses the key in the window. Nested, the compositor gives

@@ -30,6 +30,10 @@ fail() {
     echo "--- $DESKTOP printed:" >&2
     tail -n 15 "$DESKTOP_LOG" >&2
   fi
+  if [[ $DESKTOP == sway* ]]; then
+    echo "--- sway's windows (id x y w h title):" >&2
+    sway_views >&2
+  fi
   e2e_fail "$@"
 }
 
@@ -93,8 +97,12 @@ open_course() {
   MAINWIN=$(wait_shown "$MAIN") || exit 1
   eventually "$E2E_TIMEOUT" painted_window "$MAINWIN" || fail "the main window was never painted"
   read -r x y w h < <(window_rect "$MAINWIN")
-  screen_shot "$SHOTS/$1-main-window.png"
   echo "main window at $x,$y ${w}x$h"
+  # The picture before the click with the pointer already there: some
+  # compositors draw the pointer into the screen's pictures.
+  point "$MAINWIN" "$START_X" "$START_Y"
+  sleep 0.5
+  screen_shot "$SHOTS/$1-main-window.png"
   crop_shot "$SHOTS/$1-main-window.png" "$E2E_TMP/before.png" "$x" "$y" "$w" "$h"
   click "$MAINWIN" "$START_X" "$START_Y"
   eventually "$E2E_TIMEOUT" window_changed "$MAINWIN" "$E2E_TMP/before.png" ||
