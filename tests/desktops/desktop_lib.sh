@@ -135,7 +135,7 @@ start_desktop() {
       desktop_wait "compositor" xfwm4_compositing
       ;;
     weston)
-      need_commands weston xdpyinfo
+      need_commands weston weston-screenshooter xdpyinfo
       mkdir -p "$DESKTOP_TMP/runtime"
       chmod 700 "$DESKTOP_TMP/runtime"
       # --debug: weston-screenshooter may take pictures.
@@ -387,6 +387,12 @@ key() {
 screen_shot_command() {
   if uses_sway; then
     SCREEN_SHOT=(grim)
+  elif [[ $DESKTOP == weston ]]; then
+    # weston-screenshooter names its picture itself, in the current folder.
+    mkdir -p "$DESKTOP_TMP/shots"
+    SCREEN_SHOT=(env XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime" WAYLAND_DISPLAY=wayland-varnel
+      "$BASH" -c 'out=$(realpath -m "$1") && cd "$0" && rm -f wayland-screenshot-*.png &&
+        weston-screenshooter && mv wayland-screenshot-*.png "$out"' "$DESKTOP_TMP/shots")
   else
     SCREEN_SHOT=(env DISPLAY="$SCREEN_DISPLAY" "$E2E_BUILD_DIR/tools/screenshot/varnel-screenshot")
   fi

@@ -15,7 +15,7 @@ DESKTOP_NAME=${2:?desktop name}
 MAIN='Информационная терапия'
 START_X=$((81 + 65))
 START_Y=$((366 + 12))
-SHOTS="$E2E_BUILD_DIR/desktop-shots/$DESKTOP_NAME"
+SHOTS=$(realpath -m "$E2E_BUILD_DIR/desktop-shots/$DESKTOP_NAME")
 need_pil
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
