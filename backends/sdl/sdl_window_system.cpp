@@ -173,13 +173,17 @@ namespace {
 // Starts SDL's video. The program reads keys, never text, yet the X input
 // method that SDL opens parses the locale's whole compose table first, which
 // is most of the time the video takes to start; an empty table is given for
-// the start only, so that programs started later get the user's own.
+// the start only, so that programs started later get the user's own. Only
+// where SDL will pick X: its Wayland keyboard reads the same variable and
+// reports an empty table as an error.
 void StartVideo() {
   constexpr const char* kComposeFile = "XCOMPOSEFILE";
-  const bool userChoice = std::getenv(kComposeFile) != nullptr;
-  if (!userChoice) setenv(kComposeFile, "/dev/null", 1);
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool onX = std::getenv("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
+  const bool emptyTable = onX && std::getenv(kComposeFile) == nullptr;
+  if (emptyTable) setenv(kComposeFile, "/dev/null", 1);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!userChoice) unsetenv(kComposeFile);
+  if (emptyTable) unsetenv(kComposeFile);
   if (!started) ThrowSdlError("cannot start the video");
 }
 
@@ -202,6 +206,9 @@ SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
   // The session's full-screen window stays up when another window takes the
   // focus for a moment; the session decides what a lost focus means.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Every window of the program is borderless: on Wayland no decoration
+  // library is needed (nor its complaints when it has no plugins).
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   StartVideo();
   // On X11 window surfaces live in memory and are shown with XShm, which
   // spares the OpenGL start-up. Wayland has no such surfaces: there SDL shows
