@@ -4,12 +4,19 @@
 #include <thread>
 #include <utility>
 
+#include "backends/sdl/sdl_window_system.h"
+
 namespace varnel {
 
 SessionDisplayServices SystemSessionServices::ForDisplay(std::function<void()> repaintMainWindow) {
   return {{m_timers, [this] { return m_graphics.CreateGraphics(); },
            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
-           [this] { m_clicker.LeftClick(); }, [this] { m_graphics.CancelPresents(); },
+           [this] {
+             // Clicks through X reach only X clients: natively on Wayland
+             // they would go to Xwayland, where nobody counts them.
+             if (platform::SdlWindowsOnX11()) m_clicker.LeftClick();
+           },
+           [this] { m_graphics.CancelPresents(); },
            [this](bool lost) { m_graphics.SetDisplayLost(lost); }},
           std::move(repaintMainWindow)};
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "backends/sdl/sdl_window_system.h"
 #include "platform/date_time.h"
 #include "session/code_image.h"
 
@@ -23,7 +24,11 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
     return written;
   };
   launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
-  launch.screenSaverTimeout = [this] { return m_screenSaver.Timeout(); };
+  // The X timeout governs only an X desktop; natively on Wayland it reads as
+  // off, so the launch neither sets nor restores it.
+  launch.screenSaverTimeout = [this] {
+    return platform::SdlWindowsOnX11() ? m_screenSaver.Timeout() : 0;
+  };
   launch.setScreenSaverTimeout = [this](std::int32_t seconds) {
     m_screenSaver.SetTimeout(seconds);
   };

@@ -144,6 +144,10 @@ void PhaseEngine::EnterPhase(int phase) {
       m_services.timers.StartPeriodic(PhasePeriod[Index(phase)], [this, phase] { Tick(phase); }));
 }
 
+void PhaseEngine::FailBeforeStart(const std::string& message) {
+  if (!Started()) Fail(message);
+}
+
 void PhaseEngine::Stop() {
   HaltTicks();
   EndSession(SessionOutcome::Aborted);

@@ -131,6 +131,12 @@ class PhaseEngine {
   // the first phase's timer, the device made for `window`. A set-up failure
   // ends the session at once as Failed.
   void Start(platform::NativeWindow* window);
+  // Whether Start has run (or the session failed before it could).
+  bool Started() const { return SessionRunning.load() || m_outcome != SessionOutcome::NotPlayed; }
+  // The session cannot start at all (its window never came to cover the
+  // screen): it ends as Failed with this text, the window closes and shows
+  // it. Does nothing once started.
+  void FailBeforeStart(const std::string& message);
   // The timer's callback in a phase, on the timer thread.
   void Tick(int phase);
   // Makes `phase` the current one and starts its timer; from the tick that

@@ -20,10 +20,13 @@ using WindowId = std::uint32_t;
 class NativeWindow;
 
 struct WindowOptions {
-  std::string title;        // UTF-8
-  Rect bounds;              // screen coordinates of the client area
-  bool topmost = false;     // stays above other windows
-  bool fullScreen = false;  // covers the whole screen, created at (0, 0)
+  std::string title;     // UTF-8
+  Rect bounds;           // screen coordinates of the client area
+  bool topmost = false;  // stays above other windows
+  // Asks the window system for the desktop's full-screen state: the window
+  // covers the whole screen, above panels and docks, once the window manager
+  // or compositor has placed it (see CoversScreen).
+  bool fullScreen = false;
   // A window that belongs to another (a box to its owner): the window manager
   // keeps it above that one. Must outlive this window's creation only.
   NativeWindow* owner = nullptr;
@@ -39,6 +42,9 @@ class NativeWindow {
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual void Raise() = 0;  // to the front, with the input focus
+  // Whether the window is on the screen now: shown, and neither hidden nor
+  // minimised by the window manager.
+  virtual bool OnScreen() const = 0;
   // Shows `picture` as the client area (its top-left at the window's top-left).
   virtual void Present(const Bitmap& picture) = 0;
 };

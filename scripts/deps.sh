@@ -16,6 +16,9 @@ PACKAGES=(
   # the window system: SDL2 and SDL2_ttf over X11, fonts found by fontconfig
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxtst-dev libxss-dev
   fonts-liberation fonts-wine xfonts-base
+  # natively on Wayland SDL shows window pictures through EGL (Mesa's
+  # software rasteriser where there is no GPU)
+  libegl-mesa0 libgl1-mesa-dri
   # the open-file dialog of Add: the desktop's file chooser
   zenity
   # windows under test: a virtual X server, scripted input, the server's settings

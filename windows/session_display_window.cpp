@@ -18,6 +18,7 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
     : platform::Form(app),
       clickTimer(app),
       m_repaintMainWindow(std::move(services.repaintMainWindow)),
+      m_coverTimer(app),
       m_engine(std::move(services.engine), Hooks()) {
   SetCaption("Monitor1");
   SetColour(platform::kBlack);
@@ -29,6 +30,8 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
   clickTimer.SetInterval(kClickIntervalMs);
   clickTimer.SetEnabled(false);
   clickTimer.OnTimer = [this] { OnClickTimer(); };
+  m_coverTimer.SetInterval(kCoverPollMs);
+  m_coverTimer.OnTimer = [this] { StartWhenCovering(); };
   OnCreate();
 }
 
@@ -52,11 +55,47 @@ void SessionDisplayWindow::OnCreate() {
   SetPaintingSuspended(true);
 }
 
+void SessionDisplayWindow::Shown() {
+  m_shownAtMs = App().System().Milliseconds();
+  // Full-screen windows get the focus from most window managers by
+  // themselves; the others are asked.
+  Native()->Raise();
+  m_coverTimer.SetEnabled(true);
+}
+
 void SessionDisplayWindow::OnActivate() {
   // Activation comes again whenever the window regains the focus; a session
-  // that plays goes on. A late activation of a window already closed starts
-  // nothing.
-  if (Visible() && !m_engine.SessionRunning.load()) m_engine.Start(Native());
+  // that plays goes on.
+  StartWhenCovering();
+}
+
+void SessionDisplayWindow::StartWhenCovering() {
+  // A late call for a window already closed, or for a session that has
+  // begun, starts nothing.
+  if (!Visible() || m_engine.Started()) {
+    m_coverTimer.SetEnabled(false);
+    return;
+  }
+  if (CoversScreen()) {
+    m_coverTimer.SetEnabled(false);
+    m_engine.Start(Native());
+    return;
+  }
+  // A session shown in a corner of the screen, beside panels, would not
+  // be the session the course prescribes: it is not played at all.
+  if (App().System().Milliseconds() - m_shownAtMs >= std::uint64_t{kCoverTimeoutMs}) {
+    m_coverTimer.SetEnabled(false);
+    m_engine.FailBeforeStart(kCannotCoverScreen);
+  }
+}
+
+bool SessionDisplayWindow::CoversScreen() const {
+  const platform::NativeWindow* native = Native();
+  if (!native || !native->OnScreen()) return false;
+  const platform::Rect b = native->Bounds();
+  const platform::Size screen = App().System().ScreenSize();
+  return b.left <= 0 && b.top <= 0 && b.left + b.width >= screen.width &&
+         b.top + b.height >= screen.height;
 }
 
 void SessionDisplayWindow::Interrupt() {

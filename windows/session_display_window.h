@@ -13,6 +13,7 @@
 //   monitor.Outcome() ...                 // counted only when Completed, or
 //                                         // Aborted and the user says so
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,13 @@ struct SessionDisplayServices {
 };
 
 inline constexpr char kErrorCaption[] = "Ошибка!";
+// How long the window may take to come up over the whole screen once shown
+// (a window manager places it, maybe after an animation), and how often the
+// window looks meanwhile.
+inline constexpr int kCoverTimeoutMs = 5000;
+inline constexpr int kCoverPollMs = 50;
+inline constexpr char kCannotCoverScreen[] =
+    "The session window could not be shown over the whole screen.";
 
 class SessionDisplayWindow : public platform::Form {
  public:
@@ -59,6 +67,7 @@ class SessionDisplayWindow : public platform::Form {
 
  protected:
   bool CloseQuery() override { return OnCloseQuery(); }
+  void Shown() override;
   void Activated() override { OnActivate(); }
   void KeyDown(int key) override { OnKeyDown(key); }
   void FocusChanged(bool focused) override { m_engine.FocusChanged(focused); }
@@ -66,10 +75,18 @@ class SessionDisplayWindow : public platform::Form {
 
  private:
   PhaseEngineWindow Hooks();
+  // Starts the session once the window is on the screen and covers it, and
+  // ends it as failed when that has not come to pass in kCoverTimeoutMs.
+  void StartWhenCovering();
+  bool CoversScreen() const;
   void HidePointer(bool hidden);
   void ShowFailure(const std::string& text);
 
   std::function<void()> m_repaintMainWindow;
+  // Looks every kCoverPollMs whether the window covers the screen yet: some
+  // window managers never give it the focus that activation waits for.
+  platform::Timer m_coverTimer;
+  std::uint64_t m_shownAtMs = 0;
   // Last, so that it goes first: its destructor stops the ticks while the
   // rest of the window still exists.
   PhaseEngine m_engine;

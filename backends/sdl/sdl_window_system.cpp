@@ -58,6 +58,12 @@ class SdlWindow final : public NativeWindow {
   void Show() override { SDL_ShowWindow(m_window); }
   void Hide() override { SDL_HideWindow(m_window); }
 
+  bool OnScreen() const override {
+    const Uint32 flags = SDL_GetWindowFlags(m_window);
+    return (flags & SDL_WINDOW_SHOWN) != 0 &&
+           (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+  }
+
   void Raise() override {
     SDL_RaiseWindow(m_window);
     // Without a window manager raising does not move the focus; with one
@@ -111,6 +117,11 @@ SDL_Window* SdlWindowOf(NativeWindow* window) {
   return sdl ? sdl->Handle() : nullptr;
 }
 
+bool SdlWindowsOnX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "x11") == 0;
+}
+
 int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
   if (keycode >= 'a' && keycode <= 'z') return keycode - 'a' + 'A';
   if (keycode >= '0' && keycode <= '9') return keycode;
@@ -162,21 +173,23 @@ namespace {
 // Starts SDL's video. The program reads keys, never text, yet the X input
 // method that SDL opens parses the locale's whole compose table first, which
 // is most of the time the video takes to start; an empty table is given for
-// the start only, so that programs started later get the user's own.
+// the start only, so that programs started later get the user's own. Only
+// where SDL will pick X: its Wayland keyboard reads the same variable and
+// reports an empty table as an error.
 void StartVideo() {
   constexpr const char* kComposeFile = "XCOMPOSEFILE";
-  const bool userChoice = std::getenv(kComposeFile) != nullptr;
-  if (!userChoice) setenv(kComposeFile, "/dev/null", 1);
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool onX = std::getenv("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
+  const bool emptyTable = onX && std::getenv(kComposeFile) == nullptr;
+  if (emptyTable) setenv(kComposeFile, "/dev/null", 1);
   const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (!userChoice) unsetenv(kComposeFile);
+  if (emptyTable) unsetenv(kComposeFile);
   if (!started) ThrowSdlError("cannot start the video");
 }
 
 }  // namespace
 
 SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
-  // Window surfaces in memory, shown with XShm, not through GL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Programs of the original platform leave the screen saver alone; SDL
   // would keep it off for as long as its video runs.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -190,7 +203,17 @@ SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
   // needs the second press near the first, as on the original platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+  // The session's full-screen window stays up when another window takes the
+  // focus for a moment; the session decides what a lost focus means.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Every window of the program is borderless: on Wayland no decoration
+  // library is needed (nor its complaints when it has no plugins).
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   StartVideo();
+  // On X11 window surfaces live in memory and are shown with XShm, which
+  // spares the OpenGL start-up. Wayland has no such surfaces: there SDL shows
+  // them through a renderer of its own, so the choice is left to it.
+  if (SdlWindowsOnX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Keys are all the program reads; text input would only open an input
   // method connection.
   SDL_StopTextInput();
@@ -211,11 +234,14 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
   if (options.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   Rect bounds = options.bounds;
   if (options.fullScreen) {
-    // Not SDL's full-screen mode: a plain window over the whole screen needs
-    // no window manager and never changes the display mode.
+    // The desktop's full-screen state, never a change of the display mode:
+    // window managers and compositors then put the window over panels and
+    // docks and give it the focus, which some refuse a plain borderless
+    // window. Created over the whole screen as well, for a screen without a
+    // window manager.
     const Size screen = ScreenSize();
     bounds = {0, 0, screen.width, screen.height};
-    flags |= SDL_WINDOW_SKIP_TASKBAR;
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   // A compositor may leave a full-screen window alone, which keeps its
   // frames on time; any other window it should draw as usual. SDL reads the
@@ -278,10 +304,9 @@ std::uint64_t SdlWindowSystem::Milliseconds() const { return SDL_GetTicks64(); }
 FontProvider& SdlWindowSystem::Fonts() { return *m_parts.fonts; }
 
 void SdlWindowSystem::Beep() {
-  // Only where the windows are on X: under SDL's offscreen or dummy drivers
-  // the bell of $DISPLAY belongs to someone else.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::strcmp(driver, "x11") == 0 && m_parts.ringBell) m_parts.ringBell();
+  // Only where the windows are on X: under SDL's other drivers the bell of
+  // $DISPLAY belongs to someone else.
+  if (SdlWindowsOnX11() && m_parts.ringBell) m_parts.ringBell();
 }
 
 void SdlWindowSystem::SetPointerVisible(bool visible) {

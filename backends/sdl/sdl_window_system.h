@@ -57,6 +57,11 @@ class SdlWindowSystem final : public WindowSystem {
   Parts m_parts;
 };
 
+// Whether SDL's windows are on an X server (natively or through Xwayland);
+// false on native Wayland and without video. What only X has (the
+// screen-saver timeout, synthesised clicks, the bell) is used only then.
+bool SdlWindowsOnX11();
+
 // The SDL window behind a window of SdlWindowSystem; null for any other.
 SDL_Window* SdlWindowOf(NativeWindow* window);
 

@@ -50,6 +50,7 @@ class BoundsWindow final : public platform::NativeWindow {
   void Show() override {}
   void Hide() override {}
   void Raise() override {}
+  bool OnScreen() const override { return true; }
   void Present(const platform::Bitmap&) override {}
 
  private:

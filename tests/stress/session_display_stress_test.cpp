@@ -156,6 +156,7 @@ class Screen final : public platform::NativeWindow {
   void Show() override {}
   void Hide() override {}
   void Raise() override {}
+  bool OnScreen() const override { return true; }
   void Present(const platform::Bitmap&) override {}
 };
 

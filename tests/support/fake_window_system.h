@@ -49,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -183,6 +184,7 @@ class FakeWindow : public platform::NativeWindow {
   bool Topmost() const { return m_options.topmost; }
   bool FullScreen() const { return m_options.fullScreen; }
   bool Shown() const { return m_shown; }
+  bool OnScreen() const override { return m_shown; }
   int Raises() const { return m_raises; }
   // The last picture presented and how many were.
   const platform::Bitmap& Picture() const { return m_picture; }
@@ -212,6 +214,9 @@ class FakeWindowSystem : public platform::WindowSystem {
   FakeMessageBoxes boxes;
   FakeFontProvider fonts;
   bool focusOnShow = true;
+  // Where a full-screen window lands; unset: over the whole screen. (A
+  // window manager may place it elsewhere, or not honour the request.)
+  std::optional<platform::Rect> fullScreenPlacement;
   // Called when a wait finds the queue empty; may push events.
   std::function<void()> onIdle;
 
@@ -220,7 +225,9 @@ class FakeWindowSystem : public platform::WindowSystem {
   std::unique_ptr<platform::NativeWindow> CreateWindow(
       const platform::WindowOptions& options) override {
     const platform::Rect bounds =
-        options.fullScreen ? platform::Rect{0, 0, m_screen.width, m_screen.height} : options.bounds;
+        options.fullScreen
+            ? fullScreenPlacement.value_or(platform::Rect{0, 0, m_screen.width, m_screen.height})
+            : options.bounds;
     auto window = std::make_unique<FakeWindow>(*this, m_nextId++, options, bounds);
     m_windows[window->Id()] = window.get();
     ++m_created;

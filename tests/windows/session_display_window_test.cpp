@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,6 +280,63 @@ TEST_F(MonitorTest, StartWarmsUpThenTheFirstTickDrawsADarkFrame) {
   EXPECT_EQ(Kinds(10), "DF");
   EXPECT_EQ(frames.back().size, 300);
   EXPECT_EQ(frames.back().colour, 0xFFFF0000u);  // phase 1's palette entry 0
+}
+
+// Window managers differ in what they do with a full-screen window: some
+// never give it the focus, some place it late, some not over the screen.
+TEST_F(MonitorTest, TheSessionStartsOnceTheWindowCoversTheScreen) {
+  const platform::Rect corner{32, 32, 1024, 768};
+  const platform::Rect whole{0, 0, 1024, 768};
+  const struct {
+    const char* name;
+    bool focus;
+    std::optional<platform::Rect> placed;   // where the window lands
+    std::optional<platform::Rect> movedTo;  // where the manager moves it 1 s later
+    bool starts;
+  } cases[] = {
+      {"covering and focused", true, std::nullopt, std::nullopt, true},
+      {"covering, never focused", false, std::nullopt, std::nullopt, true},
+      {"focused in a corner, then made full-screen", true, corner, whole, true},
+      {"never over the whole screen", true, corner, std::nullopt, false},
+      {"moved over only part of it", false, corner, platform::Rect{0, 0, 800, 600}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system.focusOnShow = c.focus;
+    system.fullScreenPlacement = c.placed;
+    system.boxes.ClearLog();
+    frames.clear();
+    const std::size_t timersBefore = timers.Sets().size();
+    Create({60, 60, 60});
+    monitor->Show();
+    app.ProcessMessages();
+    EXPECT_EQ(Running(), c.placed == std::nullopt && c.focus);
+    if (c.movedTo) {
+      system.Advance(1000);
+      app.ProcessMessages();
+      EXPECT_FALSE(Running());
+      monitor->Native()->SetBounds(*c.movedTo);
+    }
+    // Polled, not told: the window system reports no move to the form.
+    for (int waited = 0; waited <= kCoverTimeoutMs && monitor->Visible(); waited += kCoverPollMs) {
+      system.Advance(kCoverPollMs);
+      app.ProcessMessages();
+    }
+    if (c.starts) {
+      EXPECT_TRUE(Running());
+      EXPECT_EQ(Kinds(), std::string(10, 'D'));
+      EXPECT_TRUE(system.boxes.Shown().empty());
+      PressKey(0x1B);
+      continue;
+    }
+    EXPECT_EQ(monitor->Outcome(), SessionOutcome::Failed);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(timers.Sets().size(), timersBefore);
+    EXPECT_FALSE(monitor->Visible());
+    ASSERT_EQ(system.boxes.Shown().size(), 1u);
+    EXPECT_EQ(system.boxes.Shown()[0].request.text, kCannotCoverScreen);
+    EXPECT_EQ(system.boxes.Shown()[0].request.caption, "Ошибка!");
+  }
 }
 
 TEST_F(MonitorTest, ActivatingAgainDoesNotRestart) {

@@ -316,7 +316,7 @@ TEST_F(SdlWindowTest, BorderlessWindowsTakeTheRequestedBounds) {
   }
 }
 
-TEST_F(SdlWindowTest, FullScreenWindowCoversTheScreenFromTheCorner) {
+TEST_F(SdlWindowTest, FullScreenWindowAsksForTheDesktopsFullScreenState) {
   auto window = m_system->CreateWindow({"full", {5, 6, 70, 80}, true, true});
   window->Show();
   const Window x = XWindowOf(*window);
@@ -324,9 +324,16 @@ TEST_F(SdlWindowTest, FullScreenWindowCoversTheScreenFromTheCorner) {
                     DisplayHeight(m_x.Get(), DefaultScreen(m_x.Get()))};
   EXPECT_EQ((Rect{0, 0, m_system->ScreenSize().width, m_system->ScreenSize().height}), screen);
   EXPECT_EQ(XScreenRect(m_x.Get(), x), screen);
-  const auto state = NetWmState(x);
-  EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
-  EXPECT_TRUE(Has(state, "_NET_WM_STATE_ABOVE"));
+  // The desktop's full-screen state, which window managers honour by
+  // putting the window over panels and giving it the focus. (Without a
+  // window manager nobody records it on the window: the end-to-end runs
+  // under real ones see it honoured.)
+  EXPECT_EQ(SDL_GetWindowFlags(SdlWindowOf(window.get())) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+            Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP});
+  EXPECT_TRUE(Has(NetWmState(x), "_NET_WM_STATE_ABOVE"));
+  EXPECT_TRUE(window->OnScreen());
+  window->Hide();
+  EXPECT_FALSE(window->OnScreen());
 }
 
 TEST_F(SdlWindowTest, ClicksArriveInClientCoordinates) {
