@@ -84,6 +84,29 @@ window_changed() {
     ! cmp -s "$2" "$E2E_TMP/now.png"
 }
 
+# window_settled ID: whether two pictures of the window half a second apart
+# are the same; keeps the last in $E2E_TMP/window.png.
+window_settled() {
+  local x y w h
+  read -r x y w h < <(window_rect "$1") || return 1
+  screen_shot "$E2E_TMP/screen.png" &&
+    crop_shot "$E2E_TMP/screen.png" "$E2E_TMP/settled.png" "$x" "$y" "$w" "$h" || return 1
+  sleep 0.5
+  screen_shot "$E2E_TMP/screen.png" &&
+    crop_shot "$E2E_TMP/screen.png" "$E2E_TMP/window.png" "$x" "$y" "$w" "$h" &&
+    cmp -s "$E2E_TMP/settled.png" "$E2E_TMP/window.png"
+}
+
+# skin_origin PNG: "X Y", where the skin begins in a picture of the main
+# window: the first pixels that differ from the colour of its corner (black
+# or the desktop's, around a skin smaller than the window).
+skin_origin() {
+  "$PY" -c 'import sys; from PIL import Image, ImageChops
+im = Image.open(sys.argv[1]).convert("RGB")
+box = ImageChops.difference(im, Image.new("RGB", im.size, im.getpixel((0, 0)))).getbbox()
+print(*(box[:2] if box else (0, 0)))' "$1"
+}
+
 # open_course: starts the program, waits for its painted main window and
 # presses Start twice (instructions, then the session), the second time once
 # the first has shown; sets PID and MAINWIN.
@@ -95,10 +118,13 @@ open_course() {
   eventually "$E2E_TIMEOUT" painted_window "$MAINWIN" || fail "the main window was never painted"
   read -r x y w h < <(window_rect "$MAINWIN")
   echo "main window at $x,$y ${w}x$h"
-  # A tiling desktop makes the window larger than its skin, which the
-  # program then shows in the middle.
-  local start_x=$((START_X + (w > 640 ? (w - 640) / 2 : 0)))
-  local start_y=$((START_Y + (h > 480 ? (h - 480) / 2 : 0)))
+  # A tiling desktop makes the window larger than its skin, which then shows
+  # somewhere in it with black around: Start is found on the skin, once the
+  # window shows the same twice in a row.
+  eventually "$E2E_TIMEOUT" window_settled "$MAINWIN" || fail "the main window never settled"
+  local skin_x skin_y
+  read -r skin_x skin_y < <(skin_origin "$E2E_TMP/window.png")
+  local start_x=$((START_X + skin_x)) start_y=$((START_Y + skin_y))
   # The picture before the click with the pointer already there: some
   # compositors draw the pointer into the screen's pictures.
   point "$MAINWIN" "$start_x" "$start_y"
