@@ -55,6 +55,13 @@ class SdlWindowSystem final : public WindowSystem {
   std::uint32_t m_wakeEventType = 0;
   std::atomic<bool> m_wakePending{false};
   Parts m_parts;
+
+ public:
+  // Keeps the screen awake (true) or lets it blank again (false) through the
+  // Wayland compositor's idle inhibition, when SDL runs on Wayland; on any
+  // other driver it does nothing, since there SDL would ask the desktop's
+  // D-Bus screen saver as well, which the program asks itself.
+  void KeepScreenAwakeOnWayland(bool awake);
 };
 
 // The SDL window behind a window of SdlWindowSystem; null for any other.
