@@ -12,6 +12,9 @@ namespace varnel {
 namespace {
 
 // The compositor's idle inhibition, which only SDL's Wayland driver reaches.
+// SDL asks the desktop's D-Bus screen saver first, and the compositor only
+// without one: so it is asked only when the program's own D-Bus requests got
+// nothing, and no service holds two inhibitions of the program.
 class WaylandIdleInhibitor final : public platform::IdleInhibitor {
  public:
   explicit WaylandIdleInhibitor(platform::SdlWindowSystem& system) : m_system(system) {}
@@ -27,6 +30,7 @@ class WaylandIdleInhibitor final : public platform::IdleInhibitor {
     if (!std::exchange(m_held, false)) return;
     m_system.KeepScreenAwakeOnWayland(false);
   }
+  bool Held() const override { return m_held; }
 
  private:
   platform::SdlWindowSystem& m_system;
@@ -38,9 +42,10 @@ class WaylandIdleInhibitor final : public platform::IdleInhibitor {
 std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(
     platform::SdlWindowSystem& system) {
   std::vector<std::unique_ptr<platform::IdleInhibitor>> members;
-  members.push_back(std::make_unique<platform::DBusIdleInhibitor>(kIdleApplicationName));
+  members.push_back(std::make_unique<platform::FallbackIdleInhibitor>(
+      std::make_unique<platform::DBusIdleInhibitor>(kIdleApplicationName),
+      std::make_unique<WaylandIdleInhibitor>(system)));
   members.push_back(std::make_unique<platform::DpmsInhibitor>());
-  members.push_back(std::make_unique<WaylandIdleInhibitor>(system));
   return std::make_unique<platform::IdleInhibitorGroup>(std::move(members));
 }
 

@@ -20,6 +20,9 @@ class IdleInhibitor {
   virtual void Inhibit(const std::string& reason) = 0;
   // Undoes what Inhibit did; does nothing when nothing is held.
   virtual void Release() = 0;
+  // Whether the system granted the inhibition: Inhibit reached someone who
+  // keeps the screen awake now.
+  virtual bool Held() const = 0;
 };
 
 // Several inhibitors as one: inhibits in order and releases in reverse.
@@ -37,9 +40,40 @@ class IdleInhibitorGroup final : public IdleInhibitor {
       (*member)->Release();
     }
   }
+  bool Held() const override {
+    for (const auto& member : m_members) {
+      if (member->Held()) return true;
+    }
+    return false;
+  }
 
  private:
   std::vector<std::unique_ptr<IdleInhibitor>> m_members;
+};
+
+// A second way, asked only when the first got nothing: for two ways that
+// may reach the same service, which should not be asked twice.
+class FallbackIdleInhibitor final : public IdleInhibitor {
+ public:
+  FallbackIdleInhibitor(std::unique_ptr<IdleInhibitor> first,
+                        std::unique_ptr<IdleInhibitor> fallback)
+      : m_first(std::move(first)), m_fallback(std::move(fallback)) {}
+  ~FallbackIdleInhibitor() override { Release(); }
+
+  void Inhibit(const std::string& reason) override {
+    if (Held()) return;
+    m_first->Inhibit(reason);
+    if (!m_first->Held()) m_fallback->Inhibit(reason);
+  }
+  void Release() override {
+    m_fallback->Release();
+    m_first->Release();
+  }
+  bool Held() const override { return m_first->Held() || m_fallback->Held(); }
+
+ private:
+  std::unique_ptr<IdleInhibitor> m_first;
+  std::unique_ptr<IdleInhibitor> m_fallback;
 };
 
 // Holds an inhibition for one scope, so that every way out of it (an

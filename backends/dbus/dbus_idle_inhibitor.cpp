@@ -191,6 +191,10 @@ void DBusIdleInhibitor::Inhibit(const std::string& reason) {
   }
 }
 
+bool DBusIdleInhibitor::Held() const {
+  return m_screenSaverCookie || m_gnomeCookie || !m_portalRequest.empty();
+}
+
 void DBusIdleInhibitor::Release() {
   if (!m_connection) return;
   // Each answered before the next, so that the services have seen every

@@ -31,6 +31,8 @@ class DBusIdleInhibitor final : public IdleInhibitor {
   // closes it in Release. No bus, or no service, is no error.
   void Inhibit(const std::string& reason) override;
   void Release() override;
+  // Whether any of the services agreed.
+  bool Held() const override;
 
  private:
   std::string m_applicationName;

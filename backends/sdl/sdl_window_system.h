@@ -57,10 +57,11 @@ class SdlWindowSystem final : public WindowSystem {
   Parts m_parts;
 
  public:
-  // Keeps the screen awake (true) or lets it blank again (false) through the
-  // Wayland compositor's idle inhibition, when SDL runs on Wayland; on any
-  // other driver it does nothing, since there SDL would ask the desktop's
-  // D-Bus screen saver as well, which the program asks itself.
+  // Keeps the screen awake (true) or lets it blank again (false) when SDL
+  // runs on Wayland: SDL asks the desktop's D-Bus screen saver, and without
+  // one the compositor's idle inhibition. On any other driver it does
+  // nothing: there the program asks the desktop itself, and SDL's request
+  // would be a second one.
   void KeepScreenAwakeOnWayland(bool awake);
 };
 

@@ -35,6 +35,9 @@ class DpmsInhibitor final : public IdleInhibitor {
   // The reason is for desktops that list inhibitors; X has no such list.
   void Inhibit(const std::string& reason) override;
   void Release() override;
+  // Whether DPMS is switched off for the inhibition; not when it was off
+  // already.
+  bool Held() const override { return m_switchedOff; }
 
  private:
   std::unique_ptr<DpmsSwitch> m_power;

@@ -22,7 +22,9 @@ TEST(IdleInhibitorGroup, InhibitsInOrderAndReleasesInReverse) {
       members.push_back(std::make_unique<RecordingIdleInhibitor>(name, log));
     }
     platform::IdleInhibitorGroup group(std::move(members));
+    EXPECT_FALSE(group.Held());
     group.Inhibit("why");
+    EXPECT_TRUE(group.Held());
     group.Release();
     group.Inhibit("again");
   }
@@ -30,6 +32,28 @@ TEST(IdleInhibitorGroup, InhibitsInOrderAndReleasesInReverse) {
                      "a inhibit: why", "b inhibit: why", "c inhibit: why", "c release", "b release",
                      "a release", "a inhibit: again", "b inhibit: again", "c inhibit: again",
                      "c release", "b release", "a release"}));
+}
+
+// The fallback only when the first way got nothing; Held while either holds.
+TEST(FallbackIdleInhibitor, AsksTheFallbackOnlyWhenTheFirstGotNothing) {
+  for (const bool firstGrants : {true, false}) {
+    SCOPED_TRACE(firstGrants);
+    std::vector<std::string> log;
+    auto first = std::make_unique<RecordingIdleInhibitor>("first", log);
+    first->grants = firstGrants;
+    platform::FallbackIdleInhibitor both(std::move(first),
+                                         std::make_unique<RecordingIdleInhibitor>("fallback", log));
+    EXPECT_FALSE(both.Held());
+    both.Inhibit("why");
+    EXPECT_TRUE(both.Held());
+    both.Inhibit("again");  // held: nobody asked twice
+    both.Release();
+    EXPECT_FALSE(both.Held());
+    std::vector<std::string> expected = {"first inhibit: why"};
+    if (!firstGrants) expected.push_back("fallback inhibit: why");
+    expected.insert(expected.end(), {"fallback release", "first release"});
+    EXPECT_EQ(log, expected);
+  }
 }
 
 TEST(ScopedIdleInhibition, ReleasesOnEveryWayOut) {

@@ -1,7 +1,8 @@
 #pragma once
 // An idle inhibitor that only writes down what it is asked:
 // "NAME inhibit: REASON" and "NAME release", in one log a test may share
-// between several. `onCall`, when set, runs at each call after the entry is
+// between several. It is Held between an Inhibit and a Release when
+// `grants` says so. `onCall`, when set, runs at each call after the entry is
 // written (to look at the code under test at that moment).
 
 #include <functional>
@@ -20,18 +21,23 @@ class RecordingIdleInhibitor final : public platform::IdleInhibitor {
 
   void Inhibit(const std::string& reason) override {
     m_log.push_back(m_name + " inhibit: " + reason);
+    m_held = grants;
     if (onCall) onCall();
   }
   void Release() override {
     m_log.push_back(m_name + " release");
+    m_held = false;
     if (onCall) onCall();
   }
+  bool Held() const override { return m_held; }
 
+  bool grants = true;
   std::function<void()> onCall;
 
  private:
   std::string m_name;
   std::vector<std::string>& m_log;
+  bool m_held = false;
 };
 
 }  // namespace varnel::tests

@@ -166,9 +166,12 @@ TEST(DBusIdleInhibitor, AsksEveryServicePresentAndReleasesWhatItGot) {
         // Held already: nobody is asked twice.
         inhibitor.Inhibit(kReason);
         EXPECT_EQ(bus.Calls(), c.afterInhibit);
+        // Held when someone agreed.
+        EXPECT_EQ(inhibitor.Held(), !c.releases.empty());
         if (!byDestruction) {
           inhibitor.Release();
           inhibitor.Release();
+          EXPECT_FALSE(inhibitor.Held());
         }
       }
       std::vector<std::string> all = c.afterInhibit;
