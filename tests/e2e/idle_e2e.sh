@@ -72,8 +72,8 @@ begin() {
   click_at "$MAINWIN" "$START_X" "$START_Y"
   MONITOR=$(wait_window Monitor1) || exit 1
   # Asked before the display showed, each answered before the next.
-  grep -q "^$SAVER_INHIBIT[0-9]" "$LOG" || fail "the screen saver was not asked: $(cat "$LOG")"
-  grep -q "^$GNOME_INHIBIT[0-9]" "$LOG" ||
+  grep -q "^${SAVER_INHIBIT}[0-9]" "$LOG" || fail "the screen saver was not asked: $(cat "$LOG")"
+  grep -q "^${GNOME_INHIBIT}[0-9]" "$LOG" ||
     fail "the session manager was not asked: $(cat "$LOG")"
 }
 

@@ -1,6 +1,7 @@
 #include "backends/dbus/dbus_idle_inhibitor.h"
 
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
