@@ -25,6 +25,9 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils
   # a private session bus for the tests
   dbus-daemon dbus-bin
+  # the screen kept awake during a session: the desktop's services over D-Bus,
+  # the X server's power management; stand-ins for those services in the tests
+  libdbus-1-dev libxext-dev python3-dbus python3-gi
   # benchmarks: peak memory of a process
   time
   # date formats of other locales in the tests (made by scripts/locales.sh)
