@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/desktop_window_system.h"
+#include "app/idle_inhibition.h"
 #include "app/program.h"
 #include "app/system_launch.h"
 #include "backends/posix/quit_signals.h"
@@ -31,9 +32,10 @@ int main() {
         return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard);
       },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [programFolder = executable.parent_path()](varnel::platform::Application& app,
-                                                 varnel::MainWindow& mainWindow) {
-        return std::make_unique<varnel::SystemLaunchHost>(app, mainWindow, programFolder);
+      [programFolder = executable.parent_path(), &system](varnel::platform::Application& app,
+                                                          varnel::MainWindow& mainWindow) {
+        return std::make_unique<varnel::SystemLaunchHost>(
+            app, mainWindow, programFolder, varnel::MakeDesktopIdleInhibitor(*system));
       }};
   const int status = varnel::RunProgram(services);
   quitSignals.OnQuit(nullptr);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/idle_inhibition.h"
 #include "backends/sdl/sdl_window_system.h"
 #include "platform/date_time.h"
 #include "session/code_image.h"
@@ -9,10 +10,12 @@
 namespace varnel {
 
 SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
-                                   std::filesystem::path programFolder)
+                                   std::filesystem::path programFolder,
+                                   std::unique_ptr<platform::IdleInhibitor> idle)
     : m_app(app),
       m_mainForm(mainForm),
       m_programFolder(std::move(programFolder)),
+      m_idle(std::move(idle)),
       m_session(app),
       m_splash(std::make_unique<TimeShiftSplash>(app)),
       m_files(app, mainForm) {
@@ -47,11 +50,7 @@ SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
   monitor.Engine().Inputs = {inputs.durations,    inputs.colours,     inputs.rates,
                              inputs.figures,      inputs.fadeFigures, inputs.showCodeImage,
                              inputs.codeImagePath};
-  monitor.ShowModal();
-  // A request to end the program ends the modal run at once, maybe while the
-  // session still plays.
-  monitor.Interrupt();
-  return monitor.Outcome();
+  return PlayKeptAwake(monitor, *m_idle);
 }
 
 }  // namespace varnel

@@ -398,4 +398,14 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
   }
 }
 
+void SdlWindowSystem::KeepScreenAwakeOnWayland(bool awake) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "wayland") != 0) return;
+  if (awake) {
+    SDL_DisableScreenSaver();
+  } else {
+    SDL_EnableScreenSaver();
+  }
+}
+
 }  // namespace varnel::platform

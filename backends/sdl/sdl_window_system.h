@@ -55,6 +55,14 @@ class SdlWindowSystem final : public WindowSystem {
   std::uint32_t m_wakeEventType = 0;
   std::atomic<bool> m_wakePending{false};
   Parts m_parts;
+
+ public:
+  // Keeps the screen awake (true) or lets it blank again (false) when SDL
+  // runs on Wayland: SDL asks the desktop's D-Bus screen saver, and without
+  // one the compositor's idle inhibition. On any other driver it does
+  // nothing: there the program asks the desktop itself, and SDL's request
+  // would be a second one.
+  void KeepScreenAwakeOnWayland(bool awake);
 };
 
 // Whether SDL's windows are on an X server (natively or through Xwayland);
