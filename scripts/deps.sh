@@ -28,6 +28,10 @@ PACKAGES=(
   # the screen kept awake during a session: the desktop's services over D-Bus,
   # the X server's power management; stand-ins for those services in the tests
   libdbus-1-dev libxext-dev python3-dbus python3-gi
+  # the desktops the end-to-end matrix plays a session under: window managers
+  # on the virtual X server, Wayland compositors with Xwayland, sway's
+  # screenshot tool and idle watcher
+  openbox xfwm4 weston sway swayidle grim xwayland
   # benchmarks: peak memory of a process
   time
   # date formats of other locales in the tests (made by scripts/locales.sh)

@@ -5,6 +5,7 @@
 # With VARNEL_SCREENSHOT_DIR set, also saves the README's session pictures.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/session_lib.sh"
 
 MAIN='Информационная терапия'
 need_pil
@@ -19,32 +20,6 @@ rm -f "$app"/IN/*
 # flickering at 2 Hz: long enough that even a slow sanitizer build on a busy
 # machine shows each phase's figure many times while the trace watches.
 PHASES='[{"value": 6, "colour": 0}, {"value": 6, "colour": 512}, {"value": 6, "colour": 1024}]'
-
-# course FILE JSON: writes a course file from its JSON form.
-course() {
-  "$app/varnel-course" make - "$1" <<<"$2" || fail "could not make $1"
-}
-
-# dumped FILE EXPR: a value from the course's JSON dump, as Python sees it:
-# c is the course, day(d) the calendar day of a stored date.
-dumped() {
-  "$app/varnel-course" dump --json "$1" | "$PY" -c '
-import datetime, json, sys
-c = json.load(sys.stdin)
-def day(serial):  # days since 30.12.1899
-    return datetime.date(1899, 12, 30) + datetime.timedelta(days=int(serial))
-today = datetime.date.today()
-print(eval(sys.argv[1]))' "$2"
-}
-
-# expect_stamped FILE DONE: the first entry has DONE sessions, the last today.
-expect_stamped() {
-  local got
-  got=$(dumped "$1" 'c["entries"][0]["done_count"]')
-  [[ $got == "$2" ]] || fail "$1: $got sessions taken, expected $2"
-  got=$(dumped "$1" 'day(c["entries"][0]["session_dates"][c["entries"][0]["done_count"] - 1]) == today')
-  [[ $got == True ]] || fail "$1: the last session is not dated today"
-}
 
 # colours PNG...: per picture one line "red green blue grey black total box":
 # counts of nearly pure red, green and blue pixels, of neutral mid greys (the
@@ -102,22 +77,6 @@ trace_session() {
   "$app/tools/varnel-colour-trace" "$TRACE" --window "$1" --for 1200 &
   TRACE_PID=$!
   E2E_PIDS+=("$TRACE_PID")
-}
-
-# traced_phases TRACE: the trace's colours as nearly pure red, green or blue
-# ("r", "g", "b"), one letter per change to one of them, with the time in
-# milliseconds: "r@812 g@4833 ...".
-traced_phases() {
-  awk 'function digit(c) { return index("0123456789abcdef", c) - 1 }
-    function hex(s) { return digit(substr(s, 1, 1)) * 16 + digit(substr(s, 2, 1)) }
-    /^#/ || $2 == "-" { next }
-    { r = hex(substr($2, 1, 2)); g = hex(substr($2, 3, 2)); b = hex(substr($2, 5, 2))
-      c = ""
-      if (r > 200 && g < 60 && b < 60) c = "r"
-      if (g > 200 && r < 60 && b < 60) c = "g"
-      if (b > 200 && r < 60 && g < 60) c = "b"
-      if (c != "") printf "%s%s@%d", n++ ? " " : "", c, $1 }
-    END { print "" }' "$1"
 }
 
 # traced COLOUR: whether the trace has seen the colour ("r", "g", "b").

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# desktop_session_e2e.sh BUILD DESKTOP: one session from Start to the
+# program's end under a real desktop (desktop_lib.sh names them), judged by
+# what the screen shows: the display covers it, each phase shows its colour,
+# the session ends by itself and is stamped; then Escape during a session and
+# No to the question leave the course file as it was.
+# Pictures of the screen at each step, and at a failure, are kept in
+# BUILD/desktop-shots/DESKTOP/.
+set -uo pipefail
+source "$(dirname "$0")/../e2e/e2e_lib.sh"
+source "$(dirname "$0")/../e2e/session_lib.sh"
+source "$(dirname "$0")/desktop_lib.sh"
+source "$(dirname "$0")/desktop_session_lib.sh"
+
+app="$E2E_TMP/app"
+stage "$app"
+rm -f "$app"/IN/*
+# Phases of 4 s in red, green and blue at 2 Hz: even on a slow desktop on a
+# busy machine, many pictures of the screen fall into each.
+course "$app/IN/health.dat4" '{"kind": "short", "title": "Общее оздоровление",
+  "entries": [{"name": "Печень", "session_count": 10, "session_dates": [46000.5],
+               "phases": [{"value": 6, "colour": 0}, {"value": 6, "colour": 512},
+                          {"value": 6, "colour": 1024}],
+               "first_figure": 4, "last_figure": 4}]}'
+cp "$app/IN/health.dat4" "$E2E_TMP/health.dat4"
+
+start_desktop "$DESKTOP_NAME"
+
+# -------------------------------------------------------------------------
+# A session that ends by itself.
+open_course session
+wait_covered "a session"
+cp "$E2E_TMP/screen.png" "$SHOTS/covered.png"
+watch_phases
+[[ $SEEN == rgb ]] ||
+  fail "the screen's centre showed the phase colours \"$SEEN\", expected \"rgb\" ($SHOTS/trace.txt)"
+[[ $SHOT_SEEN == rgb ]] ||
+  fail "pictures of the screen showed the phase colours \"$SHOT_SEEN\", expected \"rgb\" ($SHOTS/watch.log)"
+expect_exit "$PID" 0 "a session that ended by itself"
+expect_stamped "$app/IN/health.dat4" 2
+echo "session played: phases $SEEN"
+
+# -------------------------------------------------------------------------
+# Escape during a session, then No: the course file stays as it was.
+cp "$E2E_TMP/health.dat4" "$app/IN/health.dat4"
+open_course escape
+wait_covered "a session to stop"
+monitor=$(wait_shown Monitor1) || exit 1
+key "$monitor" Escape
+# The question's caption is the main window's title.
+box=$(wait_shown "$MAIN" "$MAINWIN") || exit 1
+screen_shot "$SHOTS/question.png"
+[[ $(count_shown Monitor1) == 0 ]] || fail "the display is still shown with the question"
+key "$box" Escape
+expect_exit "$PID" 0 "a stopped session answered No"
+cmp -s "$E2E_TMP/health.dat4" "$app/IN/health.dat4" ||
+  fail "a stopped session not counted changed the course file"
+stop_desktop
+echo "PASS"
