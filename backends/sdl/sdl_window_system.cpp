@@ -12,6 +12,18 @@ namespace varnel::platform {
 
 namespace {
 
+// The program's windows have the sizes of their skins and texts: window
+// managers are told they may not resize them (tiling ones float them then).
+void FixSize(SDL_Window* window, int width, int height) {
+  int maxWidth = 0;
+  int maxHeight = 0;
+  SDL_GetWindowMaximumSize(window, &maxWidth, &maxHeight);
+  // SDL refuses a minimum above the maximum in force, and the reverse.
+  SDL_SetWindowMaximumSize(window, std::max(maxWidth, width), std::max(maxHeight, height));
+  SDL_SetWindowMinimumSize(window, width, height);
+  SDL_SetWindowMaximumSize(window, width, height);
+}
+
 [[noreturn]] void ThrowSdlError(const std::string& what) {
   throw std::runtime_error(what + ": " + SDL_GetError());
 }
@@ -44,7 +56,10 @@ class SdlWindow final : public NativeWindow {
     }
     const int width = std::max(1, screenBounds.width);
     const int height = std::max(1, screenBounds.height);
-    if (now.width != width || now.height != height) SDL_SetWindowSize(m_window, width, height);
+    if (now.width != width || now.height != height) {
+      if (!m_fullScreen) FixSize(m_window, width, height);
+      SDL_SetWindowSize(m_window, width, height);
+    }
   }
 
   Rect Bounds() const override {
@@ -251,6 +266,7 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
       SDL_CreateWindow(options.title.c_str(), bounds.left, bounds.top, std::max(1, bounds.width),
                        std::max(1, bounds.height), flags);
   if (!window) ThrowSdlError("cannot create a window");
+  if (!options.fullScreen) FixSize(window, std::max(1, bounds.width), std::max(1, bounds.height));
   // On X11 this is the transient-for hint: the window manager keeps the
   // window above its owner and may centre it there.
   if (SDL_Window* owner = SdlWindowOf(options.owner)) SDL_SetWindowModalFor(window, owner);
