@@ -45,6 +45,10 @@ class NativeWindow {
   // Whether the window is on the screen now: shown, and neither hidden nor
   // minimised by the window manager.
   virtual bool OnScreen() const = 0;
+  // A full-screen window asks for the state once more, as a request to the
+  // mapped window: some window managers (weston's for Xwayland) pass over
+  // the state a window carries when it is first mapped.
+  virtual void AskFullScreenAgain() {}
   // Shows `picture` as the client area (its top-left at the window's top-left).
   virtual void Present(const Bitmap& picture) = 0;
 };

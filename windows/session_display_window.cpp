@@ -81,9 +81,14 @@ void SessionDisplayWindow::StartWhenCovering() {
     m_engine.Start(Native());
     return;
   }
+  const std::uint64_t waited = App().System().Milliseconds() - m_shownAtMs;
+  if (waited >= std::uint64_t{kCoverAskAgainMs} && !m_askedAgain) {
+    m_askedAgain = true;
+    Native()->AskFullScreenAgain();
+  }
   // A session shown in a corner of the screen, beside panels, would not
   // be the session the course prescribes: it is not played at all.
-  if (App().System().Milliseconds() - m_shownAtMs >= std::uint64_t{kCoverTimeoutMs}) {
+  if (waited >= std::uint64_t{kCoverTimeoutMs}) {
     m_coverTimer.SetEnabled(false);
     m_engine.FailBeforeStart(kCannotCoverScreen);
   }

@@ -37,6 +37,8 @@ inline constexpr char kErrorCaption[] = "Ошибка!";
 // (a window manager places it, maybe after an animation), and how often the
 // window looks meanwhile.
 inline constexpr int kCoverTimeoutMs = 5000;
+// After this long without covering the screen the window asks again.
+inline constexpr int kCoverAskAgainMs = 1000;
 inline constexpr int kCoverPollMs = 50;
 inline constexpr char kCannotCoverScreen[] =
     "The session window could not be shown over the whole screen.";
@@ -87,6 +89,7 @@ class SessionDisplayWindow : public platform::Form {
   // window managers never give it the focus that activation waits for.
   platform::Timer m_coverTimer;
   std::uint64_t m_shownAtMs = 0;
+  bool m_askedAgain = false;
   // Last, so that it goes first: its destructor stops the ticks while the
   // rest of the window still exists.
   PhaseEngine m_engine;

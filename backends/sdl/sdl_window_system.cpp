@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,8 +31,18 @@ void FixSize(SDL_Window* window, int width, int height) {
 
 class SdlWindow final : public NativeWindow {
  public:
-  SdlWindow(SDL_Window* window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {}
+  SdlWindow(SDL_Window* window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {
+    SDL_SetWindowData(m_window, kSelf, this);
+  }
   ~SdlWindow() override { SDL_DestroyWindow(m_window); }
+
+  // The window of an SDL window that this system made; null for another.
+  static SdlWindow* Of(SDL_Window* window) {
+    return window ? static_cast<SdlWindow*>(SDL_GetWindowData(window, kSelf)) : nullptr;
+  }
+  // Where the window manager put the window, from its move events: SDL
+  // reports a full-screen window at the screen's origin wherever it is.
+  void Moved(Point topLeft) { m_placed = topLeft; }
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
@@ -65,12 +76,22 @@ class SdlWindow final : public NativeWindow {
   Rect Bounds() const override {
     Rect r;
     SDL_GetWindowPosition(m_window, &r.left, &r.top);
+    if (m_fullScreen && m_placed) {
+      r.left = m_placed->x;
+      r.top = m_placed->y;
+    }
     SDL_GetWindowSize(m_window, &r.width, &r.height);
     return r;
   }
 
   void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(m_window, utf8.c_str()); }
   void Show() override { SDL_ShowWindow(m_window); }
+
+  void AskFullScreenAgain() override {
+    if (!m_fullScreen) return;
+    SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   void Hide() override { SDL_HideWindow(m_window); }
 
   bool OnScreen() const override {
@@ -123,6 +144,8 @@ class SdlWindow final : public NativeWindow {
 
   SDL_Window* m_window;
   bool m_fullScreen;
+  std::optional<Point> m_placed;
+  static constexpr const char* kSelf = "varnel.window";
 };
 
 }  // namespace
@@ -351,6 +374,11 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
       to.window = from.window.windowID;
       switch (from.window.event) {
         case SDL_WINDOWEVENT_EXPOSED: to.type = Type::Expose; return true;
+        case SDL_WINDOWEVENT_MOVED:
+          if (SdlWindow* window = SdlWindow::Of(SDL_GetWindowFromID(from.window.windowID))) {
+            window->Moved({from.window.data1, from.window.data2});
+          }
+          return false;
         case SDL_WINDOWEVENT_LEAVE: to.type = Type::MouseLeave; return true;
         case SDL_WINDOWEVENT_CLOSE: to.type = Type::CloseRequest; return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED: to.type = Type::FocusGained; return true;

@@ -185,6 +185,8 @@ class FakeWindow : public platform::NativeWindow {
   bool FullScreen() const { return m_options.fullScreen; }
   bool Shown() const { return m_shown; }
   bool OnScreen() const override { return m_shown; }
+  void AskFullScreenAgain() override { ++m_fullScreenAsks; }
+  int FullScreenAsks() const { return m_fullScreenAsks; }
   int Raises() const { return m_raises; }
   // The last picture presented and how many were.
   const platform::Bitmap& Picture() const { return m_picture; }
@@ -203,6 +205,7 @@ class FakeWindow : public platform::NativeWindow {
   platform::Rect m_bounds;
   bool m_shown = false;
   int m_raises = 0;
+  int m_fullScreenAsks = 0;
   int m_presents = 0;
   platform::Bitmap m_picture;
 };

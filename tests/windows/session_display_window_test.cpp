@@ -322,6 +322,8 @@ TEST_F(MonitorTest, TheSessionStartsOnceTheWindowCoversTheScreen) {
       system.Advance(kCoverPollMs);
       app.ProcessMessages();
     }
+    // Asked once more only when the first request did not cover the screen.
+    EXPECT_EQ(system.Of(monitor->Native()).FullScreenAsks(), c.placed ? 1 : 0);
     if (c.starts) {
       EXPECT_TRUE(Running());
       EXPECT_EQ(Kinds(), std::string(10, 'D'));
