@@ -1,13 +1,17 @@
 #include "backends/sdl/sdl_window_system.h"
 
+#include "backends/sdl/sdl_x11_window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace varnel::platform {
 
@@ -31,7 +35,10 @@ void FixSize(SDL_Window* window, int width, int height) {
 
 class SdlWindow final : public NativeWindow {
  public:
-  SdlWindow(SDL_Window* window, bool fullScreen) : m_window(window), m_fullScreen(fullScreen) {
+  using PlaceOfXWindow = std::function<std::optional<Point>(unsigned long)>;
+
+  SdlWindow(SDL_Window* window, bool fullScreen, PlaceOfXWindow placeOfXWindow)
+      : m_window(window), m_fullScreen(fullScreen), m_placeOfXWindow(std::move(placeOfXWindow)) {
     SDL_SetWindowData(m_window, kSelf, this);
   }
   ~SdlWindow() override { SDL_DestroyWindow(m_window); }
@@ -76,9 +83,9 @@ class SdlWindow final : public NativeWindow {
   Rect Bounds() const override {
     Rect r;
     SDL_GetWindowPosition(m_window, &r.left, &r.top);
-    if (m_fullScreen && m_placed) {
-      r.left = m_placed->x;
-      r.top = m_placed->y;
+    if (const std::optional<Point> placed = FullScreenPlace()) {
+      r.left = placed->x;
+      r.top = placed->y;
     }
     SDL_GetWindowSize(m_window, &r.width, &r.height);
     return r;
@@ -142,8 +149,22 @@ class SdlWindow final : public NativeWindow {
                       picture.width * 4, format, surface.pixels, surface.pitch);
   }
 
+  // SDL reports a full-screen window at the screen's origin. Its move
+  // events can miss the last of a window manager's moves (weston's, when it
+  // turns a framed window full-screen), so on X the server is asked.
+  std::optional<Point> FullScreenPlace() const {
+    if (!m_fullScreen) return std::nullopt;
+    if (m_placeOfXWindow) {
+      if (const unsigned long x = X11WindowOf(m_window)) {
+        if (std::optional<Point> placed = m_placeOfXWindow(x)) return placed;
+      }
+    }
+    return m_placed;
+  }
+
   SDL_Window* m_window;
   bool m_fullScreen;
+  PlaceOfXWindow m_placeOfXWindow;
   std::optional<Point> m_placed;
   static constexpr const char* kSelf = "varnel.window";
 };
@@ -293,7 +314,7 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
   // On X11 this is the transient-for hint: the window manager keeps the
   // window above its owner and may centre it there.
   if (SDL_Window* owner = SdlWindowOf(options.owner)) SDL_SetWindowModalFor(window, owner);
-  return std::make_unique<SdlWindow>(window, options.fullScreen);
+  return std::make_unique<SdlWindow>(window, options.fullScreen, m_parts.placeOfXWindow);
 }
 
 Size SdlWindowSystem::ScreenSize() const {

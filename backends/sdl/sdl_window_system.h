@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/window_system.h"
 
@@ -22,6 +23,9 @@ class SdlWindowSystem final : public WindowSystem {
     std::unique_ptr<FontProvider> fonts;
     // Rings the display's bell; empty: Beep is silent.
     std::function<void()> ringBell;
+    // Where the X server has an X window now; empty or none: where the
+    // window manager's last move event put it.
+    std::function<std::optional<Point>(unsigned long xWindow)> placeOfXWindow;
   };
 
   // Starts SDL's video; throws std::runtime_error with SDL's reason when it

@@ -144,6 +144,7 @@ start_desktop() {
         --width=1024 --height=768 --socket=wayland-varnel --idle-time=0
       desktop_wait "Xwayland display" weston_xwayland_named
       desktop_wait "Xwayland display $XWAYLAND_DISPLAY" x_reachable "$XWAYLAND_DISPLAY"
+      weston_pointer_home
       export DISPLAY=$XWAYLAND_DISPLAY
       ;;
     sway | sway-wayland)
@@ -186,6 +187,16 @@ if not d.value:
     sys.exit(1)
 atom = x.XInternAtom(d, b"_NET_WM_CM_S0", 0)
 sys.exit(0 if x.XGetSelectionOwner(d, ctypes.c_ulong(atom)) else 1)'
+}
+
+# weston_pointer_home: weston's X11 backend moves its pointer by the
+# difference between two places of the outer pointer, and sometimes drops the
+# first motion (no enter event when its window appears under the pointer):
+# its pointer then stays off by that first move for good, and clicks land on
+# the panel. Two moves to the corner put both pointers there either way.
+weston_pointer_home() {
+  DISPLAY=$SCREEN_DISPLAY xdotool mousemove 1 1 sleep 0.2 mousemove 0 0 sleep 0.2 ||
+    fail "could not move the pointer on the outer X server"
 }
 
 # weston names the display of its Xwayland in its log.

@@ -332,6 +332,12 @@ TEST_F(SdlWindowTest, FullScreenWindowAsksForTheDesktopsFullScreenState) {
             Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP});
   EXPECT_TRUE(Has(NetWmState(x), "_NET_WM_STATE_ABOVE"));
   EXPECT_TRUE(window->OnScreen());
+  EXPECT_EQ(window->Bounds(), screen);
+  // Moved by someone else, with no move event read yet: the window says
+  // where the server has it, not where SDL last saw it.
+  XMoveWindow(m_x.Get(), x, 40, 30);
+  XSync(m_x.Get(), False);
+  EXPECT_EQ(window->Bounds(), (Rect{40, 30, screen.width, screen.height}));
   window->Hide();
   EXPECT_FALSE(window->OnScreen());
 }
