@@ -92,7 +92,18 @@ class SdlWindow final : public NativeWindow {
   }
 
   void SetTitle(const std::string& utf8) override { SDL_SetWindowTitle(m_window, utf8.c_str()); }
-  void Show() override { SDL_ShowWindow(m_window); }
+  void Show() override {
+    SDL_ShowWindow(m_window);
+    // SDL's Wayland driver makes the toplevel only now and forgets the size
+    // limits set before; tiling compositors float a window only when they
+    // have them before its first picture.
+    if (!m_fullScreen && !SdlWindowsOnX11()) {
+      int width = 0;
+      int height = 0;
+      SDL_GetWindowSize(m_window, &width, &height);
+      FixSize(m_window, width, height);
+    }
+  }
 
   void AskFullScreenAgain() override {
     if (!m_fullScreen) return;
