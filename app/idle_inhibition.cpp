@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/dbus/dbus_idle_inhibitor.h"
+#include "backends/sway/sway_idle_inhibitor.h"
 #include "backends/x11/x_dpms.h"
 
 namespace varnel {
@@ -42,9 +43,14 @@ class WaylandIdleInhibitor final : public platform::IdleInhibitor {
 std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(
     platform::SdlWindowSystem& system) {
   std::vector<std::unique_ptr<platform::IdleInhibitor>> members;
+  // sway answers its own socket for programs on Xwayland and natively alike,
+  // so SDL's request, one more inhibition of the same compositor, is left
+  // for compositors without one.
   members.push_back(std::make_unique<platform::FallbackIdleInhibitor>(
       std::make_unique<platform::DBusIdleInhibitor>(kIdleApplicationName),
-      std::make_unique<WaylandIdleInhibitor>(system)));
+      std::make_unique<platform::FallbackIdleInhibitor>(
+          std::make_unique<platform::SwayIdleInhibitor>(),
+          std::make_unique<WaylandIdleInhibitor>(system))));
   members.push_back(std::make_unique<platform::DpmsInhibitor>());
   return std::make_unique<platform::IdleInhibitorGroup>(std::move(members));
 }

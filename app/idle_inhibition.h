@@ -1,7 +1,8 @@
 #pragma once
 // The screen kept awake for exactly the span of a session's display, on
 // whatever desktop the program runs: the desktop's services on the session
-// bus, the X server's power management, and a Wayland compositor through SDL.
+// bus, sway's IPC socket, the X server's power management, and a Wayland
+// compositor through SDL.
 
 #include <memory>
 

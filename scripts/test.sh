@@ -13,9 +13,7 @@ bash scripts/deps.sh
 python3 scripts/check-includes.py
 
 bash scripts/build.sh default
-# The desktops whose sessions do not pass yet are left out (label
-# "unfinished"; `ctest -L unfinished` runs them).
-bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)" -LE unfinished
+bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)"
 
 bash scripts/build.sh fuzz
 bash scripts/fuzz.sh "${VARNEL_FUZZ_SECONDS:-60}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# desktop_idle_e2e.sh BUILD DESKTOP: under sway (the program on Xwayland or
-# native), the output never goes idle while a session plays, however long
-# nobody touches anything, and does once the session is over: the program
-# holds the desktop's idle inhibition for exactly its session.
+# desktop_idle_e2e.sh BUILD DESKTOP [no-ipc]: under sway (the program on
+# Xwayland or native), the output never goes idle while a session plays,
+# however long nobody touches anything, and does once the session is over:
+# the program holds the desktop's idle inhibition for exactly its session.
+# With no-ipc the program is not told sway's socket, and natively on Wayland
+# inhibits through the compositor's idle-inhibit protocol instead.
 # swayidle runs the command of its timeout after 2 s without input unless an
 # inhibition holds it back; the command leaves a line in a file.
 set -uo pipefail
@@ -22,6 +24,8 @@ course "$app/IN/idle.dat4" '{"kind": "short", "title": "Покой",
                           {"value": 5, "colour": 1024}]}]}'
 [[ $DESKTOP_NAME == sway* ]] || skip "the idle watcher needs sway"
 start_desktop "$DESKTOP_NAME"
+# The test's own sway commands name the socket themselves.
+[[ ${3:-} == no-ipc ]] && export -n SWAYSOCK
 
 open_course idle
 wait_covered "a session"

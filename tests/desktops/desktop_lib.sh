@@ -300,7 +300,7 @@ nested() {
 # sway_views: one line per shown window of sway's tree: "ID X Y W H TITLE",
 # the content's place on the screen.
 sway_views() {
-  swaymsg -t get_tree 2>/dev/null | "$PY" -c '
+  swaymsg -s "$SWAYSOCK" -t get_tree 2>/dev/null | "$PY" -c '
 import json, sys
 def walk(node, visible):
     if node.get("pid") and node.get("visible", visible):
@@ -385,7 +385,7 @@ click() {
 key() {
   if nested; then
     if uses_sway; then
-      swaymsg "[con_id=$1] focus" >/dev/null || fail "sway could not focus window $1"
+      swaymsg -s "$SWAYSOCK" "[con_id=$1] focus" >/dev/null || fail "sway could not focus window $1"
     fi
     DISPLAY=$SCREEN_DISPLAY xdotool key "$2" || fail "could not press $2"
   else
