@@ -11,6 +11,7 @@ set -uo pipefail
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 source "$(dirname "$0")/../e2e/session_lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
+SHOTS_NAME="$2.idle${3:+.$3}"
 source "$(dirname "$0")/desktop_session_lib.sh"
 
 need_commands swayidle

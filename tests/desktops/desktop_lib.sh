@@ -92,9 +92,21 @@ desktop_ready() {
   "${DESKTOP_AWAITED[@]}" || ! desktop_alive
 }
 
-# A window manager is up once it names itself on the root window.
+# A window manager is up once it names itself on the root window, through a
+# window of its own that exists: the name stays on the root window after a
+# window manager has ended (the tests share one X server), and one that
+# starts writes it before it has taken the windows over.
 wm_running() {
-  DISPLAY=$SCREEN_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  local check
+  check=$(DISPLAY=$SCREEN_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+    sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+  [[ -n "$check" ]] && DISPLAY=$SCREEN_DISPLAY xprop -id "$check" _NET_WM_NAME >/dev/null 2>&1
+}
+
+# forget_wm: a window manager that ended leaves its name behind.
+forget_wm() {
+  DISPLAY=$SCREEN_DISPLAY xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null
+  return 0
 }
 
 # x_reachable DISPLAY: whether an X client can connect to that display.
@@ -118,6 +130,7 @@ start_desktop() {
     xvfb) ;;
     openbox)
       need_commands openbox xprop
+      forget_wm
       desktop_spawn "$DESKTOP_LOG" openbox --sm-disable
       desktop_wait "window manager on the root window" wm_running
       ;;
@@ -129,6 +142,7 @@ start_desktop() {
       bus_pid=$(dbus-daemon --session --fork --print-pid=1 \
         --address="unix:path=$DESKTOP_TMP/bus") || skip "no session bus for xfwm4"
       DESKTOP_PIDS+=("$bus_pid")
+      forget_wm
       DBUS_SESSION_BUS_ADDRESS="unix:path=$DESKTOP_TMP/bus" \
         desktop_spawn "$DESKTOP_LOG" xfwm4 --compositor=on --sm-client-disable
       desktop_wait "window manager on the root window" wm_running

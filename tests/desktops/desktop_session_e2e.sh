@@ -3,7 +3,8 @@
 # program's end under a real desktop (desktop_lib.sh names them), judged by
 # what the screen shows: the display covers it, each phase shows its colour,
 # the session ends by itself and is stamped; then Escape during a session and
-# No to the question leave the course file as it was.
+# No to the question leave the course file as it was; natively on Wayland,
+# Add's file chooser comes and goes.
 # Pictures of the screen at each step, and at a failure, are kept in
 # BUILD/desktop-shots/DESKTOP/.
 set -uo pipefail
@@ -55,5 +56,31 @@ key "$box" Escape
 expect_exit "$PID" 0 "a stopped session answered No"
 cmp -s "$E2E_TMP/health.dat4" "$app/IN/health.dat4" ||
   fail "a stopped session not counted changed the course file"
+
+# -------------------------------------------------------------------------
+# Natively on Wayland, Add's file chooser comes (on X the end-to-end tests
+# add a course through it), and Escape cancels it.
+if [[ $DESKTOP_NAME == sway-wayland ]] && command -v zenity >/dev/null; then
+  start_main_window
+  click "$MAINWIN" $((START_X + SKIN_X)) $((ADD_Y + SKIN_Y))
+  chooser_shown() {
+    CHOOSER=$(sway_views | awk -v main="$MAINWIN" '$1 != main { print $1; exit }')
+    [[ -n "$CHOOSER" ]]
+  }
+  eventually "$E2E_TIMEOUT" chooser_shown || fail "Add showed no file chooser"
+  screen_shot "$SHOTS/chooser.png"
+  # GTK drops keys for a while after its window has come: Escape again
+  # until the chooser goes.
+  chooser_cancelled() {
+    chooser_shown || return 0
+    key "$CHOOSER" Escape
+    sleep 1
+    ! chooser_shown
+  }
+  eventually "$E2E_TIMEOUT" chooser_cancelled || fail "Escape did not cancel the file chooser"
+  click "$MAINWIN" $((START_X + SKIN_X)) $((EXIT_Y + SKIN_Y))
+  expect_exit "$PID" 0 "Exit after a cancelled Add"
+  echo "Add's file chooser came and went"
+fi
 stop_desktop
 echo "PASS"

@@ -3,16 +3,18 @@
 # Needs e2e_lib.sh, session_lib.sh and desktop_lib.sh first, the desktop's
 # name as the script's second argument, and app set to the staged program
 # folder once it is staged. Pictures of the screen at each step, and at a
-# failure, are kept in BUILD/desktop-shots/DESKTOP/.
+# failure, are kept in BUILD/desktop-shots/DESKTOP/ (or SHOTS_NAME/).
 # shellcheck shell=bash
 
 DESKTOP_NAME=${2:?desktop name}
 DESKTOP_TESTS=$(dirname "${BASH_SOURCE[0]}")
 MAIN='Информационная терапия'
-# Start's middle on the main window's 640x480 skin.
+# The middles of Start, Add and Exit on the main window's 640x480 skin.
 START_X=$((81 + 65))
 START_Y=$((366 + 12))
-SHOTS=$(realpath -m "$E2E_BUILD_DIR/desktop-shots/$DESKTOP_NAME")
+ADD_Y=$((START_Y + 26))
+EXIT_Y=$((START_Y + 3 * 26))
+SHOTS=$(realpath -m "$E2E_BUILD_DIR/desktop-shots/${SHOTS_NAME:-$DESKTOP_NAME}")
 need_pil
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
@@ -107,10 +109,9 @@ box = ImageChops.difference(im, Image.new("RGB", im.size, im.getpixel((0, 0)))).
 print(*(box[:2] if box else (0, 0)))' "$1"
 }
 
-# open_course: starts the program, waits for its painted main window and
-# presses Start twice (instructions, then the session), the second time once
-# the first has shown; sets PID and MAINWIN.
-open_course() {
+# start_main_window: starts the program and waits for its painted main
+# window; sets PID, MAINWIN, and SKIN_X and SKIN_Y, where its skin begins.
+start_main_window() {
   local x y w h
   start "$app"
   PID=$STARTED_PID
@@ -119,12 +120,20 @@ open_course() {
   read -r x y w h < <(window_rect "$MAINWIN")
   echo "main window at $x,$y ${w}x$h"
   # A tiling desktop makes the window larger than its skin, which then shows
-  # somewhere in it with black around: Start is found on the skin, once the
-  # window shows the same twice in a row.
+  # somewhere in it with black around: buttons are found on the skin, once
+  # the window shows the same twice in a row.
   eventually "$E2E_TIMEOUT" window_settled "$MAINWIN" || fail "the main window never settled"
-  local skin_x skin_y
-  read -r skin_x skin_y < <(skin_origin "$E2E_TMP/window.png")
-  local start_x=$((START_X + skin_x)) start_y=$((START_Y + skin_y))
+  read -r SKIN_X SKIN_Y < <(skin_origin "$E2E_TMP/window.png")
+}
+
+# open_course: starts the program, waits for its painted main window and
+# presses Start twice (instructions, then the session), the second time once
+# the first has shown; sets PID and MAINWIN.
+open_course() {
+  local x y w h
+  start_main_window
+  read -r x y w h < <(window_rect "$MAINWIN")
+  local start_x=$((START_X + SKIN_X)) start_y=$((START_Y + SKIN_Y))
   # The picture before the click with the pointer already there: some
   # compositors draw the pointer into the screen's pictures.
   point "$MAINWIN" "$start_x" "$start_y"
