@@ -79,8 +79,9 @@ struct Event {
   MouseButton button = MouseButton::Left;
   int clicks = 1;  // 2 for the second press of a double click
   int wheel = 0;
-  int key = 0;         // the original platform's virtual-key code (0x1B Escape)
-  bool shift = false;  // Shift was held with the key (Shift+Tab goes backwards)
+  int key = 0;          // the original platform's virtual-key code (0x1B Escape)
+  bool shift = false;   // Shift was held with the key (Shift+Tab goes backwards)
+  bool repeat = false;  // the key's own repetition while it is held down
 };
 
 // Virtual-key codes: those the program handles, and the others the window

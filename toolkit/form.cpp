@@ -251,7 +251,13 @@ void Form::HandleEvent(const Event& event) {
     case Event::Type::MouseLeave:
       if (Control* hover = std::exchange(m_hover, nullptr)) hover->MouseLeave();
       break;
-    case Event::Type::KeyDown: HandleKey(event.key, event.shift); break;
+    case Event::Type::KeyDown:
+      // A key held down since before this form had the keyboard (Escape
+      // that stopped a session, say) does not act in it by repeating.
+      if (event.repeat && event.key != m_heldKey) break;
+      m_heldKey = event.key;
+      HandleKey(event.key, event.shift);
+      break;
     case Event::Type::CloseRequest: Close(); break;
     case Event::Type::FocusGained:
       m_activated = true;

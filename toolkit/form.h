@@ -126,6 +126,7 @@ class Form {
   Colour m_colour = kButtonFace;
   FontSpec m_font;
   bool m_keyPreview = false;
+  int m_heldKey = 0;  // the last key pressed in this form
   bool m_topmost = false;
   bool m_fullScreen = false;
   NativeWindow* m_ownerWindow = nullptr;

@@ -466,6 +466,7 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
       to.key = VirtualKeyFromSdl(k.sym, k.scancode);
       if (to.key == 0) return false;
       to.shift = (k.mod & KMOD_SHIFT) != 0;
+      to.repeat = from.key.repeat != 0;
       to.type = Type::KeyDown;
       return true;
     }

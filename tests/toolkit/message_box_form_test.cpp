@@ -47,11 +47,17 @@ class MessageBoxFormTest : public ::testing::Test {
     return app.ShowMessage(request);
   }
 
-  void PushKeys(WindowId box, const std::vector<std::pair<int, bool>>& keys) {
-    for (const auto& [key, shift] : keys) {
+  struct Key {
+    int key;
+    bool shift = false;
+    bool repeat = false;
+  };
+  void PushKeys(WindowId box, const std::vector<Key>& keys) {
+    for (const Key& k : keys) {
       Event event = tests::FakeWindowSystem::MakeEvent(Event::Type::KeyDown, box);
-      event.key = key;
-      event.shift = shift;
+      event.key = k.key;
+      event.shift = k.shift;
+      event.repeat = k.repeat;
       system.Push(event);
     }
   }
@@ -168,18 +174,28 @@ TEST_F(MessageBoxFormTest, KeysGiveTheirAnswers) {
       {MessageButtons::YesNo, "Right Return", MessageResult::No},
       {MessageButtons::YesNo, "Right Left Return", MessageResult::Yes},
       {MessageButtons::YesNo, "Tab Escape", MessageResult::No},
+      // "*": the key repeating while held. Escape held since before the box
+      // came (it stopped a session) does not answer it; a key pressed in
+      // the box repeats there.
+      {MessageButtons::YesNo, "Escape* Escape* Return", MessageResult::Yes},
+      {MessageButtons::YesNo, "Tab Tab* Return", MessageResult::Yes},
   };
-  const std::map<std::string, std::pair<int, bool>> named = {
-      {"Return", {keys::kReturn, false}}, {"Escape", {keys::kEscape, false}},
-      {"Space", {keys::kSpace, false}},   {"Tab", {keys::kTab, false}},
-      {"Shift+Tab", {keys::kTab, true}},  {"Right", {keys::kRight, false}},
-      {"Left", {keys::kLeft, false}},
+  const std::map<std::string, Key> named = {
+      {"Return", {keys::kReturn}}, {"Escape", {keys::kEscape}},       {"Space", {keys::kSpace}},
+      {"Tab", {keys::kTab}},       {"Shift+Tab", {keys::kTab, true}}, {"Right", {keys::kRight}},
+      {"Left", {keys::kLeft}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + (c.buttons == MessageButtons::Ok ? " in OK" : " in Yes/No"));
-    std::vector<std::pair<int, bool>> keys;
+    std::vector<Key> keys;
     std::istringstream words(c.keys);
-    for (std::string word; words >> word;) keys.push_back(named.at(word));
+    for (std::string word; words >> word;) {
+      const bool repeat = word.back() == '*';
+      if (repeat) word.pop_back();
+      Key key = named.at(word);
+      key.repeat = repeat;
+      keys.push_back(key);
+    }
     MessageBoxForm box(app, {"Text", "Caption", MessageIcon::Question, c.buttons});
     EXPECT_EQ(Run(box, [&](WindowId id) { PushKeys(id, keys); }), c.expected);
   }
