@@ -74,12 +74,18 @@ struct SdlPresenter::State {
   // On the user-interface thread, with the mutex held.
   bool Show(const Bitmap& frame) {
     if (cancelled || !window) return false;
-    if (SDL_Window* sdl = SdlWindowOf(window)) {
-      if (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
-    }
+    SDL_Window* sdl = SdlWindowOf(window);
+    if (sdl && (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return false;
     try {
-      const Rect bounds = window->Bounds();
-      const Size size{bounds.width, bounds.height};
+      // Only the size matters here; a full-screen window's place would cost
+      // a round trip to the X server on every frame.
+      Size size;
+      if (sdl) {
+        SDL_GetWindowSize(sdl, &size.width, &size.height);
+      } else {
+        const Rect bounds = window->Bounds();
+        size = {bounds.width, bounds.height};
+      }
       if (size.width == frame.width && size.height == frame.height) {
         window->Present(frame);
         return true;
