@@ -14,8 +14,9 @@
 // refreshes, and the half-period that spans it is left out of the
 // statistics. From then on lateness is measured against the stepped clock
 // (the step present is assumed as late as the one before it, and paced as it
-// was due), so a clock that stays stepped costs one step, not one per present. A real stall of more
-// than a second also counts as a step (and the catch-up after it as another).
+// was due), so a clock that stays stepped costs one step, not one per
+// present. A real stall of more than a second also counts as a step (and the
+// catch-up after it as another).
 //
 // Threads: a plain class. The caller serialises Record and the readers (for
 // example by reading only after the presents have stopped, or under a mutex).
