@@ -10,11 +10,11 @@
 
 #include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_window_system.h"
+#include "backends/sdl/sdl_x11_window.h"
 #include "toolkit/application.h"
 
 // After everything that says None, Bool or Expose: Xlib makes them macros.
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -112,14 +112,7 @@ class XConnection {
   Display* m_display;
 };
 
-inline Window XWindowOf(NativeWindow& window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(SdlWindowOf(&window), &info) || info.subsystem != SDL_SYSWM_X11) {
-    return 0;
-  }
-  return info.info.x11.window;
-}
+inline Window XWindowOf(NativeWindow& window) { return X11WindowOf(SdlWindowOf(&window)); }
 
 // Where the X server has the window: root coordinates and size.
 inline Rect XScreenRect(Display* display, Window window) {
