@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -110,6 +111,10 @@ class SdlTimers final : public PeriodicTimers {
   }
 
   std::uint32_t NowMs() override { return SDL_GetTicks(); }
+  std::int64_t NowUs() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
 
  private:
   struct Timer {
@@ -202,6 +207,7 @@ class RecordingTimers final : public PeriodicTimers {
   }
 
   std::uint32_t NowMs() override { return m_inner.NowMs(); }
+  std::int64_t NowUs() override { return m_inner.NowUs(); }
 
   // 0 before the first timer, then the phase whose timer was set last.
   int CurrentPhase() const { return m_current.load(); }
@@ -256,16 +262,27 @@ class RecordingPresenter final : public varnel::platform::FramePresenter {
   RecordingPresenter(std::shared_ptr<FrameLog> log, std::function<int()> phase, bool waitForRefresh)
       : m_log(std::move(log)), m_phase(std::move(phase)), m_waitForRefresh(waitForRefresh) {}
 
-  bool Present(const varnel::platform::Bitmap& frame) override {
+  std::optional<varnel::platform::PresentStamp> Present(
+      const varnel::platform::Bitmap& frame) override {
     const auto at = Clock::now();
     const bool figure = std::any_of(frame.pixels.begin(), frame.pixels.end(),
                                     [](std::uint32_t p) { return p != kBlack; });
     std::unique_lock lock(m_log->mutex);
-    if (m_log->cancelled) return false;
+    if (m_log->cancelled) return std::nullopt;
     m_log->frames.push_back({at, m_phase(), figure});
-    if (!m_waitForRefresh) return true;
+    const varnel::platform::PresentStamp stamp{
+        std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count(),
+        std::nullopt};
+    if (!m_waitForRefresh) return stamp;
     const auto next = m_epoch + ((Clock::now() - m_epoch) / kRefreshPeriod + 1) * kRefreshPeriod;
-    return !m_log->changed.wait_until(lock, next, [this] { return m_log->cancelled; });
+    if (m_log->changed.wait_until(lock, next, [this] { return m_log->cancelled; })) {
+      return std::nullopt;
+    }
+    return stamp;
+  }
+  varnel::platform::PresentPath Path() const override {
+    return {"software", static_cast<std::uint32_t>(std::chrono::seconds(1) / kRefreshPeriod),
+            false};
   }
   bool Lost() const override { return false; }
   void Restore() override {}

@@ -166,8 +166,17 @@ void DisplayDevice::CreateFigureBuffer(int figure) {
   }
 }
 
+platform::PresentPath DisplayDevice::Path() const {
+  return m_device ? m_device->Path() : platform::PresentPath{};
+}
+
+void DisplayDevice::PresentFrame() {
+  m_lastPresent = m_device->Present() == DeviceResult::Ok ? m_device->LastPresent() : std::nullopt;
+}
+
 DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameColours& colours,
                                              bool showCodeImage) {
+  m_lastPresent.reset();
   if (CheckDevice() == DeviceCheck::Skip) return DeviceCheck::Skip;
   VertexBufferFigureTarget target(*m_device, m_vertexBuffer.get());
   PrepareFigureFrame(m_stores, figure, size, colours.state.Colour(), target);
@@ -177,17 +186,18 @@ DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameCo
   DrawCodeImage(showCodeImage);
   DrawFigureFrame(m_stores, figure, size, colours, target);
   m_device->EndDrawing();
-  m_device->Present();
+  PresentFrame();
   return DeviceCheck::Draw;
 }
 
 void DisplayDevice::DrawDarkFrame(bool showCodeImage) {
+  m_lastPresent.reset();
   if (m_device == nullptr) return;
   m_device->Clear(kFrameClearColour);
   m_device->BeginDrawing();
   DrawCodeImage(showCodeImage);
   m_device->EndDrawing();
-  m_device->Present();
+  PresentFrame();
 }
 
 }  // namespace varnel

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
@@ -129,6 +130,12 @@ class DisplayDevice {
   // without a device test: on a lost device the calls simply fail.
   void DrawDarkFrame(bool showCodeImage);
 
+  // When the frame drawn last reached the screen; nothing when it was not
+  // shown (skipped, lost, cancelled). On the thread that drew it.
+  const std::optional<platform::PresentStamp>& LastPresent() const { return m_lastPresent; }
+  // How the device shows its frames; empty without a device.
+  platform::PresentPath Path() const;
+
   const platform::PresentParameters& PresentParams() const { return m_presentParams; }
   const FigureStores& Stores() const { return m_stores; }
   bool HasDevice() const { return m_device != nullptr; }
@@ -144,6 +151,9 @@ class DisplayDevice {
   std::unique_ptr<platform::Sprite> m_sprite;
   std::unique_ptr<platform::Texture> m_codeImage;
   std::unique_ptr<platform::VertexBuffer> m_vertexBuffer;
+  std::optional<platform::PresentStamp> m_lastPresent;
+
+  void PresentFrame();
 };
 
 }  // namespace varnel

@@ -53,6 +53,11 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
   const PhaseInputs& in = Inputs;
   try {
     m_device.CreateDisplayDevice(window);
+    {
+      std::lock_guard lock(m_timingMutex);
+      m_path = m_device.Path();
+      m_timing = PresentTiming(m_path.refreshHz > 0 ? 1'000'000 / m_path.refreshHz : 0);
+    }
     m_device.LoadCodeImage(in.codeImagePath);
     // Black frames while the display settles into its mode; the code image
     // is not shown before the first phase.
@@ -85,15 +90,18 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
 }
 
 void PhaseEngine::Tick(int phase) {
+  const std::int64_t dueUs = m_services.timers.NowUs();
   if (Toggle.load() == 1) {
     if (!SessionRunning.load()) return;
     RenderFigure(kFullFigureSize);
+    RecordPresent(phase, FrameKind::Figure, dueUs);
     Toggle.store(0);
     return;
   }
   if (!SessionRunning.load()) return;
   const PhaseInputs& in = Inputs;
   m_device.DrawDarkFrame(in.showCodeImage);
+  RecordPresent(phase, FrameKind::Dark, dueUs);
 
   // Unsigned 32-bit difference: right across the clock's wrap.
   const std::uint32_t elapsed = m_services.timers.NowMs() - PhaseStart.load();
@@ -142,6 +150,20 @@ void PhaseEngine::EnterPhase(int phase) {
   PhaseStart.store(m_services.timers.NowMs());
   TimerId.store(
       m_services.timers.StartPeriodic(PhasePeriod[Index(phase)], [this, phase] { Tick(phase); }));
+}
+
+void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
+  const std::optional<platform::PresentStamp>& stamp = m_device.LastPresent();
+  if (!stamp) return;
+  std::lock_guard lock(m_timingMutex);
+  m_timing.Record(phase, kind, dueUs, stamp->shownUs);
+}
+
+SessionTiming PhaseEngine::Timing() const {
+  std::lock_guard lock(m_timingMutex);
+  SessionTiming timing{m_path, {}};
+  for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
+  return timing;
 }
 
 void PhaseEngine::FailBeforeStart(const std::string& message) {

@@ -26,10 +26,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "display/display_device.h"
 #include "display/palette.h"
+#include "display/present_timing.h"
 #include "display/session_outcome.h"
 #include "platform/graphics_device.h"
 #include "platform/periodic_timers.h"
@@ -102,6 +104,13 @@ struct PhaseEngineWindow {
   std::function<void(const std::string& text)> showFailure;
 };
 
+// How a session's presents reached the screen: the path they took and, per
+// phase, their timing.
+struct SessionTiming {
+  platform::PresentPath path;
+  std::array<PhaseTiming, 3> phases{};
+};
+
 class PhaseEngine {
  public:
   PhaseEngine(PhaseEngineServices services, PhaseEngineWindow window);
@@ -159,6 +168,9 @@ class PhaseEngine {
   // The text shown for a Failed session; empty otherwise.
   const std::string& FailureText() const { return m_failureText; }
   const DisplayDevice& Device() const { return m_device; }
+  // The timing of the session's phase frames so far (fades and warm-up are
+  // not phase frames); from any thread.
+  SessionTiming Timing() const;
 
  private:
   void SelectColour(int which);
@@ -179,6 +191,9 @@ class PhaseEngine {
   // while this engine exists and its session has not stopped meanwhile.
   void PostToWindow(std::function<void(PhaseEngine&)> task);
   void UpdateDisplayLost();
+  // Notes when the frame just drawn reached the screen; it was asked for at
+  // dueUs. On the timer thread.
+  void RecordPresent(int phase, FrameKind kind, std::int64_t dueUs);
 
   PhaseEngineServices m_services;
   PhaseEngineWindow m_window;
@@ -191,6 +206,9 @@ class PhaseEngine {
   DisplayDevice m_device;
   Palette m_palette{};
   ColourState m_colour;
+  mutable std::mutex m_timingMutex;
+  platform::PresentPath m_path;
+  PresentTiming m_timing{0};
   // Lets posted tasks find out whether this engine still exists.
   std::shared_ptr<PhaseEngine*> m_self;
 };

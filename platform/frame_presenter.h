@@ -2,23 +2,28 @@
 // Where a software device's finished frames go: a full-screen window on the
 // screen, or a recorder in tests. The device owns its presenter.
 
+#include <optional>
+
 #include "base/bitmap.h"
+#include "platform/present_stamp.h"
 
 namespace varnel::platform {
 
 class FramePresenter {
  public:
   virtual ~FramePresenter() = default;
-  // Shows the frame and returns after about one display refresh; false when
-  // it could not be shown (the window is gone or hidden, or after Cancel).
-  virtual bool Present(const Bitmap& frame) = 0;
+  // Shows the frame and returns after about one display refresh with when it
+  // reached the screen; nothing when it could not be shown (the window is
+  // gone or hidden, or after Cancel).
+  virtual std::optional<PresentStamp> Present(const Bitmap& frame) = 0;
+  virtual PresentPath Path() const = 0;
   // The full-screen window has lost the focus or is minimised: frames are
   // not seen until it is restored.
   virtual bool Lost() const = 0;
   // Called by the device's Reset: the window goes back to full screen.
   virtual void Restore() = 0;
   // From any thread: a Present waiting now, and every later one, returns
-  // false at once. Called before a stop releases the device, when a drawing
+  // nothing at once. Called before a stop releases the device, when a drawing
   // thread may be waiting on a window thread that waits on it.
   virtual void Cancel() = 0;
 };

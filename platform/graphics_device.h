@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "base/geometry.h"
+#include "platform/present_stamp.h"
 #include "platform/vertex.h"
 
 namespace varnel::platform {
@@ -101,6 +103,10 @@ class GraphicsDevice {
                                      std::uint32_t primitiveCount) = 0;
   // Shows the back buffer; lasts one display refresh.
   virtual DeviceResult Present() = 0;
+  // When the last Present's frame reached the screen; nothing when it was
+  // not shown. Asked on the thread that presented.
+  virtual std::optional<PresentStamp> LastPresent() const { return std::nullopt; }
+  virtual PresentPath Path() const { return {}; }
   virtual DeviceResult CreateSprite(std::unique_ptr<Sprite>& sprite) = 0;
   // A texture from a bitmap file, size and format taken from the file; texels
   // equal to `colourKey` become transparent.

@@ -29,6 +29,10 @@ class PeriodicTimers {
   // Milliseconds of a monotonic clock, 32 bits, wrapping through zero about
   // every 49.7 days: take differences in unsigned 32-bit arithmetic.
   virtual std::uint32_t NowMs() = 0;
+
+  // Microseconds of the steady clock that presents are stamped on; unlike
+  // NowMs neither offset nor wrapped.
+  virtual std::int64_t NowUs() = 0;
 };
 
 }  // namespace varnel::platform

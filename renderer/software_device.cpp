@@ -118,6 +118,7 @@ struct SoftwareGraphicsDevice::Core {
   bool drawing = false;  // between BeginDrawing and EndDrawing
   std::shared_ptr<BufferStorage> stream;
   std::uint32_t vertexFormat = 0;
+  std::optional<PresentStamp> lastPresent;
 };
 
 namespace {
@@ -299,11 +300,19 @@ DeviceResult SoftwareGraphicsDevice::Present() {
   // paces itself by, and the other thread's calls queue behind it.
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
+  core.lastPresent.reset();
   core.UpdateState();
   if (core.state != DeviceState::Usable) return DeviceResult::Lost;
-  return core.presenter->Present(core.rasteriser.BackBuffer()) ? DeviceResult::Ok
-                                                               : DeviceResult::Lost;
+  core.lastPresent = core.presenter->Present(core.rasteriser.BackBuffer());
+  return core.lastPresent ? DeviceResult::Ok : DeviceResult::Lost;
 }
+
+std::optional<PresentStamp> SoftwareGraphicsDevice::LastPresent() const {
+  std::lock_guard lock(m_core->mutex);
+  return m_core->lastPresent;
+}
+
+PresentPath SoftwareGraphicsDevice::Path() const { return m_core->presenter->Path(); }
 
 DeviceResult SoftwareGraphicsDevice::CreateSprite(std::unique_ptr<Sprite>& sprite) {
   sprite = std::make_unique<SoftwareSprite>(m_core);

@@ -72,6 +72,8 @@ class SoftwareGraphicsDevice final : public GraphicsDevice {
   DeviceResult DrawTriangles(PrimitiveType type, std::uint32_t startVertex,
                              std::uint32_t primitiveCount) override;
   DeviceResult Present() override;
+  std::optional<PresentStamp> LastPresent() const override;
+  PresentPath Path() const override;
   DeviceResult CreateSprite(std::unique_ptr<Sprite>& sprite) override;
   DeviceResult CreateTextureFromFile(const std::filesystem::path& path, std::uint32_t colourKey,
                                      std::unique_ptr<Texture>& texture) override;

@@ -91,6 +91,11 @@ std::uint32_t PosixPeriodicTimers::NowMs() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()) + m_clockOffsetMs);
 }
 
+std::int64_t PosixPeriodicTimers::NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
 PeriodicTimers::TimerId PosixPeriodicTimers::NewId() {
   // Ids are not reused until the counter comes round, so a stale id held
   // after a kill cannot stop a newer timer.

@@ -50,6 +50,7 @@ class PosixPeriodicTimers final : public PeriodicTimers {
   TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override;
   void Stop(TimerId id) override;
   std::uint32_t NowMs() override;
+  std::int64_t NowUs() override;
 
  private:
   struct Timer {

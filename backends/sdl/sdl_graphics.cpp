@@ -35,7 +35,10 @@ class LinkedPresenter final : public FramePresenter {
   LinkedPresenter(const LinkedPresenter&) = delete;
   LinkedPresenter& operator=(const LinkedPresenter&) = delete;
 
-  bool Present(const Bitmap& frame) override { return m_presenter->Present(frame); }
+  std::optional<PresentStamp> Present(const Bitmap& frame) override {
+    return m_presenter->Present(frame);
+  }
+  PresentPath Path() const override { return m_presenter->Path(); }
   bool Lost() const override { return m_presenter->Lost(); }
   void Restore() override { m_presenter->Restore(); }
   void Cancel() override { m_presenter->Cancel(); }

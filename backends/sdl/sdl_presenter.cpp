@@ -12,6 +12,12 @@
 
 namespace varnel::platform {
 
+std::int64_t SteadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 ScaleMap MakeScaleMap(Size picture, Size window) {
   ScaleMap map;
   if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
@@ -66,13 +72,19 @@ struct SdlPresenter::State {
   Bitmap pending;               // the frame handed to the loop
   std::uint64_t requested = 0;  // the last frame handed over
   std::uint64_t shown = 0;      // the last frame the loop dealt with
-  bool shownOk = false;
+  std::optional<PresentStamp> shownStamp;
   Size mapFor;  // the window size the map was made for
   ScaleMap map;
   Bitmap scaled;
 
-  // On the user-interface thread, with the mutex held.
-  bool Show(const Bitmap& frame) {
+  // On the user-interface thread, with the mutex held: the frame and when
+  // the copy into the window completed.
+  std::optional<PresentStamp> Show(const Bitmap& frame) {
+    if (!Copy(frame)) return std::nullopt;
+    return PresentStamp{SteadyMicroseconds(), std::nullopt};
+  }
+
+  bool Copy(const Bitmap& frame) {
     if (cancelled || !window) return false;
     SDL_Window* sdl = SdlWindowOf(window);
     if (sdl && (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return false;
@@ -149,15 +161,17 @@ bool SdlPresenter::WaitForRefresh() {
   return !m_state->changed.wait_until(lock, next, [this] { return m_state->cancelled; });
 }
 
-bool SdlPresenter::Present(const Bitmap& frame) {
-  if (m_lost) return false;
+std::optional<PresentStamp> SdlPresenter::Present(const Bitmap& frame) {
+  if (m_lost) return std::nullopt;
   State& state = *m_state;
+  std::optional<PresentStamp> stamp;
   if (OnUiThread()) {
     std::lock_guard lock(state.mutex);
-    if (!state.Show(frame)) return false;
+    stamp = state.Show(frame);
+    if (!stamp) return std::nullopt;
   } else {
     std::unique_lock lock(state.mutex);
-    if (state.cancelled) return false;
+    if (state.cancelled) return std::nullopt;
     state.pending.width = frame.width;
     state.pending.height = frame.height;
     state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
@@ -168,7 +182,7 @@ bool SdlPresenter::Present(const Bitmap& frame) {
         std::lock_guard taskLock(shared->mutex);
         // A later frame replaces one not yet shown; its own task shows it.
         if (shared->cancelled || ticket != shared->requested) return;
-        shared->shownOk = shared->Show(shared->pending);
+        shared->shownStamp = shared->Show(shared->pending);
         shared->shown = ticket;
       }
       shared->changed.notify_all();
@@ -177,9 +191,16 @@ bool SdlPresenter::Present(const Bitmap& frame) {
     // After Cancel nothing more is expected of the loop, which may itself
     // be waiting for this thread.
     state.changed.wait(lock, [&] { return state.cancelled || state.shown >= ticket; });
-    if (state.cancelled || !state.shownOk) return false;
+    if (state.cancelled || !state.shownStamp) return std::nullopt;
+    stamp = state.shownStamp;
   }
-  return WaitForRefresh();
+  if (!WaitForRefresh()) return std::nullopt;
+  return stamp;
+}
+
+PresentPath SdlPresenter::Path() const {
+  const auto perSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
+  return {"software", static_cast<std::uint32_t>((perSecond + m_period / 2) / m_period), false};
 }
 
 void SdlPresenter::Restore() {

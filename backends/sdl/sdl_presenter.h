@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ScaleMap {
 
 ScaleMap MakeScaleMap(Size picture, Size window);
 
+// Now on the steady clock the session's ticks use, in microseconds.
+std::int64_t SteadyMicroseconds();
+
 // The picture scaled by the map into `out`, resized to the window; outside
 // the target area `out` is opaque black.
 void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out);
@@ -46,7 +50,8 @@ class SdlPresenter final : public FramePresenter {
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
-  bool Present(const Bitmap& frame) override;
+  std::optional<PresentStamp> Present(const Bitmap& frame) override;
+  PresentPath Path() const override;
   bool Lost() const override { return m_lost; }
   void Restore() override;
   void Cancel() override;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,51 @@ TEST_F(PhaseEngineTest, APostedTaskOutlivingTheEngineDoesNothing) {
   RunPosted();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(timers.RunningCount(), 0u);
+}
+
+// The phase frames are timed by their stamps against the ticks that asked
+// for them; the path and refresh rate come from the device.
+TEST_F(PhaseEngineTest, TimesEachPhaseFromThePresentStamps) {
+  graphics->path = {"gpu", 50, true};  // a refresh every 20 ms
+  int lateFrame = -1;
+  int frames = 0;
+  graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+    // 3 ms after the tick, but one frame of phase 2 shows 45 ms late.
+    const std::int64_t late = frames++ == lateFrame ? 45'000 : 3'000;
+    return platform::PresentStamp{timers.NowUs() + late, std::nullopt};
+  };
+  auto engine = Make({2, 1, 1});
+  engine->Inputs.rates = {2, 4, 5};  // half-periods of 250, 125 and 100 ms
+  engine->Start(nullptr);
+  frames = 0;  // the warm-up frames are not phase frames
+  timers.Advance(2600);
+  ASSERT_EQ(engine->PhaseNumber, 2);
+  lateFrame = frames + 4;
+  timers.Advance(10000);
+  RunPosted();
+  ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+
+  const SessionTiming timing = engine->Timing();
+  EXPECT_EQ(timing.path.name, "gpu");
+  EXPECT_EQ(timing.path.refreshHz, 50u);
+  const PhaseTiming& first = timing.phases[0];
+  EXPECT_GT(first.presents, 8);
+  EXPECT_EQ(first.cycles, first.presents / 2);
+  EXPECT_DOUBLE_EQ(first.halfPeriodMeanUs, 250'000);
+  EXPECT_DOUBLE_EQ(first.halfPeriodStdDevUs, 0);
+  EXPECT_EQ(first.missedRefreshes, 0);
+  EXPECT_GE(first.measuredDurationUs, 2'000'000);
+  EXPECT_LE(first.measuredDurationUs, 2'500'000);
+  // 45 ms late at 20 ms a refresh: two refreshes missed; the half-periods
+  // around it are 42 ms longer and shorter.
+  const PhaseTiming& second = timing.phases[1];
+  EXPECT_EQ(second.missedRefreshes, 2);
+  EXPECT_NEAR(second.halfPeriodMeanUs, 125'000, 42'000.0 * 2 / second.halfPeriods + 1);
+  EXPECT_GT(second.halfPeriodStdDevUs, 10'000);
+  const PhaseTiming& third = timing.phases[2];
+  EXPECT_GT(third.presents, 8);
+  EXPECT_DOUBLE_EQ(third.halfPeriodMeanUs, 100'000);
+  EXPECT_EQ(third.missedRefreshes, 0);
 }
 
 }  // namespace

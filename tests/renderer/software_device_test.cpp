@@ -43,12 +43,14 @@ class RecordingPresenter final : public FramePresenter {
   };
 
   explicit RecordingPresenter(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-  bool Present(const Bitmap& frame) override {
-    if (m_shared->refuse) return false;
+  // Each frame is stamped with its number, so a stamp tells which present it was.
+  std::optional<PresentStamp> Present(const Bitmap& frame) override {
+    if (m_shared->refuse) return std::nullopt;
     std::lock_guard lock(m_shared->mutex);
     m_shared->frames.push_back(frame);
-    return true;
+    return PresentStamp{std::int64_t(m_shared->frames.size()), std::nullopt};
   }
+  PresentPath Path() const override { return {"recorder", 50, false}; }
   bool Lost() const override { return m_shared->lost; }
   void Restore() override { ++m_shared->restores; }
   void Cancel() override { ++m_shared->cancels; }
@@ -319,6 +321,25 @@ TEST_F(DeviceTest, LossRunsLostThenReadyToResetUntilReset) {
   ASSERT_EQ(Frame(kBlue, buffer.get(), 2), DeviceResult::Ok);
   ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
   EXPECT_EQ(PixelAt(m_shared->LastFrame(), 400, 300), kRed);
+}
+
+TEST_F(DeviceTest, LastPresentIsTheStampOfThePresentJustMade) {
+  EXPECT_FALSE(m_device->LastPresent().has_value()) << "nothing presented yet";
+  EXPECT_EQ(m_device->Path().name, "recorder");
+  ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
+  ASSERT_TRUE(m_device->LastPresent().has_value());
+  EXPECT_EQ(m_device->LastPresent()->shownUs, 2) << "the second present's stamp";
+  // A present that did not show leaves no stamp behind, neither a refused
+  // one nor one while the window is lost.
+  m_shared->refuse = true;
+  EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
+  EXPECT_FALSE(m_device->LastPresent().has_value());
+  m_shared->refuse = false;
+  ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
+  m_shared->lost = true;
+  EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
+  EXPECT_FALSE(m_device->LastPresent().has_value());
 }
 
 TEST_F(DeviceTest, LossFoundByPresentWithoutATest) {

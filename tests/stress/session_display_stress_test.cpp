@@ -133,6 +133,7 @@ class TrackedTimers final : public platform::PeriodicTimers {
     m_live.erase(id);
   }
   std::uint32_t NowMs() override { return m_inner.NowMs(); }
+  std::int64_t NowUs() override { return m_inner.NowUs(); }
 
   std::size_t Running() {
     const std::lock_guard lock(m_mutex);
@@ -167,10 +168,11 @@ class SharedPresenter final : public platform::FramePresenter {
  public:
   SharedPresenter(std::shared_ptr<platform::FramePresenter> inner, std::atomic<int>& frames)
       : m_inner(std::move(inner)), m_frames(frames) {}
-  bool Present(const platform::Bitmap& frame) override {
+  std::optional<platform::PresentStamp> Present(const platform::Bitmap& frame) override {
     ++m_frames;
     return m_inner->Present(frame);
   }
+  platform::PresentPath Path() const override { return m_inner->Path(); }
   bool Lost() const override { return m_inner->Lost(); }
   void Restore() override { m_inner->Restore(); }
   void Cancel() override { m_inner->Cancel(); }

@@ -30,7 +30,9 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,6 +53,9 @@ struct FakeGraphicsState {
   std::deque<platform::DeviceState> states;
   bool lockFails = false;
   std::set<std::filesystem::path> textureFiles;
+  // Each present's stamp (none when empty), and the path the device reports.
+  std::function<std::optional<platform::PresentStamp>()> stamp;
+  platform::PresentPath path;
 
   std::vector<std::string> journal;
   std::uint32_t enumerations = 0;  // AdapterMode calls
@@ -213,8 +218,11 @@ class FakeDevice final : public platform::GraphicsDevice {
   }
   platform::DeviceResult Present() override {
     m_state->Log("Present");
+    m_lastPresent = m_state->stamp ? m_state->stamp() : std::nullopt;
     return platform::DeviceResult::Ok;
   }
+  std::optional<platform::PresentStamp> LastPresent() const override { return m_lastPresent; }
+  platform::PresentPath Path() const override { return m_state->path; }
   platform::DeviceResult CreateSprite(std::unique_ptr<platform::Sprite>& sprite) override {
     m_state->Log("CreateSprite");
     if (m_state->spriteResult != platform::DeviceResult::Ok) return m_state->spriteResult;
@@ -232,6 +240,7 @@ class FakeDevice final : public platform::GraphicsDevice {
 
  private:
   std::shared_ptr<FakeGraphicsState> m_state;
+  std::optional<platform::PresentStamp> m_lastPresent;
 };
 
 }  // namespace fake_graphics_detail

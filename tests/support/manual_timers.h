@@ -83,6 +83,7 @@ class ManualTimers final : public platform::PeriodicTimers {
   }
 
   std::uint32_t NowMs() override { return static_cast<std::uint32_t>(m_base + m_elapsed); }
+  std::int64_t NowUs() override { return static_cast<std::int64_t>(m_elapsed) * 1000; }
 
   // The clock reads `ms` from now on; nothing fires, deadlines keep their distance.
   void SetTime(std::uint32_t ms) { m_base = static_cast<std::uint32_t>(ms - m_elapsed); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "renderer/software_device.h"
@@ -111,7 +112,7 @@ class SdlPresenterTest : public DisplayTest {
   }
 
   // Turns the loop until the presenting thread has its answer.
-  bool PresentFromAnotherThread(const Bitmap& frame) {
+  std::optional<PresentStamp> PresentFromAnotherThread(const Bitmap& frame) {
     auto answer = std::async(std::launch::async, [&] { return m_presenter->Present(frame); });
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (answer.wait_for(0ms) != std::future_status::ready &&
@@ -230,9 +231,21 @@ TEST_F(SdlPresenterTest, DeviceCancelFreesATickWaitingInPresent) {
 TEST_F(SdlPresenterTest, PresentsArePacedToTheRefreshRate) {
   const Bitmap frame = TestFrame();
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(m_presenter->Present(frame));
+  const std::int64_t startUs = SteadyMicroseconds();
+  std::int64_t lastShownUs = startUs;
+  for (int i = 0; i < 30; ++i) {
+    const std::optional<PresentStamp> stamp = m_presenter->Present(frame);
+    ASSERT_TRUE(stamp);
+    // Stamped on the steady clock, when the frame went out, in order.
+    EXPECT_GE(stamp->shownUs, lastShownUs);
+    lastShownUs = stamp->shownUs;
+  }
   // 30 refreshes at 60 Hz are 0.5 s; a loose bound below it.
   EXPECT_GE(std::chrono::steady_clock::now() - start, 450ms);
+  EXPECT_GE(lastShownUs - startUs, 430'000);
+  EXPECT_LE(lastShownUs, SteadyMicroseconds());
+  EXPECT_EQ(m_presenter->Path().name, "software");
+  EXPECT_EQ(m_presenter->Path().refreshHz, 60u);
 }
 
 TEST_F(SdlPresenterTest, LostPresenterShowsNothingUntilItIsBack) {
