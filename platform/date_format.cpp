@@ -39,6 +39,15 @@ std::string DateStampOf(double dateTime) {
   return text;
 }
 
+std::string IsoDateTime(double dateTime) {
+  const std::optional<platform::LocalDateTime> t = platform::DecodeDateTime(dateTime);
+  if (!t) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month, t->day,
+                t->hour, t->minute, t->second);
+  return text;
+}
+
 std::string DateStamp() { return DateStampOf(platform::NowDateTime()); }
 
 }  // namespace varnel

@@ -14,6 +14,10 @@ const std::string& DateSeparator();
 // is no valid date.
 std::string FormatShortDate(double dateTime);
 
+// A date-time as "YYYY-MM-DDTHH:MM:SS" (ISO 8601, local time, no zone);
+// "" for a value that is no valid date.
+std::string IsoDateTime(double dateTime);
+
 // Today's date in the short date format with every separator removed: eight
 // digits, day, month, year.
 std::string DateStamp();

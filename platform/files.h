@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace varnel::platform {
 
@@ -42,6 +43,11 @@ bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t>
 // the file is copied (atomically, as above) and the source deleted; the move
 // counts as done once the copy is, even when the source cannot be deleted.
 bool MoveFileReplacing(const fs::path& from, const fs::path& to);
+
+// Adds `text` at the end of the file, made when missing, in one write so
+// that another appender's text does not land inside it. True when all of it
+// went.
+bool AppendToFile(const fs::path& path, std::string_view text);
 
 // Deletes a file (not a folder). True when it was deleted.
 bool DeleteFile(const fs::path& path);

@@ -60,6 +60,10 @@ struct DisplayInputs {
   bool showCodeImage = false;
   // The code image file the launch wrote for the session; empty when none.
   std::filesystem::path codeImagePath;
+  // For the session's timing record: the course file's name and the played
+  // entry's name, in UTF-8.
+  std::string courseFileName;
+  std::string entryName;
 };
 
 // Every phase shows the whole-screen figure, without fading; the figures an

@@ -10,6 +10,7 @@
 #include "course/accounting.h"
 #include "messages/message_table.h"
 #include "platform/date_time.h"
+#include "platform/text_codec.h"
 #include "session/launch_plan.h"
 #include "windows/main_window.h"
 #include "windows/message_numbers.h"
@@ -118,6 +119,8 @@ void MainWindow::LaunchSession(Course& course) {
   try {
     DisplayInputs inputs = InputsFor(plan);
     inputs.codeImagePath = codeImage;
+    inputs.courseFileName = course.SourcePath.filename().string();
+    inputs.entryName = platform::Cp1251ToUtf8(entry->Name);
     if (Launch.playSession) outcome = Launch.playSession(inputs);
   } catch (...) {
     failure = std::current_exception();

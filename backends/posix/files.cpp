@@ -178,6 +178,13 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+bool AppendToFile(const fs::path& path, std::string_view text) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return WriteAll(fd.Get(), {bytes, text.size()});
+}
+
 bool DeleteFile(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;

@@ -50,5 +50,12 @@ TEST_F(DateFormat, DayMonthYearWithTheSeparator) {
   EXPECT_EQ(FormatShortDate(std::numeric_limits<double>::quiet_NaN()), "");
 }
 
+TEST(IsoDateTime, DateAndTimeOfDayWithoutZone) {
+  EXPECT_EQ(IsoDateTime(platform::EncodeDateTime({2026, 12, 14, 9, 5, 7, 999})),
+            "2026-12-14T09:05:07");
+  EXPECT_EQ(IsoDateTime(platform::EncodeDateTime({5, 3, 7, 23, 59, 59, 0})), "0005-03-07T23:59:59");
+  EXPECT_EQ(IsoDateTime(1e300), "");
+}
+
 }  // namespace
 }  // namespace varnel::tests

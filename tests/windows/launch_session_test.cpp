@@ -133,6 +133,8 @@ TEST_F(LaunchTest, CompletedSessionIsStampedSavedAndEndsTheProgram) {
   EXPECT_EQ(form->SavedScreenSaverTimeout, 300);
   EXPECT_EQ(inputs.figures, (std::array<std::uint8_t, 3>{4, 4, 4}));
   EXPECT_FALSE(inputs.showCodeImage);  // 13 taken before: not special
+  EXPECT_EQ(inputs.courseFileName, "a.dat4");
+  EXPECT_EQ(inputs.entryName, "e1");
   EXPECT_EQ(Done("a.dat4", 1), 4);
   Course saved(In() / "a.dat4");
   saved.Load();

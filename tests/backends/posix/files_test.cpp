@@ -153,6 +153,18 @@ TEST(Files, ReplaceRefusesFoldersAndMissingFolders) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"IN"});
 }
 
+TEST(Files, AppendMakesTheFileThenAddsAtItsEnd) {
+  TempDir dir;
+  EXPECT_TRUE(AppendToFile(dir / "log", "one\n"));
+  EXPECT_TRUE(AppendToFile(dir / "log", "two\n"));
+  EXPECT_EQ(ReadFile(dir / "log"), "one\ntwo\n");
+  // Nothing is made where it cannot be.
+  EXPECT_FALSE(AppendToFile(dir / "nowhere" / "log", "x"));
+  fs::create_directory(dir / "IN");
+  EXPECT_FALSE(AppendToFile(dir / "IN", "x"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
 TEST(Files, MoveRenamesAndReplaces) {
   TempDir dir;
   WriteFile(dir / "a.dat4", "first");
