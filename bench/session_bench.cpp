@@ -344,6 +344,8 @@ struct SessionResult {
   Clock::duration wall{};  // ShowModal, warm-up included
   bool aborted = true;
   std::string policy;
+  // The engine's own timing from the presents' stamps.
+  varnel::SessionTiming timing;
 };
 
 SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool waitForRefresh) {
@@ -396,6 +398,7 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
     monitor.ShowModal();
     result.wall = Clock::now() - start;
     result.aborted = monitor.Outcome() != SessionOutcome::Completed;
+    result.timing = monitor.Engine().Timing();
   }
   result.phases = recording.Phases();
   result.policy = recording.Policy();
@@ -463,6 +466,17 @@ bool Report(const char* name, const SessionResult& r, std::uint16_t seconds) {
         p + 1, static_cast<double>(kRates[p]), log.periodMs, f.lateMs, f.limitMs, f.handOverMs,
         f.ticks, f.tickMedianMs, f.tickMaxMs, f.cycles, f.expected, f.ok ? "ok" : "FAIL");
     ok = ok && f.ok;
+  }
+  std::printf(
+      "stamps (%s, %u Hz): phase | presents | cycles | measured s | half-period ms mean / sd "
+      "| missed refreshes | clock steps\n",
+      r.timing.path.name.c_str(), r.timing.path.refreshHz);
+  for (std::size_t p = 0; p < 3; ++p) {
+    const varnel::PhaseTiming& t = r.timing.phases[p];
+    std::printf("  %zu | %4d | %3d | %7.3f | %8.3f / %6.3f | %lld | %d\n", p + 1, t.presents,
+                t.cycles, static_cast<double>(t.measuredDurationUs) / 1e6,
+                t.halfPeriodMeanUs / 1000, t.halfPeriodStdDevUs / 1000,
+                static_cast<long long>(t.missedRefreshes.value_or(-1)), t.clockSteps);
   }
   if (r.phases.size() >= 3 && r.phases[2].wasKilled) {
     std::printf(
