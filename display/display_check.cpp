@@ -1,0 +1,121 @@
+#include "display/display_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+double Median(std::vector<std::int64_t> values) {
+  if (values.empty()) return 0;
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(middle), values.end());
+  return static_cast<double>(values[middle]);
+}
+
+std::string Verdict(const DisplayCheckReport& r) {
+  char text[512];
+  if (r.presents < 2) {
+    return "This display cannot play sessions: its window showed no frames.";
+  }
+  if (!r.lockedToRetrace) {
+    std::snprintf(text, sizeof text,
+                  "Not exact: presents are not locked to this display's retrace (%s path%s), "
+                  "so they are paced on the clock. Half-periods hold to about a millisecond, "
+                  "but on a real screen a frame may tear or land anywhere within a refresh. "
+                  "A virtual display has no retrace at all.",
+                  r.path.name.c_str(),
+                  r.path.lockedToRetrace ? ", which asked for it but was not given it" : "");
+    return text;
+  }
+  if (r.missedRefreshes > 0) {
+    std::snprintf(text, sizeof text,
+                  "Not exact: presents are locked to the retrace, but %lld refresh(es) were "
+                  "missed in %d presents; a busy machine or a slow graphics driver delays "
+                  "frames.",
+                  static_cast<long long>(r.missedRefreshes), r.presents);
+    return text;
+  }
+  std::snprintf(text, sizeof text,
+                "Exact: every present waited for the retrace of this %.1f Hz display and none "
+                "missed a refresh. Sessions play with exact timing here.",
+                r.measuredRefreshHz);
+  return text;
+}
+
+}  // namespace
+
+DisplayCheck::DisplayCheck(platform::PresentPath path) : m_path(std::move(path)) {}
+
+void DisplayCheck::Record(std::int64_t requestedUs,
+                          const std::optional<platform::PresentStamp>& stamp) {
+  if (!stamp) {
+    ++m_failed;
+    return;
+  }
+  m_costsUs.push_back(std::max<std::int64_t>(0, stamp->shownUs - requestedUs));
+  if (m_last) {
+    m_intervalsUs.push_back(stamp->shownUs - m_last->shownUs);
+    if (stamp->refresh && m_last->refresh) {
+      // A counter that did not move, or moved back, is no measure.
+      if (*stamp->refresh > *m_last->refresh) {
+        m_missedByCounter += static_cast<std::int64_t>(*stamp->refresh - *m_last->refresh) - 1;
+      }
+    } else {
+      m_countersThroughout = false;
+    }
+  }
+  m_last = stamp;
+}
+
+DisplayCheckReport DisplayCheck::Report() const {
+  DisplayCheckReport r;
+  r.path = m_path;
+  r.presents = static_cast<int>(m_costsUs.size());
+  r.failedPresents = m_failed;
+  r.nominalRefreshHz = m_path.refreshHz;
+  const double medianIntervalUs = Median(m_intervalsUs);
+  if (medianIntervalUs > 0) r.measuredRefreshHz = 1e6 / medianIntervalUs;
+  r.presentCostMedianUs = Median(m_costsUs);
+  if (!m_costsUs.empty()) {
+    r.presentCostWorstUs =
+        static_cast<double>(*std::max_element(m_costsUs.begin(), m_costsUs.end()));
+  }
+  const double periodUs = m_path.refreshHz > 0 ? 1e6 / m_path.refreshHz : medianIntervalUs;
+  r.lockedToRetrace = m_path.lockedToRetrace && periodUs > 0 && medianIntervalUs > 0 &&
+                      std::abs(medianIntervalUs - periodUs) <= kLockTolerance * periodUs;
+  if (!m_intervalsUs.empty() && m_countersThroughout) {
+    r.missedRefreshes = m_missedByCounter;
+  } else if (periodUs > 0) {
+    // Each interval should be one refresh; one of n refreshes missed n - 1.
+    for (const std::int64_t interval : m_intervalsUs) {
+      r.missedRefreshes +=
+          std::max<std::int64_t>(0, std::llround(static_cast<double>(interval) / periodUs) - 1);
+    }
+  }
+  r.exactTiming = r.presents >= 2 && r.lockedToRetrace && r.missedRefreshes == 0;
+  r.verdict = Verdict(r);
+  return r;
+}
+
+std::string DisplayCheckText(const DisplayCheckReport& r) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "present path:      %s\n"
+                "refresh:           %u Hz by the display mode, %.2f Hz measured\n"
+                "locked to retrace: %s\n"
+                "presents:          %d shown, %d not shown\n"
+                "present cost:      %.2f ms median, %.2f ms worst (asked for until shown)\n"
+                "missed refreshes:  %lld\n"
+                "\n%s\n",
+                r.path.name.empty() ? "none" : r.path.name.c_str(), r.nominalRefreshHz,
+                r.measuredRefreshHz, r.lockedToRetrace ? "yes" : "no", r.presents, r.failedPresents,
+                r.presentCostMedianUs / 1000, r.presentCostWorstUs / 1000,
+                static_cast<long long>(r.missedRefreshes), r.verdict.c_str());
+  return text;
+}
+
+}  // namespace varnel

@@ -1,0 +1,67 @@
+#pragma once
+// The check of a display before the first session: a run of presents, each
+// asked for as soon as the one before has returned, tells the refresh period,
+// whether presents wait for the display's retrace, what a present costs and
+// whether refreshes are missed; from that a plain verdict on whether the
+// display can play sessions with exact timing.
+//
+// Exact timing needs presents locked to the retrace: the presenter must say
+// it waits for the retrace, and the presents must come one refresh apart
+// (within kLockTolerance of the nominal period). A presenter paced on the
+// clock keeps half-periods to about a millisecond, but on a real screen a
+// frame change may then tear or land anywhere within a refresh.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/present_stamp.h"
+
+namespace varnel {
+
+inline constexpr double kLockTolerance = 0.15;
+
+struct DisplayCheckReport {
+  platform::PresentPath path;
+  int presents = 0;
+  // From the display's mode; 0 when unknown.
+  std::uint32_t nominalRefreshHz = 0;
+  // From the median interval between the presents' stamps; 0 when fewer
+  // than two presents were shown.
+  double measuredRefreshHz = 0;
+  bool lockedToRetrace = false;
+  // From asking for a present to its stamp, in microseconds.
+  double presentCostMedianUs = 0;
+  double presentCostWorstUs = 0;
+  std::int64_t missedRefreshes = 0;
+  int failedPresents = 0;
+  bool exactTiming = false;
+  std::string verdict;
+};
+
+class DisplayCheck {
+ public:
+  explicit DisplayCheck(platform::PresentPath path);
+
+  // One present asked for at requestedUs; `stamp` is its answer (none when
+  // it was not shown). Times on the steady clock of the stamps.
+  void Record(std::int64_t requestedUs, const std::optional<platform::PresentStamp>& stamp);
+
+  DisplayCheckReport Report() const;
+
+ private:
+  platform::PresentPath m_path;
+  int m_failed = 0;
+  std::vector<std::int64_t> m_costsUs;
+  std::vector<std::int64_t> m_intervalsUs;
+  std::int64_t m_missedByCounter = 0;
+  std::int64_t m_missedByLateness = 0;
+  bool m_countersThroughout = true;
+  std::optional<platform::PresentStamp> m_last;
+};
+
+// The report as text lines for a person.
+std::string DisplayCheckText(const DisplayCheckReport& report);
+
+}  // namespace varnel

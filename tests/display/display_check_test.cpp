@@ -1,0 +1,99 @@
+// The display check's judgement from a run of presents: each present is asked
+// for when the one before returned, as the check does.
+
+#include "display/display_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::tests {
+namespace {
+
+using platform::PresentPath;
+using platform::PresentStamp;
+
+// A present shown `intervalUs` after the one before, `costUs` after it was
+// asked for; with a retrace counter when `refresh` is set.
+struct Shown {
+  std::int64_t intervalUs;
+  std::int64_t costUs = 500;
+  std::optional<std::uint64_t> refresh;
+};
+
+DisplayCheckReport CheckRun(const PresentPath& path, const std::vector<Shown>& presents,
+                       int failures = 0) {
+  DisplayCheck check(path);
+  std::int64_t shownUs = 1'000'000;
+  for (int i = 0; i < failures; ++i) check.Record(shownUs, std::nullopt);
+  for (const Shown& p : presents) {
+    shownUs += p.intervalUs;
+    check.Record(shownUs - p.costUs, PresentStamp{shownUs, p.refresh});
+  }
+  return check.Report();
+}
+
+std::vector<Shown> Steady(int count, std::int64_t intervalUs) {
+  return std::vector<Shown>(std::size_t(count), Shown{intervalUs, 500, std::nullopt});
+}
+
+TEST(DisplayCheckTest, JudgesLockAndMissedRefreshes) {
+  const PresentPath gpu{"gpu", 60, true};
+  const PresentPath software{"software", 60, false};
+  std::vector<Shown> oneLate = Steady(50, 16'667);
+  oneLate[20].intervalUs = 33'333;  // one refresh missed
+  std::vector<Shown> counted;
+  for (std::uint64_t msc = 100; msc < 150; ++msc) counted.push_back({16'667, 500, msc});
+  counted[30].refresh = *counted[29].refresh + 3;  // two missed by the counter
+  for (std::size_t i = 31; i < counted.size(); ++i) counted[i].refresh = *counted[i].refresh + 2;
+  struct Case {
+    const char* name;
+    PresentPath path;
+    std::vector<Shown> presents;
+    bool locked;
+    std::int64_t missed;
+    bool exact;
+    const char* verdictStart;
+  };
+  const Case cases[] = {
+      {"locked, none missed", gpu, Steady(50, 16'667), true, 0, true, "Exact"},
+      {"locked, one missed", gpu, oneLate, true, 1, false, "Not exact: presents are locked"},
+      {"retrace counter", gpu, counted, true, 2, false, "Not exact: presents are locked"},
+      // A driver that ignores the swap interval: presents run free.
+      {"asked but not given", gpu, Steady(50, 1'200), false, 0, false,
+       "Not exact: presents are not"},
+      {"paced on the clock", software, Steady(50, 16'667), false, 0, false,
+       "Not exact: presents are not"},
+      {"nothing shown", gpu, {}, false, 0, false, "This display cannot play"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DisplayCheckReport r = CheckRun(c.path, c.presents);
+    EXPECT_EQ(r.lockedToRetrace, c.locked);
+    EXPECT_EQ(r.missedRefreshes, c.missed);
+    EXPECT_EQ(r.exactTiming, c.exact);
+    EXPECT_EQ(r.verdict.rfind(c.verdictStart, 0), 0u) << r.verdict;
+  }
+}
+
+TEST(DisplayCheckTest, MeasuresRefreshAndCost) {
+  std::vector<Shown> presents = Steady(40, 20'000);
+  presents[7].costUs = 4'000;
+  const DisplayCheckReport r = CheckRun({"gpu", 50, true}, presents, 2);
+  EXPECT_EQ(r.presents, 40);
+  EXPECT_EQ(r.failedPresents, 2);
+  EXPECT_EQ(r.nominalRefreshHz, 50u);
+  EXPECT_DOUBLE_EQ(r.measuredRefreshHz, 50.0);
+  EXPECT_DOUBLE_EQ(r.presentCostMedianUs, 500);
+  EXPECT_DOUBLE_EQ(r.presentCostWorstUs, 4'000);
+  const std::string text = DisplayCheckText(r);
+  EXPECT_NE(text.find("gpu"), std::string::npos);
+  EXPECT_NE(text.find("2 not shown"), std::string::npos);
+  EXPECT_NE(text.find(r.verdict), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnel::tests
