@@ -200,4 +200,11 @@ void DisplayDevice::DrawDarkFrame(bool showCodeImage) {
   PresentFrame();
 }
 
+void DisplayDevice::DrawPlainFrame(std::uint32_t colour) {
+  m_lastPresent.reset();
+  if (m_device == nullptr) return;
+  m_device->Clear(colour);
+  PresentFrame();
+}
+
 }  // namespace varnel

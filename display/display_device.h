@@ -130,6 +130,9 @@ class DisplayDevice {
   // without a device test: on a lost device the calls simply fail.
   void DrawDarkFrame(bool showCodeImage);
 
+  // A frame of one colour, drawn as the dark frame is.
+  void DrawPlainFrame(std::uint32_t colour);
+
   // When the frame drawn last reached the screen; nothing when it was not
   // shown (skipped, lost, cancelled). On the thread that drew it.
   const std::optional<platform::PresentStamp>& LastPresent() const { return m_lastPresent; }

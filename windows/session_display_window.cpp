@@ -18,7 +18,9 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
     : platform::Form(app),
       clickTimer(app),
       m_repaintMainWindow(std::move(services.repaintMainWindow)),
-      m_coverTimer(app),
+      m_cover(
+          *this, [this] { m_engine.Start(Native()); },
+          [this] { m_engine.FailBeforeStart(kCannotCoverScreen); }),
       m_engine(std::move(services.engine), Hooks()) {
   SetCaption("Monitor1");
   SetColour(platform::kBlack);
@@ -30,8 +32,6 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
   clickTimer.SetInterval(kClickIntervalMs);
   clickTimer.SetEnabled(false);
   clickTimer.OnTimer = [this] { OnClickTimer(); };
-  m_coverTimer.SetInterval(kCoverPollMs);
-  m_coverTimer.OnTimer = [this] { StartWhenCovering(); };
   OnCreate();
 }
 
@@ -56,51 +56,16 @@ void SessionDisplayWindow::OnCreate() {
 }
 
 void SessionDisplayWindow::Shown() {
-  m_shownAtMs = App().System().Milliseconds();
   // Full-screen windows get the focus from most window managers by
   // themselves; the others are asked.
   Native()->Raise();
-  m_coverTimer.SetEnabled(true);
+  m_cover.Start();
 }
 
 void SessionDisplayWindow::OnActivate() {
   // Activation comes again whenever the window regains the focus; a session
   // that plays goes on.
-  StartWhenCovering();
-}
-
-void SessionDisplayWindow::StartWhenCovering() {
-  // A late call for a window already closed, or for a session that has
-  // begun, starts nothing.
-  if (!Visible() || m_engine.Started()) {
-    m_coverTimer.SetEnabled(false);
-    return;
-  }
-  if (CoversScreen()) {
-    m_coverTimer.SetEnabled(false);
-    m_engine.Start(Native());
-    return;
-  }
-  const std::uint64_t waited = App().System().Milliseconds() - m_shownAtMs;
-  if (waited >= std::uint64_t{kCoverAskAgainMs} && !m_askedAgain) {
-    m_askedAgain = true;
-    Native()->AskFullScreenAgain();
-  }
-  // A session shown in a corner of the screen, beside panels, would not
-  // be the session the course prescribes: it is not played at all.
-  if (waited >= std::uint64_t{kCoverTimeoutMs}) {
-    m_coverTimer.SetEnabled(false);
-    m_engine.FailBeforeStart(kCannotCoverScreen);
-  }
-}
-
-bool SessionDisplayWindow::CoversScreen() const {
-  const platform::NativeWindow* native = Native();
-  if (!native || !native->OnScreen()) return false;
-  const platform::Rect b = native->Bounds();
-  const platform::Size screen = App().System().ScreenSize();
-  return b.left <= 0 && b.top <= 0 && b.left + b.width >= screen.width &&
-         b.top + b.height >= screen.height;
+  m_cover.Check();
 }
 
 void SessionDisplayWindow::Interrupt() {

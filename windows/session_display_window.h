@@ -22,6 +22,7 @@
 #include "display/session_outcome.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+#include "windows/full_screen.h"
 
 namespace varnel {
 
@@ -33,15 +34,6 @@ struct SessionDisplayServices {
 };
 
 inline constexpr char kErrorCaption[] = "Ошибка!";
-// How long the window may take to come up over the whole screen once shown
-// (a window manager places it, maybe after an animation), and how often the
-// window looks meanwhile.
-inline constexpr int kCoverTimeoutMs = 5000;
-// After this long without covering the screen the window asks again.
-inline constexpr int kCoverAskAgainMs = 1000;
-inline constexpr int kCoverPollMs = 50;
-inline constexpr char kCannotCoverScreen[] =
-    "The session window could not be shown over the whole screen.";
 
 class SessionDisplayWindow : public platform::Form {
  public:
@@ -77,19 +69,13 @@ class SessionDisplayWindow : public platform::Form {
 
  private:
   PhaseEngineWindow Hooks();
-  // Starts the session once the window is on the screen and covers it, and
-  // ends it as failed when that has not come to pass in kCoverTimeoutMs.
-  void StartWhenCovering();
-  bool CoversScreen() const;
   void HidePointer(bool hidden);
   void ShowFailure(const std::string& text);
 
   std::function<void()> m_repaintMainWindow;
-  // Looks every kCoverPollMs whether the window covers the screen yet: some
-  // window managers never give it the focus that activation waits for.
-  platform::Timer m_coverTimer;
-  std::uint64_t m_shownAtMs = 0;
-  bool m_askedAgain = false;
+  // Starts the session once the window is on the screen and covers it, and
+  // ends it as failed when that has not come to pass in kCoverTimeoutMs.
+  CoverWatch m_cover;
   // Last, so that it goes first: its destructor stops the ticks while the
   // rest of the window still exists.
   PhaseEngine m_engine;

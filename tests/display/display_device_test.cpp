@@ -477,5 +477,28 @@ TEST_F(DisplayDeviceTest, DarkFrameIsDrawnWithoutTestingTheDevice) {
                                                       SpriteDraw(), "EndDrawing", "Present"}));
 }
 
+// Each frame keeps the stamp of its own present: a frame that was not
+// presented (no device, or skipped while lost) has none, even after one that
+// was.
+TEST_F(DisplayDeviceTest, EachFrameKeepsOnlyItsOwnPresentsStamp) {
+  SetUp(1);
+  std::int64_t next = 100;
+  state->stamp = [&] { return platform::PresentStamp{next++, std::nullopt}; };
+  display.DrawPlainFrame(0xFF101010);
+  ASSERT_TRUE(display.LastPresent());
+  EXPECT_EQ(display.LastPresent()->shownUs, 100);
+  EXPECT_EQ(state->journal.back(), "Present");
+  EXPECT_EQ(state->journal[state->journal.size() - 2], "Clear ff101010");
+  state->states = {DeviceState::Lost, DeviceState::Lost};
+  display.RenderFigureFrame(300, 1, Colours(), false);
+  EXPECT_FALSE(display.LastPresent()) << "skipped while lost";
+  display.DrawDarkFrame(false);
+  ASSERT_TRUE(display.LastPresent());
+  EXPECT_EQ(display.LastPresent()->shownUs, 101);
+  display.ReleaseDisplayDevice();
+  display.DrawDarkFrame(false);
+  EXPECT_FALSE(display.LastPresent()) << "no device";
+}
+
 }  // namespace
 }  // namespace varnel::tests

@@ -1,0 +1,100 @@
+#include "windows/display_check_window.h"
+
+#include <memory>
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+constexpr int kEscapeKey = 0x1B;
+
+}  // namespace
+
+DisplayCheckWindow::DisplayCheckWindow(platform::Application& app, DisplayCheckServices services,
+                                       int seconds)
+    : platform::Form(app),
+      m_services(std::move(services)),
+      m_seconds(seconds),
+      m_cover(
+          *this, [this] { Begin(); },
+          [this] {
+            m_failure = kCannotCoverScreen;
+            Close();
+          }),
+      m_device(m_services.graphicsFactory) {
+  SetCaption("Display check");
+  SetColour(platform::kBlack);
+  SetKeyPreview(true);
+  SetTopmost(true);
+  SetFullScreen(true);
+  const platform::Size screen = App().System().ScreenSize();
+  SetBounds({0, 0, screen.width, screen.height});
+  // The device shows the frames in this window; the form must not paint
+  // over them.
+  SetPaintingSuspended(true);
+}
+
+DisplayCheckWindow::~DisplayCheckWindow() {
+  StopPresents();
+  m_device.ReleaseDisplayDevice();
+}
+
+std::optional<DisplayCheckReport> DisplayCheckWindow::Report() const {
+  std::lock_guard lock(m_checkMutex);
+  if (!m_check) return std::nullopt;
+  return m_check->Report();
+}
+
+void DisplayCheckWindow::Shown() {
+  Native()->Raise();
+  m_cover.Start();
+}
+
+void DisplayCheckWindow::KeyDown(int key) {
+  if (key == kEscapeKey) Close();
+}
+
+bool DisplayCheckWindow::CloseQuery() {
+  StopPresents();
+  return true;
+}
+
+void DisplayCheckWindow::Begin() {
+  try {
+    m_device.CreateDisplayDevice(Native());
+  } catch (const DisplayError& failure) {
+    m_failure = failure.what();
+    m_device.ReleaseDisplayDevice();
+    Close();
+    return;
+  }
+  {
+    std::lock_guard lock(m_checkMutex);
+    m_check.emplace(m_device.Path());
+  }
+  m_worker = std::thread([this] { Present(); });
+}
+
+void DisplayCheckWindow::Present() {
+  const std::int64_t endUs = m_services.nowUs() + std::int64_t{m_seconds} * 1'000'000;
+  for (int frame = 0; !m_stop.load() && m_services.nowUs() < endUs; ++frame) {
+    const std::int64_t requestedUs = m_services.nowUs();
+    m_device.DrawPlainFrame(frame % 2 == 0 ? kCheckGreyA : kCheckGreyB);
+    std::lock_guard lock(m_checkMutex);
+    if (!m_stop.load()) m_check->Record(requestedUs, m_device.LastPresent());
+  }
+  // The window may be gone by the time the task runs (Escape closed it
+  // meanwhile).
+  App().Post([self = std::weak_ptr<DisplayCheckWindow*>(m_self)] {
+    if (const auto alive = self.lock(); alive && !(*alive)->m_stop.load()) (*alive)->Close();
+  });
+}
+
+void DisplayCheckWindow::StopPresents() {
+  m_stop.store(true);
+  if (m_services.cancelPresents) m_services.cancelPresents();
+  if (m_worker.joinable()) m_worker.join();
+}
+
+}  // namespace varnel
