@@ -1,13 +1,11 @@
 #include "display/session_record.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <system_error>
-#include <utility>
-
-#include "display/json_text.h"
 
 namespace varnel {
 
@@ -27,110 +25,130 @@ constexpr OutcomeNameEntry kOutcomeNames[] = {
     {SessionOutcome::NotPlayed, "not_played"},
 };
 
+bool InRange(unsigned char byte, unsigned low, unsigned high) {
+  return byte >= low && byte <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0: no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) -> unsigned char {
+    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+  };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  unsigned low = 0x80, high = 0xBF;
+  std::size_t length = 0;
+  if (InRange(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (InRange(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (InRange(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (!InRange(byte(1), low, high)) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!InRange(byte(i), 0x80, 0xBF)) return 0;
+  }
+  return length;
+}
+
+// `utf8` as a JSON string, quotes included.
+void AppendString(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[at]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      const std::size_t length = Utf8Length(utf8, at);
+      if (length == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no character
+        ++at;
+        continue;
+      }
+      out.append(utf8.substr(at, length));
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  out += '"';
+}
+
+// `value` with at most `decimals` decimals, trailing zeros dropped; null when
+// it is not finite.
+void AppendNumber(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  // Room for the largest double written out in full.
+  std::array<char, 400> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                          std::chars_format::fixed, decimals);
+  if (error != std::errc()) {
+    out += "null";
+    return;
+  }
+  std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  if (text.find('.') != std::string_view::npos) {
+    while (text.back() == '0') text.remove_suffix(1);
+    if (text.back() == '.') text.remove_suffix(1);
+  }
+  if (text == "-0") text = "0";
+  out += text;
+}
+
+void AppendInteger(std::string& out, std::int64_t value) { out += std::to_string(value); }
+
 void Field(std::string& out, std::string_view name) {
   if (out.back() != '{') out += ',';
-  json::AppendString(out, name);
+  AppendString(out, name);
   out += ':';
 }
 
 std::string PhaseToJson(const PhaseRecord& phase) {
   std::string out = "{";
   Field(out, "rate_hz");
-  json::AppendNumber(out, phase.rateHz, kRateDecimals);
+  AppendNumber(out, phase.rateHz, kRateDecimals);
   Field(out, "duration_s");
-  json::AppendInteger(out, phase.durationS);
+  AppendInteger(out, phase.durationS);
   Field(out, "measured_s");
-  json::AppendNumber(out, phase.measuredS, kSecondsDecimals);
+  AppendNumber(out, phase.measuredS, kSecondsDecimals);
   Field(out, "cycles");
-  json::AppendInteger(out, phase.cycles);
+  AppendInteger(out, phase.cycles);
   Field(out, "half_period_mean_ms");
-  json::AppendNumber(out, phase.halfPeriodMeanMs, kMillisecondsDecimals);
+  AppendNumber(out, phase.halfPeriodMeanMs, kMillisecondsDecimals);
   Field(out, "half_period_sd_ms");
-  json::AppendNumber(out, phase.halfPeriodStdDevMs, kMillisecondsDecimals);
+  AppendNumber(out, phase.halfPeriodStdDevMs, kMillisecondsDecimals);
   Field(out, "missed_refreshes");
   if (phase.missedRefreshes) {
-    json::AppendInteger(out, *phase.missedRefreshes);
+    AppendInteger(out, *phase.missedRefreshes);
   } else {
     out += "null";
   }
   Field(out, "clock_steps");
-  json::AppendInteger(out, phase.clockSteps);
+  AppendInteger(out, phase.clockSteps);
   return out + "}";
-}
-
-[[noreturn]] void Fail(const std::string& path, const std::string& what) {
-  throw SessionRecordError("field \"" + path + "\": " + what);
-}
-
-constexpr std::int64_t kMostCount = std::numeric_limits<std::int64_t>::max();
-
-// The members of one object, each named in errors by its path from the root.
-class Members {
- public:
-  Members(const json::Value& object, std::string prefix)
-      : m_object(object), m_prefix(std::move(prefix)) {}
-
-  std::string String(std::string_view name) const {
-    const json::Value& value = Get(name);
-    if (value.type != json::Value::Type::String) Fail(Path(name), "expected a string");
-    return value.text;
-  }
-
-  // Null reads as not-a-number: what the writer makes of one.
-  double Number(std::string_view name) const {
-    const json::Value& value = Get(name);
-    if (value.type == json::Value::Type::Null) return std::numeric_limits<double>::quiet_NaN();
-    if (value.type != json::Value::Type::Number) Fail(Path(name), "expected a number");
-    double number = 0;
-    const char* end = value.text.data() + value.text.size();
-    const auto [at, error] = std::from_chars(value.text.data(), end, number);
-    if (error != std::errc() || at != end) Fail(Path(name), "number out of range");
-    return number;
-  }
-
-  std::int64_t Count(std::string_view name, std::int64_t most = kMostCount) const {
-    const json::Value& value = Get(name);
-    const std::string what = "expected a whole number from 0 to " + std::to_string(most);
-    if (value.type != json::Value::Type::Number) Fail(Path(name), what);
-    std::int64_t count = 0;
-    const char* end = value.text.data() + value.text.size();
-    const auto [at, error] = std::from_chars(value.text.data(), end, count);
-    if (error != std::errc() || at != end || count < 0 || count > most) Fail(Path(name), what);
-    return count;
-  }
-
-  bool IsNull(std::string_view name) const { return Get(name).type == json::Value::Type::Null; }
-
-  const json::Value& Get(std::string_view name) const {
-    const json::Value* member = m_object.Find(name);
-    if (member == nullptr) Fail(Path(name), "missing");
-    return *member;
-  }
-
-  std::string Path(std::string_view name) const {
-    return m_prefix.empty() ? std::string(name) : m_prefix + "." + std::string(name);
-  }
-
- private:
-  const json::Value& m_object;
-  std::string m_prefix;
-};
-
-PhaseRecord PhaseFromJson(const json::Value& value, const std::string& path) {
-  if (value.type != json::Value::Type::Object) Fail(path, "expected an object");
-  const Members members(value, path);
-  PhaseRecord phase;
-  phase.rateHz = members.Number("rate_hz");
-  phase.durationS = static_cast<std::uint32_t>(
-      members.Count("duration_s", std::numeric_limits<std::uint32_t>::max()));
-  phase.measuredS = members.Number("measured_s");
-  phase.cycles = members.Count("cycles");
-  phase.halfPeriodMeanMs = members.Number("half_period_mean_ms");
-  phase.halfPeriodStdDevMs = members.Number("half_period_sd_ms");
-  if (!members.IsNull("missed_refreshes"))
-    phase.missedRefreshes = members.Count("missed_refreshes");
-  phase.clockSteps = members.Count("clock_steps");
-  return phase;
 }
 
 }  // namespace
@@ -165,18 +183,18 @@ PhaseRecord MakePhaseRecord(double rateHz, std::uint32_t durationS, const PhaseT
 std::string SessionRecordToJson(const SessionRecord& record) {
   std::string out = "{";
   Field(out, "time");
-  json::AppendString(out, record.time);
+  AppendString(out, record.time);
   Field(out, "course_file");
-  json::AppendString(out, record.courseFile);
+  AppendString(out, record.courseFile);
   Field(out, "entry");
-  json::AppendString(out, record.entry);
+  AppendString(out, record.entry);
   Field(out, "outcome");
-  json::AppendString(out, OutcomeName(record.outcome));
+  AppendString(out, OutcomeName(record.outcome));
   Field(out, "presentation");
-  json::AppendString(out, record.presentation);
+  AppendString(out, record.presentation);
   Field(out, "refresh_hz");
   if (record.refreshHz) {
-    json::AppendNumber(out, *record.refreshHz, kRateDecimals);
+    AppendNumber(out, *record.refreshHz, kRateDecimals);
   } else {
     out += "null";
   }
@@ -187,37 +205,6 @@ std::string SessionRecordToJson(const SessionRecord& record) {
     out += PhaseToJson(record.phases[i]);
   }
   return out + "]}";
-}
-
-SessionRecord SessionRecordFromJson(std::string_view line) {
-  json::Value root;
-  try {
-    root = json::Parse(line);
-  } catch (const json::JsonError& error) {
-    throw SessionRecordError(std::string("not JSON: ") + error.what());
-  }
-  if (root.type != json::Value::Type::Object) {
-    throw SessionRecordError("not a session record: expected an object");
-  }
-  const Members members(root, "");
-  SessionRecord record;
-  record.time = members.String("time");
-  record.courseFile = members.String("course_file");
-  record.entry = members.String("entry");
-  const std::string outcome = members.String("outcome");
-  const std::optional<SessionOutcome> known = OutcomeFromName(outcome);
-  if (!known) Fail("outcome", "unknown outcome \"" + outcome + "\"");
-  record.outcome = *known;
-  record.presentation = members.String("presentation");
-  if (!members.IsNull("refresh_hz")) record.refreshHz = members.Number("refresh_hz");
-  const json::Value& phases = members.Get("phases");
-  if (phases.type != json::Value::Type::Array || phases.items.size() != record.phases.size()) {
-    Fail("phases", "expected an array of 3 phases");
-  }
-  for (std::size_t i = 0; i < record.phases.size(); ++i) {
-    record.phases[i] = PhaseFromJson(phases.items[i], "phases[" + std::to_string(i) + "]");
-  }
-  return record;
 }
 
 }  // namespace varnel

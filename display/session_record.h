@@ -1,17 +1,15 @@
 #pragma once
-// The record of one session's timing, one JSON line per session in the
-// sessions log, and the reading of such a line back. Other programs read the
-// log: the field names stay as they are.
+// The record of one session's timing, written as one JSON line per session to
+// the sessions log. The program only writes the log; other programs read it,
+// so the field names stay as they are.
 //
 // Numbers are written to the microsecond (seconds with 6 decimals,
-// milliseconds with 3) and rates with 3 decimals; a value read back equals the
-// one written at that precision. A number that is not finite is written as
-// null and read back as not-a-number.
+// milliseconds with 3) and rates with 3 decimals. A number that is not finite
+// is written as null, as JSON has no such numbers.
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,11 +17,6 @@
 #include "display/session_outcome.h"
 
 namespace varnel {
-
-class SessionRecordError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct PhaseRecord {
   double rateHz = 0;              // "rate_hz": nominal, from the course
@@ -51,19 +44,16 @@ struct SessionRecord {
   bool operator==(const SessionRecord&) const = default;
 };
 
-// "completed", "aborted", "failed", "interrupted" or "not_played".
+// "completed", "aborted", "failed", "interrupted" or "not_played", and back
+// (for the readers of the log, so that one table holds the names).
 std::string_view OutcomeName(SessionOutcome outcome);
 std::optional<SessionOutcome> OutcomeFromName(std::string_view name);
 
 // A phase's record from its nominal values and its measured timing.
 PhaseRecord MakePhaseRecord(double rateHz, std::uint32_t durationS, const PhaseTiming& timing);
 
-// The record as one line of JSON, without a line break.
+// The record as one line of JSON, without a line break. Strings that are not
+// UTF-8 have each stray byte replaced by U+FFFD, so the line is always JSON.
 std::string SessionRecordToJson(const SessionRecord& record);
-
-// The record of one line written by SessionRecordToJson. Members it does not
-// know are skipped (a later version may add some); every known one must be
-// there with the right type. Throws SessionRecordError saying what is wrong.
-SessionRecord SessionRecordFromJson(std::string_view line);
 
 }  // namespace varnel

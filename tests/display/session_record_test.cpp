@@ -1,10 +1,11 @@
 // The session record's JSON line: its exact form (other programs read it),
-// names of any kind surviving a write and a read, and lines that are not a
-// record turned away with a reason instead of read half-way.
+// and what an independent JSON reader makes of it: every field with its type
+// and value, names of any kind intact, unknown values as null.
 
 #include "display/session_record.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,8 @@
 
 namespace varnel::tests {
 namespace {
+
+using json = nlohmann::ordered_json;
 
 SessionRecord Sample() {
   SessionRecord record;
@@ -45,19 +48,99 @@ constexpr char kSampleLine[] =
     R"("half_period_mean_ms":250.001,"half_period_sd_ms":3.25,"missed_refreshes":null,)"
     R"("clock_steps":0}]})";
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
+// The written line as a JSON reader of others sees it; a line it refuses
+// fails the test.
+json Read(const std::string& line) {
+  try {
+    return json::parse(line);
+  } catch (const json::exception& error) {
+    ADD_FAILURE() << error.what() << "\n" << line;
+    return json();
+  }
 }
 
-TEST(SessionRecordTest, WritesTheExactLineAndReadsItBack) {
-  EXPECT_EQ(SessionRecordToJson(Sample()), kSampleLine);
-  EXPECT_EQ(SessionRecordFromJson(kSampleLine), Sample());
+std::vector<std::string> Keys(const json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
 }
 
-TEST(SessionRecordTest, NamesOfAnyKindRoundTrip) {
+TEST(SessionRecordTest, WritesTheExactLine) {
+  const std::string line = SessionRecordToJson(Sample());
+  EXPECT_EQ(line, kSampleLine);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
+  const json record = Read(SessionRecordToJson(Sample()));
+  ASSERT_TRUE(record.is_object());
+  EXPECT_EQ(Keys(record), (std::vector<std::string>{"time", "course_file", "entry", "outcome",
+                                                    "presentation", "refresh_hz", "phases"}));
+  EXPECT_EQ(record["time"], "2026-12-14T23:05:00+01:00");
+  EXPECT_EQ(record["course_file"], "Курс.dat4");
+  EXPECT_EQ(record["entry"], "Утро");
+  EXPECT_EQ(record["outcome"], "completed");
+  EXPECT_EQ(record["presentation"], "gpu");
+  ASSERT_TRUE(record["refresh_hz"].is_number());
+  EXPECT_DOUBLE_EQ(record["refresh_hz"].get<double>(), 60.0);
+
+  const json& phases = record["phases"];
+  ASSERT_TRUE(phases.is_array());
+  ASSERT_EQ(phases.size(), 3u);
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const json& phase = phases[i];
+    const PhaseRecord expected = Sample().phases[i];
+    EXPECT_EQ(Keys(phase),
+              (std::vector<std::string>{"rate_hz", "duration_s", "measured_s", "cycles",
+                                        "half_period_mean_ms", "half_period_sd_ms",
+                                        "missed_refreshes", "clock_steps"}));
+    for (const char* number :
+         {"rate_hz", "measured_s", "half_period_mean_ms", "half_period_sd_ms"}) {
+      EXPECT_TRUE(phase[number].is_number()) << number;
+    }
+    EXPECT_DOUBLE_EQ(phase["rate_hz"].get<double>(), expected.rateHz);
+    EXPECT_DOUBLE_EQ(phase["measured_s"].get<double>(), expected.measuredS);
+    EXPECT_DOUBLE_EQ(phase["half_period_mean_ms"].get<double>(), expected.halfPeriodMeanMs);
+    EXPECT_DOUBLE_EQ(phase["half_period_sd_ms"].get<double>(), expected.halfPeriodStdDevMs);
+    // Counts are whole numbers, not numbers that happen to have no fraction.
+    for (const char* count : {"duration_s", "cycles", "clock_steps"}) {
+      EXPECT_TRUE(phase[count].is_number_unsigned()) << count;
+    }
+    EXPECT_EQ(phase["duration_s"], expected.durationS);
+    EXPECT_EQ(phase["cycles"], expected.cycles);
+    EXPECT_EQ(phase["clock_steps"], expected.clockSteps);
+    if (expected.missedRefreshes) {
+      EXPECT_TRUE(phase["missed_refreshes"].is_number_unsigned());
+      EXPECT_EQ(phase["missed_refreshes"], *expected.missedRefreshes);
+    } else {
+      EXPECT_TRUE(phase["missed_refreshes"].is_null());
+    }
+  }
+}
+
+TEST(SessionRecordTest, OutcomesHaveFixedNames) {
+  const struct {
+    SessionOutcome outcome;
+    const char* name;
+  } cases[] = {
+      {SessionOutcome::Completed, "completed"},  {SessionOutcome::Aborted, "aborted"},
+      {SessionOutcome::Failed, "failed"},        {SessionOutcome::Interrupted, "interrupted"},
+      {SessionOutcome::NotPlayed, "not_played"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRecord record = Sample();
+    record.outcome = c.outcome;
+    EXPECT_EQ(Read(SessionRecordToJson(record))["outcome"], c.name);
+    EXPECT_EQ(OutcomeName(c.outcome), c.name);
+    EXPECT_EQ(OutcomeFromName(c.name), c.outcome);
+  }
+  EXPECT_EQ(OutcomeFromName("Completed"), std::nullopt);
+  EXPECT_EQ(OutcomeFromName(""), std::nullopt);
+}
+
+TEST(SessionRecordTest, NamesOfAnyKindReachAJsonReaderIntact) {
   const std::vector<std::string> names = {
       "",
       "plain.dat4",
@@ -67,10 +150,6 @@ TEST(SessionRecordTest, NamesOfAnyKindRoundTrip) {
       "emoji \xF0\x9F\x98\x80 and \x7F",
       "a / slash",
   };
-  const SessionOutcome outcomes[] = {SessionOutcome::Completed, SessionOutcome::Aborted,
-                                     SessionOutcome::Failed, SessionOutcome::Interrupted,
-                                     SessionOutcome::NotPlayed};
-  std::size_t turn = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     SessionRecord record = Sample();
@@ -78,12 +157,63 @@ TEST(SessionRecordTest, NamesOfAnyKindRoundTrip) {
     record.entry = name + name;
     record.time = name;
     record.presentation = name;
-    record.outcome = outcomes[turn++ % std::size(outcomes)];
-    record.refreshHz = std::nullopt;
     const std::string line = SessionRecordToJson(record);
+    // Escaped, not raw: one line, readable by line-based tools.
     for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
-    EXPECT_EQ(SessionRecordFromJson(line), record) << line;
+    const json read = Read(line);
+    EXPECT_EQ(read["course_file"], name);
+    EXPECT_EQ(read["entry"], name + name);
+    EXPECT_EQ(read["time"], name);
+    EXPECT_EQ(read["presentation"], name);
   }
+}
+
+TEST(SessionRecordTest, BytesThatAreNotUtf8AreReplaced) {
+  const struct {
+    std::string written;
+    std::string read;
+  } cases[] = {
+      {"bad \xC0\x80 and \xFF end \xE2\x82", "bad \uFFFD\uFFFD and \uFFFD end \uFFFD\uFFFD"},
+      {"surrogate \xED\xA0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
+      {"beyond \xF4\x90\x80\x80", "beyond \uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"lone \x80 continuation", "lone \uFFFD continuation"},
+      {"cut at the end \xD0", "cut at the end \uFFFD"},
+      {"good \xD0\xA3 kept", "good \xD0\xA3 kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.read);
+    SessionRecord record = Sample();
+    record.entry = c.written;
+    record.courseFile = c.written;
+    const json read = Read(SessionRecordToJson(record));
+    EXPECT_EQ(read["entry"], c.read);
+    EXPECT_EQ(read["course_file"], c.read);
+  }
+}
+
+TEST(SessionRecordTest, UnknownValuesAreNull) {
+  SessionRecord record = Sample();
+  record.refreshHz = std::nullopt;
+  record.phases[0].missedRefreshes = std::nullopt;
+  record.phases[1].measuredS = std::nan("");
+  record.phases[1].halfPeriodMeanMs = INFINITY;
+  record.phases[2].halfPeriodStdDevMs = -INFINITY;
+  record.phases[2].rateHz = std::nan("");
+  const std::string line = SessionRecordToJson(record);
+  EXPECT_NE(line.find(R"("refresh_hz":null,)"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("measured_s":null,"cycles":112,"half_period_mean_ms":null,)"),
+            std::string::npos)
+      << line;
+  const json read = Read(line);
+  EXPECT_TRUE(read["refresh_hz"].is_null());
+  EXPECT_TRUE(read["phases"][0]["missed_refreshes"].is_null());
+  EXPECT_TRUE(read["phases"][1]["measured_s"].is_null());
+  EXPECT_TRUE(read["phases"][1]["half_period_mean_ms"].is_null());
+  EXPECT_TRUE(read["phases"][2]["half_period_sd_ms"].is_null());
+  EXPECT_TRUE(read["phases"][2]["rate_hz"].is_null());
+  // The rest stays as it was.
+  EXPECT_EQ(read["phases"][1]["missed_refreshes"], 2);
+  EXPECT_DOUBLE_EQ(read["phases"][2]["measured_s"].get<double>(), 29.99);
 }
 
 TEST(SessionRecordTest, NumbersAreWrittenToTheMicrosecond) {
@@ -92,109 +222,17 @@ TEST(SessionRecordTest, NumbersAreWrittenToTheMicrosecond) {
   record.phases[0].measuredS = 60.0123456789;
   record.phases[0].halfPeriodMeanMs = 142.857142857;
   record.phases[0].halfPeriodStdDevMs = -0.0000001;
-  record.phases[1].measuredS = std::nan("");
-  record.phases[1].halfPeriodMeanMs = INFINITY;
+  record.phases[1].rateHz = 1e15;
   const std::string line = SessionRecordToJson(record);
   EXPECT_NE(line.find(R"("refresh_hz":59.951,)"), std::string::npos) << line;
   EXPECT_NE(line.find(R"("measured_s":60.012346,)"), std::string::npos) << line;
   EXPECT_NE(line.find(R"("half_period_mean_ms":142.857,"half_period_sd_ms":0,)"), std::string::npos)
       << line;
-  EXPECT_NE(line.find(R"("measured_s":null,"cycles":112,"half_period_mean_ms":null,)"),
-            std::string::npos)
-      << line;
-  const SessionRecord read = SessionRecordFromJson(line);
-  EXPECT_TRUE(std::isnan(read.phases[1].measuredS));
-  EXPECT_TRUE(std::isnan(read.phases[1].halfPeriodMeanMs));
-  EXPECT_DOUBLE_EQ(read.phases[0].halfPeriodMeanMs, 142.857);
-}
-
-TEST(SessionRecordTest, BytesThatAreNotUtf8AreReplaced) {
-  SessionRecord record = Sample();
-  record.entry = "bad \xC0\x80 and \xFF end \xE2\x82";
-  const SessionRecord read = SessionRecordFromJson(SessionRecordToJson(record));
-  EXPECT_EQ(read.entry, "bad \uFFFD\uFFFD and \uFFFD end \uFFFD\uFFFD");
-}
-
-TEST(SessionRecordTest, ReadsWhatOtherWritersMayWrite) {
-  // Spaces, escapes a writer may choose, members in another order and members
-  // a later version may add.
-  const std::string line =
-      Replaced(
-          Replaced(Replaced(kSampleLine, R"("entry":"Утро",)",
-                            " \"entry\" :\t\"\\u0423\\u0442\\u0440\\u043E \\ud83d\\ude00\\/\" ,"),
-                   R"({"time")", R"({"later":{"a":[1,true,false,null,-2.5e-3]},"time")"),
-          R"("clock_steps":1})", R"("clock_steps":1,"later":"x"})") +
-      " \r";
-  const SessionRecord read = SessionRecordFromJson(line);
-  EXPECT_EQ(read.entry, "Утро \xF0\x9F\x98\x80/");
-  EXPECT_EQ(read.phases[1].clockSteps, 1);
-}
-
-struct BadLine {
-  std::string line;
-  std::string reason;  // a part of the error's text
-};
-
-TEST(SessionRecordTest, MalformedLinesAreRejectedWithAReason) {
-  const std::string good = kSampleLine;
-  const std::vector<BadLine> cases = {
-      {"", "expected a value"},
-      {"   ", "expected a value"},
-      {"[]", "expected an object"},
-      {good.substr(0, good.size() - 1), "expected ',' or '}'"},
-      {good.substr(0, good.size() / 2), "not JSON"},
-      {good + "x", "text after the value"},
-      {good + good, "text after the value"},
-      {good + "\n" + good, "text after the value"},
-      {Replaced(good, R"("entry":"Утро",)", ""), "field \"entry\": missing"},
-      {Replaced(good, R"("cycles":210)", R"("cycles":"210")"), "phases[0].cycles"},
-      {Replaced(good, R"("cycles":210)", R"("cycles":-1)"), "phases[0].cycles"},
-      {Replaced(good, R"("cycles":210)", R"("cycles":2.5)"), "phases[0].cycles"},
-      {Replaced(good, R"("cycles":210)", R"("cycles":1e3)"), "phases[0].cycles"},
-      {Replaced(good, R"("cycles":112)", R"("cycles":99999999999999999999)"), "phases[1].cycles"},
-      {Replaced(good, R"("duration_s":30)", R"("duration_s":4294967296)"), "phases[2].duration_s"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":1e999)"), "out of range"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":"3.5")"), "phases[0].rate_hz"},
-      {Replaced(good, R"("missed_refreshes":2)", R"("missed_refreshes":true)"),
-       "phases[1].missed_refreshes"},
-      {Replaced(good, R"("time":)", R"("time":"x","time":)"), "given twice"},
-      {Replaced(good, "completed", "finished"), "unknown outcome"},
-      {Replaced(good, R"("outcome":"completed")", R"("outcome":null)"), "field \"outcome\""},
-      {Replaced(good, R"("refresh_hz":60)", R"("refresh_hz":{})"), "refresh_hz"},
-      {Replaced(good, R"(,{"rate_hz":2,)", R"(]}, {"x":[{"rate_hz":2,)"), "not JSON"},
-      {Replaced(good, "\"phases\":[", "\"phases\":[{},"), "array of 3 phases"},
-      {Replaced(good, "\"phases\":[", "\"phases\":[1,"), "array of 3 phases"},
-      {Replaced(good, "Утро", "a\\xb"), "unknown escape"},
-      {Replaced(good, "Утро", "\\ud800"), "surrogate"},
-      {Replaced(good, "Утро", "\\udc00\\ud800"), "surrogate"},
-      {Replaced(good, "Утро", "\\u12"), "hex digits"},
-      {Replaced(good, "Утро", "tab\there"), "control character"},
-      {Replaced(good, "Утро", "\xC0\x80"), "not UTF-8"},
-      {Replaced(good, "Утро", "\xED\xA0\x80"), "not UTF-8"},
-      {Replaced(good, "Утро", "\xF4\x90\x80\x80"), "not UTF-8"},
-      {Replaced(good, "Утро", "\xD0"), "not UTF-8"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":03.5)"), "expected ',' or '}'"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":+3.5)"), "expected a value"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":.5)"), "expected a value"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":3.)"), "decimal point"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":3e)"), "exponent"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":NaN)"), "expected a value"},
-      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":nul)"), "expected a value"},
-      {Replaced(good, R"("clock_steps":0}])", R"("clock_steps":0,}])"), "member name"},
-      {Replaced(good, R"({"time")", R"(/*c*/{"time")"), "expected a value"},
-      {Replaced(good, R"({"time")",
-                R"({"deep":)" + std::string(40, '[') + "1" + std::string(40, ']') + R"(,"time")"),
-       "nested too deep"},
-  };
-  for (const BadLine& bad : cases) {
-    SCOPED_TRACE(bad.line);
-    try {
-      SessionRecordFromJson(bad.line);
-      ADD_FAILURE() << "accepted";
-    } catch (const SessionRecordError& error) {
-      EXPECT_NE(std::string(error.what()).find(bad.reason), std::string::npos) << error.what();
-    }
-  }
+  // Large numbers in full, never in exponent form.
+  EXPECT_NE(line.find(R"("rate_hz":1000000000000000,)"), std::string::npos) << line;
+  const json read = Read(line);
+  EXPECT_DOUBLE_EQ(read["phases"][0]["half_period_mean_ms"].get<double>(), 142.857);
+  EXPECT_DOUBLE_EQ(read["phases"][0]["measured_s"].get<double>(), 60.012346);
 }
 
 TEST(SessionRecordTest, PhaseRecordFromTiming) {
