@@ -1,5 +1,5 @@
-// varnel-course: shows what course files hold, makes them from JSON and
-// draws single frames of the session display.
+// varnel-course: shows what course files hold, makes them from JSON, draws
+// single frames of the session display and shows the sessions log.
 
 #include <cstdio>
 #include <fstream>
@@ -22,6 +22,7 @@
 #include "tools/course/course_text.h"
 #include "tools/course/frame_command.h"
 #include "tools/course/plan_json.h"
+#include "tools/course/sessions_command.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "                           --out FILE.png\n"
     "       varnel-course code-image FILE.arc4 OUT.bmp\n"
     "       varnel-course plan FILE\n"
+    "       varnel-course sessions FILE [--json]\n"
     "\n"
     "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
     "      texts and extra block; --json prints the JSON form (one object, or an\n"
@@ -49,7 +51,13 @@ constexpr const char* kUsage =
     "      the fonts the program uses.\n"
     "plan  prints as JSON what Start would play next, without playing it: the\n"
     "      entry chosen, whether the session is special, the phases' durations,\n"
-    "      colours and rates, the session total and, for .arc4, the splash.\n";
+    "      colours and rates, the session total and, for .arc4, the splash.\n"
+    "sessions prints the sessions log FILE (one JSON record per line): per session\n"
+    "      a line with its time, course file, entry, outcome, presentation and\n"
+    "      refresh rate, then a row per phase with nominal rate and duration,\n"
+    "      measured duration, cycles, half-period mean +- sd, missed refreshes\n"
+    "      and clock steps; --json prints the records as one JSON array. Lines\n"
+    "      that hold no record are reported as FILE:LINE and skipped (exit 1).\n";
 
 int Dump(const std::vector<std::string>& args) {
   bool asJson = false;
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
     if (command == "make") return Make(args);
     if (command == "plan") return Plan(args);
     if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
+    if (command == "sessions") return varnel::tools::SessionsCommand(args, std::cout, std::cerr);
     if (command == "code-image") {
       return varnel::tools::CodeImageCommand(
           args, [] { return std::make_unique<varnel::platform::TtfFontProvider>(); }, std::cerr);

@@ -1,0 +1,322 @@
+// The sessions command: the log's lines read back into the records the
+// program wrote, lines that hold none turned away with a reason, and the
+// command run as a user runs it.
+
+#include "tools/course/sessions_command.h"
+
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "display/session_outcome.h"
+#include "display/session_record.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/course/tool_runner.h"
+
+namespace varnel::tests {
+namespace {
+
+using tools::SessionRecordFromLine;
+
+SessionRecord Sample() {
+  SessionRecord record;
+  record.time = "2026-12-14T23:05:00+01:00";
+  record.courseFile = "Курс.dat4";
+  record.entry = "Утро";
+  record.outcome = SessionOutcome::Completed;
+  record.presentation = "gpu";
+  record.refreshHz = 60.0;
+  record.phases[0] = {3.5, 60, 60.012345, 210, 142.857, 1.024, 0, 0};
+  record.phases[1] = {2.5, 45, 45.0, 112, 200.0, 0.5, 2, 1};
+  record.phases[2] = {2.0, 30, 29.99, 60, 250.001, 3.25, std::nullopt, 0};
+  return record;
+}
+
+// The second sample: another outcome, an odd name, nothing known of the
+// refresh rate and a phase whose timing could not be measured.
+SessionRecord Unmeasured() {
+  SessionRecord record = Sample();
+  record.time = "2026-12-15T08:00:00+01:00";
+  record.courseFile = "a\tb.tk6";
+  record.entry = "say \"hi\"";
+  record.outcome = SessionOutcome::Aborted;
+  record.presentation = "software";
+  record.refreshHz = std::nullopt;
+  record.phases[0].measuredS = std::nan("");
+  record.phases[0].halfPeriodMeanMs = std::nan("");
+  record.phases[0].halfPeriodStdDevMs = std::nan("");
+  record.phases[0].missedRefreshes = std::nullopt;
+  return record;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+using json = nlohmann::ordered_json;
+
+// `line` changed as `edit` changes its JSON.
+std::string Edited(const std::string& line, const std::function<void(json&)>& edit) {
+  json value = json::parse(line);
+  edit(value);
+  return value.dump();
+}
+
+SessionRecord Read(const std::string& line) {
+  auto read = SessionRecordFromLine(line);
+  if (const std::string* reason = std::get_if<std::string>(&read)) {
+    ADD_FAILURE() << *reason << "\n" << line;
+    return {};
+  }
+  return std::get<SessionRecord>(read);
+}
+
+TEST(SessionsCommand, ReadsBackWhatTheProgramWrites) {
+  std::vector<SessionRecord> records;
+  const std::vector<std::string> names = {
+      "",
+      "with \"quotes\" and \\backslashes\\",
+      std::string("controls: \t\n\r\b\f\x01\x1f and a nul ") + '\0' + " end",
+      "Курс №1 — «Утро» (ёЁ)",
+      "emoji \xF0\x9F\x98\x80 and \x7F / slash",
+  };
+  const SessionOutcome outcomes[] = {SessionOutcome::Completed, SessionOutcome::Aborted,
+                                     SessionOutcome::Failed, SessionOutcome::Interrupted,
+                                     SessionOutcome::NotPlayed};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SessionRecord record = Sample();
+    record.time = names[i];
+    record.courseFile = names[i] + ".dat4";
+    record.entry = names[i] + names[i];
+    record.presentation = names[i];
+    record.outcome = outcomes[i];
+    if (i % 2 == 1) record.refreshHz = std::nullopt;
+    records.push_back(record);
+  }
+  SessionRecord extremes = Sample();
+  extremes.phases[0].durationS = 4294967295u;
+  extremes.phases[0].cycles = 9223372036854775807;
+  extremes.phases[1].missedRefreshes = 9223372036854775807;
+  records.push_back(extremes);
+  for (const SessionRecord& record : records) {
+    const std::string line = SessionRecordToJson(record);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Read(line), record);
+  }
+
+  // Numbers that were not finite come back as not-a-number.
+  const SessionRecord unmeasured = Read(SessionRecordToJson(Unmeasured()));
+  EXPECT_TRUE(std::isnan(unmeasured.phases[0].measuredS));
+  EXPECT_TRUE(std::isnan(unmeasured.phases[0].halfPeriodMeanMs));
+  EXPECT_TRUE(std::isnan(unmeasured.phases[0].halfPeriodStdDevMs));
+  EXPECT_FALSE(unmeasured.phases[0].missedRefreshes.has_value());
+  EXPECT_FALSE(unmeasured.refreshHz.has_value());
+  EXPECT_EQ(unmeasured.phases[1], Sample().phases[1]);
+}
+
+TEST(SessionsCommand, ReadsWhatOtherWritersMayWrite) {
+  // Spaces, escapes a writer may choose, members in another order and members
+  // a later version may add.
+  const std::string line =
+      Replaced(Replaced(Replaced(SessionRecordToJson(Sample()), R"("entry":"Утро",)",
+                                 " \"entry\" :\t\"\\u0423\\u0442\\u0440\\u043E "
+                                 "\\ud83d\\ude00\\/\" ,"),
+                        R"({"time")", R"({"later":{"a":[1,true,false,null,-2.5e-3]},"time")"),
+               R"("clock_steps":1})", R"("clock_steps":1,"later":"x"})") +
+      " \r";
+  SessionRecord expected = Sample();
+  expected.entry = "Утро \xF0\x9F\x98\x80/";
+  EXPECT_EQ(Read(line), expected);
+  // A fraction where any number may stand.
+  EXPECT_DOUBLE_EQ(Read(Replaced(line, R"("rate_hz":2,)", R"("rate_hz":2.0e0,)")).phases[2].rateHz,
+                   2.0);
+}
+
+TEST(SessionsCommand, LinesThatHoldNoRecordAreRejectedWithAReason) {
+  const std::string good = SessionRecordToJson(Sample());
+  const struct {
+    std::string line;
+    std::string reason;  // a part of the reason given
+  } cases[] = {
+      {"", "not JSON"},
+      {"[]", "expected an object"},
+      {"42", "expected an object"},
+      {good.substr(0, good.size() - 1), "not JSON"},
+      {good.substr(0, good.size() / 2), "not JSON"},
+      {good + "x", "not JSON"},
+      {good + good, "not JSON"},
+      {Replaced(good, "Утро", "\xC0\x80"), "not JSON"},
+      {Replaced(good, "Утро", "tab\there"), "not JSON"},
+      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":NaN)"), "not JSON"},
+      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":1e999)"), "not JSON"},
+      {Replaced(good, R"("entry":"Утро",)", ""), "field \"entry\": missing"},
+      {Replaced(good, R"("time":"2026-12-14T23:05:00+01:00",)", ""), "field \"time\": missing"},
+      {Replaced(good, R"("time":"2026-12-14T23:05:00+01:00")", R"("time":5)"),
+       "field \"time\": expected a string"},
+      {Replaced(good, R"("presentation":"gpu")", R"("presentation":null)"),
+       "field \"presentation\": expected a string"},
+      {Replaced(good, R"("course_file":"Курс.dat4")", R"("course_file":["Курс.dat4"])"),
+       "field \"course_file\""},
+      {Replaced(good, "completed", "finished"), "unknown outcome \"finished\""},
+      {Replaced(good, R"("outcome":"completed")", R"("outcome":null)"), "field \"outcome\""},
+      {Replaced(good, R"("refresh_hz":60)", R"("refresh_hz":{})"), "field \"refresh_hz\""},
+      {Replaced(good, R"("refresh_hz":60)", R"("refresh_hz":"60")"), "field \"refresh_hz\""},
+      {Replaced(good, R"("refresh_hz":60,)", ""), "field \"refresh_hz\": missing"},
+      {Replaced(good, "\"phases\":[", "\"phases\":[{},"), "array of 3 phases"},
+      {Replaced(good, "\"phases\":[", "\"phases\":[1,"), "array of 3 phases"},
+      {Edited(good, [](json& j) { j["phases"].erase(2); }), "array of 3 phases"},
+      {Edited(good, [](json& j) { j["phases"] = j["phases"][0]; }), "array of 3 phases"},
+      {Edited(good, [](json& j) { j["phases"][0] = 1; }),
+       "field \"phases[0]\": expected an object"},
+      {Replaced(good, R"("cycles":210)", R"("cycles":"210")"), "field \"phases[0].cycles\""},
+      {Replaced(good, R"("cycles":210)", R"("cycles":-1)"), "phases[0].cycles"},
+      {Replaced(good, R"("cycles":210)", R"("cycles":2.5)"), "phases[0].cycles"},
+      {Replaced(good, R"("cycles":210)", R"("cycles":210.0)"), "phases[0].cycles"},
+      {Replaced(good, R"("cycles":210)", R"("cycles":1e3)"), "phases[0].cycles"},
+      {Replaced(good, R"("cycles":210)", R"("cycles":null)"), "phases[0].cycles"},
+      {Replaced(good, R"("cycles":112)", R"("cycles":9223372036854775808)"), "phases[1].cycles"},
+      {Replaced(good, R"("cycles":112)", R"("cycles":99999999999999999999)"), "phases[1].cycles"},
+      {Replaced(good, R"("duration_s":30)", R"("duration_s":4294967296)"),
+       "phases[2].duration_s\": expected a whole number from 0 to 4294967295"},
+      {Replaced(good, R"("rate_hz":3.5)", R"("rate_hz":"3.5")"), "phases[0].rate_hz"},
+      {Replaced(good, R"("rate_hz":3.5,)", ""), "field \"phases[0].rate_hz\": missing"},
+      {Replaced(good, R"("half_period_sd_ms":3.25)", R"("half_period_sd_ms":true)"),
+       "phases[2].half_period_sd_ms"},
+      {Replaced(good, R"("missed_refreshes":2)", R"("missed_refreshes":true)"),
+       "phases[1].missed_refreshes"},
+      {Replaced(good, R"("missed_refreshes":2)", R"("missed_refreshes":-2)"),
+       "phases[1].missed_refreshes"},
+      {Replaced(good, R"(,"clock_steps":1)", ""), "field \"phases[1].clock_steps\": missing"},
+  };
+  for (const auto& bad : cases) {
+    SCOPED_TRACE(bad.line);
+    auto read = SessionRecordFromLine(bad.line);
+    const std::string* reason = std::get_if<std::string>(&read);
+    ASSERT_NE(reason, nullptr) << "accepted";
+    EXPECT_NE(reason->find(bad.reason), std::string::npos) << *reason;
+  }
+}
+
+constexpr char kSampleTable[] =
+    "2026-12-14T23:05:00+01:00  course \"Курс.dat4\"  entry \"Утро\"  completed  "
+    "presentation gpu  refresh 60 Hz\n"
+    "  phase  rate Hz  nominal s  measured s  cycles     half-period ms  missed  clock steps\n"
+    "      1      3.5         60      60.012     210    142.857 ± 1.024       0            0\n"
+    "      2      2.5         45      45.000     112    200.000 ± 0.500       2            1\n"
+    "      3        2         30      29.990      60    250.001 ± 3.250       -            0\n";
+
+constexpr char kUnmeasuredTable[] =
+    "2026-12-15T08:00:00+01:00  course \"a\\x09b.tk6\"  entry \"say \"hi\"\"  aborted  "
+    "presentation software  refresh unknown\n"
+    "  phase  rate Hz  nominal s  measured s  cycles     half-period ms  missed  clock steps\n"
+    "      1      3.5         60           -     210                  -       -            0\n"
+    "      2      2.5         45      45.000     112    200.000 ± 0.500       2            1\n"
+    "      3        2         30      29.990      60    250.001 ± 3.250       -            0\n";
+
+TEST(SessionsCommand, RunAsAUserRunsIt) {
+  TempDir dir;
+  const std::string sample = SessionRecordToJson(Sample());
+  const std::string unmeasured = SessionRecordToJson(Unmeasured());
+  const auto log = dir / "sessions.jsonl";
+  const std::string array =
+      json::array({json::parse(sample), json::parse(unmeasured)}).dump(2) + "\n";
+  // Pretty, two spaces a level.
+  ASSERT_TRUE(array.starts_with("[\n  {\n    \"time\": \"2026-12-14T23:05:00+01:00\",\n")) << array;
+  const struct {
+    const char* name;
+    std::optional<std::string> file;  // none: the file does not exist
+    std::string args;                 // after "sessions LOG"
+    int status;
+    std::string out;
+    // The start of each line on stderr, LOG standing for the file's path.
+    std::vector<std::string> errLines;
+  } cases[] = {
+      {"table",
+       sample + "\n\n" + unmeasured + "\n",
+       "",
+       0,
+       std::string(kSampleTable) + "\n" + kUnmeasuredTable,
+       {}},
+      {"no line break at the end, CRLF, blank lines",
+       " \r\n" + sample + "\r\n\t\n" + unmeasured,
+       "",
+       0,
+       std::string(kSampleTable) + "\n" + kUnmeasuredTable,
+       {}},
+      {"json", sample + "\n" + unmeasured + "\n", "--json", 0, array, {}},
+      {"bad lines among good ones",
+       "{\"time\":1}\n" + sample + "\nnot json\n\n" + unmeasured + "\n" +
+           Replaced(sample, "\"cycles\":210", "\"cycles\":-1") + "\n",
+       "",
+       1,
+       std::string(kSampleTable) + "\n" + kUnmeasuredTable,
+       {"LOG:1: field \"time\": expected a string", "LOG:3: not JSON: parse error at column 2: ",
+        "LOG:6: field \"phases[0].cycles\": expected a whole number from 0 to "
+        "9223372036854775807"}},
+      {"bad lines among good ones, json",
+       "[]\n" + sample + "\n" + unmeasured + "\n",
+       "--json",
+       1,
+       array,
+       {"LOG:1: not a session record: expected an object"}},
+      {"empty file", "", "", 0, "", {}},
+      {"empty file, json", "\n", "--json", 0, "[]\n", {}},
+      {"missing file", std::nullopt, "", 1, "", {"LOG: cannot be read"}},
+      {"missing file, json", std::nullopt, "--json", 1, "", {"LOG: cannot be read"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log);
+    if (c.file) WriteFile(log, *c.file);
+    const ToolRun r = RunTool("sessions " + Quote(log) + " " + c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    std::vector<std::string> errLines;
+    for (std::size_t at = 0; at < r.err.size();) {
+      const std::size_t end = r.err.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << r.err;
+      errLines.push_back(r.err.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(errLines.size(), c.errLines.size()) << r.err;
+    for (std::size_t i = 0; i < errLines.size(); ++i) {
+      EXPECT_TRUE(errLines[i].starts_with(Replaced(c.errLines[i], "LOG", log.string())))
+          << errLines[i];
+    }
+  }
+}
+
+TEST(SessionsCommand, RefusesWhatItCannotRead) {
+  TempDir dir;
+  WriteFile(dir / "log.jsonl", SessionRecordToJson(Sample()) + "\n");
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"", 2},
+      {"--json", 2},
+      {Quote(dir / "log.jsonl") + " " + Quote(dir / "log.jsonl"), 2},
+      {Quote(dir / "log.jsonl") + " --jsn", 2},
+      {Quote(dir.path()), 1},  // a folder: opened, but not read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = RunTool("sessions " + c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace varnel::tests
