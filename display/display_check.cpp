@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "display/json_writer.h"
+
 namespace varnel {
 
 namespace {
@@ -48,7 +50,8 @@ std::string Verdict(const DisplayCheckReport& r) {
 
 }  // namespace
 
-DisplayCheck::DisplayCheck(platform::PresentPath path) : m_path(std::move(path)) {}
+DisplayCheck::DisplayCheck(platform::PresentPath path, platform::Size screen)
+    : m_path(std::move(path)), m_screen(screen) {}
 
 void DisplayCheck::Record(std::int64_t requestedUs,
                           const std::optional<platform::PresentStamp>& stamp) {
@@ -74,6 +77,7 @@ void DisplayCheck::Record(std::int64_t requestedUs,
 DisplayCheckReport DisplayCheck::Report() const {
   DisplayCheckReport r;
   r.path = m_path;
+  r.screen = m_screen;
   r.presents = static_cast<int>(m_costsUs.size());
   r.failedPresents = m_failed;
   r.nominalRefreshHz = m_path.refreshHz;
@@ -87,10 +91,19 @@ DisplayCheckReport DisplayCheck::Report() const {
   const double periodUs = m_path.refreshHz > 0 ? 1e6 / m_path.refreshHz : medianIntervalUs;
   r.lockedToRetrace = m_path.lockedToRetrace && periodUs > 0 && medianIntervalUs > 0 &&
                       std::abs(medianIntervalUs - periodUs) <= kLockTolerance * periodUs;
-  if (!m_intervalsUs.empty() && m_countersThroughout) {
+  if (!m_path.lockedToRetrace) {
+    // Paced on the clock, a frame is due when it is asked for: it missed a
+    // refresh for each whole refresh it took to show.
+    if (periodUs > 0) {
+      for (const std::int64_t cost : m_costsUs) {
+        r.missedRefreshes += static_cast<std::int64_t>(static_cast<double>(cost) / periodUs);
+      }
+    }
+  } else if (!m_intervalsUs.empty() && m_countersThroughout) {
     r.missedRefreshes = m_missedByCounter;
   } else if (periodUs > 0) {
-    // Each interval should be one refresh; one of n refreshes missed n - 1.
+    // Locked presents come one refresh apart; a gap of n refreshes missed
+    // n - 1.
     for (const std::int64_t interval : m_intervalsUs) {
       r.missedRefreshes +=
           std::max<std::int64_t>(0, std::llround(static_cast<double>(interval) / periodUs) - 1);
@@ -104,6 +117,7 @@ DisplayCheckReport DisplayCheck::Report() const {
 std::string DisplayCheckText(const DisplayCheckReport& r) {
   char text[1024];
   std::snprintf(text, sizeof text,
+                "screen:            %dx%d\n"
                 "present path:      %s\n"
                 "refresh:           %u Hz by the display mode, %.2f Hz measured\n"
                 "locked to retrace: %s\n"
@@ -111,11 +125,49 @@ std::string DisplayCheckText(const DisplayCheckReport& r) {
                 "present cost:      %.2f ms median, %.2f ms worst (asked for until shown)\n"
                 "missed refreshes:  %lld\n"
                 "\n%s\n",
-                r.path.name.empty() ? "none" : r.path.name.c_str(), r.nominalRefreshHz,
-                r.measuredRefreshHz, r.lockedToRetrace ? "yes" : "no", r.presents, r.failedPresents,
-                r.presentCostMedianUs / 1000, r.presentCostWorstUs / 1000,
-                static_cast<long long>(r.missedRefreshes), r.verdict.c_str());
+                r.screen.width, r.screen.height, r.path.name.empty() ? "none" : r.path.name.c_str(),
+                r.nominalRefreshHz, r.measuredRefreshHz, r.lockedToRetrace ? "yes" : "no",
+                r.presents, r.failedPresents, r.presentCostMedianUs / 1000,
+                r.presentCostWorstUs / 1000, static_cast<long long>(r.missedRefreshes),
+                r.verdict.c_str());
   return text;
+}
+
+std::string DisplayCheckJson(const DisplayCheckReport& r) {
+  using json::AppendInteger;
+  using json::AppendNumber;
+  using json::AppendString;
+  using json::Field;
+  constexpr int kMicrosecondDecimals = 3;  // times in milliseconds
+  std::string out = "{";
+  Field(out, "presentation");
+  AppendString(out, r.path.name);
+  Field(out, "screen_width");
+  AppendInteger(out, r.screen.width);
+  Field(out, "screen_height");
+  AppendInteger(out, r.screen.height);
+  Field(out, "refresh_hz");
+  AppendInteger(out, r.nominalRefreshHz);
+  Field(out, "measured_refresh_hz");
+  AppendNumber(out, r.measuredRefreshHz, kMicrosecondDecimals);
+  Field(out, "locked_to_retrace");
+  out += r.lockedToRetrace ? "true" : "false";
+  Field(out, "presents");
+  AppendInteger(out, r.presents);
+  Field(out, "failed_presents");
+  AppendInteger(out, r.failedPresents);
+  Field(out, "present_cost_median_ms");
+  AppendNumber(out, r.presentCostMedianUs / 1000, kMicrosecondDecimals);
+  Field(out, "present_cost_worst_ms");
+  AppendNumber(out, r.presentCostWorstUs / 1000, kMicrosecondDecimals);
+  Field(out, "missed_refreshes");
+  AppendInteger(out, r.missedRefreshes);
+  Field(out, "exact_timing");
+  out += r.exactTiming ? "true" : "false";
+  Field(out, "verdict");
+  AppendString(out, r.verdict);
+  out += "}\n";
+  return out;
 }
 
 }  // namespace varnel

@@ -10,12 +10,17 @@
 // (within kLockTolerance of the nominal period). A presenter paced on the
 // clock keeps half-periods to about a millisecond, but on a real screen a
 // frame change may then tear or land anywhere within a refresh.
+//
+// Missed refreshes: a locked present missed those its retrace counter (or
+// else its gap to the present before) skipped; a present paced on the clock
+// is due when asked for and missed one for each whole refresh it took.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/geometry.h"
 #include "platform/present_stamp.h"
 
 namespace varnel {
@@ -24,6 +29,8 @@ inline constexpr double kLockTolerance = 0.15;
 
 struct DisplayCheckReport {
   platform::PresentPath path;
+  // The window's size, which the frames are scaled to.
+  platform::Size screen;
   int presents = 0;
   // From the display's mode; 0 when unknown.
   std::uint32_t nominalRefreshHz = 0;
@@ -42,7 +49,7 @@ struct DisplayCheckReport {
 
 class DisplayCheck {
  public:
-  explicit DisplayCheck(platform::PresentPath path);
+  DisplayCheck(platform::PresentPath path, platform::Size screen);
 
   // One present asked for at requestedUs; `stamp` is its answer (none when
   // it was not shown). Times on the steady clock of the stamps.
@@ -52,6 +59,7 @@ class DisplayCheck {
 
  private:
   platform::PresentPath m_path;
+  platform::Size m_screen;
   int m_failed = 0;
   std::vector<std::int64_t> m_costsUs;
   std::vector<std::int64_t> m_intervalsUs;
@@ -61,7 +69,9 @@ class DisplayCheck {
   std::optional<platform::PresentStamp> m_last;
 };
 
-// The report as text lines for a person.
+// The report as text lines for a person, and as one JSON object (with a
+// line break) for programs.
 std::string DisplayCheckText(const DisplayCheckReport& report);
+std::string DisplayCheckJson(const DisplayCheckReport& report);
 
 }  // namespace varnel

@@ -71,12 +71,15 @@ void DisplayCheckWindow::Begin() {
   }
   {
     std::lock_guard lock(m_checkMutex);
-    m_check.emplace(m_device.Path());
+    m_check.emplace(m_device.Path(), App().System().ScreenSize());
   }
   m_worker = std::thread([this] { Present(); });
 }
 
 void DisplayCheckWindow::Present() {
+  for (int frame = 0; frame < kCheckWarmUpPresents && !m_stop.load(); ++frame) {
+    m_device.DrawPlainFrame(frame % 2 == 0 ? kCheckGreyA : kCheckGreyB);
+  }
   const std::int64_t endUs = m_services.nowUs() + std::int64_t{m_seconds} * 1'000'000;
   for (int frame = 0; !m_stop.load() && m_services.nowUs() < endUs; ++frame) {
     const std::int64_t requestedUs = m_services.nowUs();

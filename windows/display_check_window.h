@@ -28,6 +28,8 @@ namespace varnel {
 
 inline constexpr std::uint32_t kCheckGreyA = 0xFF141414;
 inline constexpr std::uint32_t kCheckGreyB = 0xFF171717;
+// Presents not judged while the display settles, as a session's warm-up.
+inline constexpr int kCheckWarmUpPresents = 10;
 
 struct DisplayCheckServices {
   GraphicsFactory graphicsFactory;

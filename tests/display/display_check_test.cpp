@@ -25,8 +25,8 @@ struct Shown {
 };
 
 DisplayCheckReport CheckRun(const PresentPath& path, const std::vector<Shown>& presents,
-                       int failures = 0) {
-  DisplayCheck check(path);
+                            int failures = 0) {
+  DisplayCheck check(path, {1920, 1080});
   std::int64_t shownUs = 1'000'000;
   for (int i = 0; i < failures; ++i) check.Record(shownUs, std::nullopt);
   for (const Shown& p : presents) {
@@ -48,6 +48,8 @@ TEST(DisplayCheckTest, JudgesLockAndMissedRefreshes) {
   std::vector<Shown> counted;
   for (std::uint64_t msc = 100; msc < 150; ++msc) counted.push_back({16'667, 500, msc});
   counted[30].refresh = *counted[29].refresh + 3;  // two missed by the counter
+  std::vector<Shown> slowCopy = Steady(50, 16'667);
+  slowCopy[10].costUs = 40'000;  // two refreshes late
   for (std::size_t i = 31; i < counted.size(); ++i) counted[i].refresh = *counted[i].refresh + 2;
   struct Case {
     const char* name;
@@ -67,6 +69,7 @@ TEST(DisplayCheckTest, JudgesLockAndMissedRefreshes) {
        "Not exact: presents are not"},
       {"paced on the clock", software, Steady(50, 16'667), false, 0, false,
        "Not exact: presents are not"},
+      {"paced, one slow", software, slowCopy, false, 2, false, "Not exact: presents are not"},
       {"nothing shown", gpu, {}, false, 0, false, "This display cannot play"},
   };
   for (const Case& c : cases) {
@@ -91,8 +94,19 @@ TEST(DisplayCheckTest, MeasuresRefreshAndCost) {
   EXPECT_DOUBLE_EQ(r.presentCostWorstUs, 4'000);
   const std::string text = DisplayCheckText(r);
   EXPECT_NE(text.find("gpu"), std::string::npos);
+  EXPECT_NE(text.find("1920x1080"), std::string::npos);
   EXPECT_NE(text.find("2 not shown"), std::string::npos);
   EXPECT_NE(text.find(r.verdict), std::string::npos);
+  const std::string json = DisplayCheckJson(r);
+  EXPECT_EQ(json.rfind("{\"presentation\":\"gpu\",\"screen_width\":1920,\"screen_height\":1080,"
+                       "\"refresh_hz\":50,\"measured_refresh_hz\":50,"
+                       "\"locked_to_retrace\":true,\"presents\":40,\"failed_presents\":2,"
+                       "\"present_cost_median_ms\":0.5,\"present_cost_worst_ms\":4,"
+                       "\"missed_refreshes\":0,\"exact_timing\":true,\"verdict\":\"Exact: ",
+                       0),
+            0u)
+      << json;
+  EXPECT_EQ(json.back(), '\n');
 }
 
 }  // namespace

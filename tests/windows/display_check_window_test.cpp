@@ -90,7 +90,9 @@ TEST_F(DisplayCheckWindowTest, PresentsTwoGreysForTheTimeAskedThenCloses) {
   EXPECT_TRUE(report->lockedToRetrace);
   EXPECT_TRUE(report->exactTiming);
   EXPECT_EQ(Cleared("ff141414"), Cleared("ff171717"));
-  EXPECT_EQ(Cleared("ff141414") + Cleared("ff171717"), std::size_t(report->presents));
+  EXPECT_EQ(Cleared("ff141414") + Cleared("ff171717"),
+            std::size_t(report->presents + kCheckWarmUpPresents));
+  EXPECT_EQ(report->screen, (platform::Size{1024, 768}));
 }
 
 TEST_F(DisplayCheckWindowTest, EscapeEndsTheCheckWithWhatWasMeasured) {
