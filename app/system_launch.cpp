@@ -1,10 +1,13 @@
 #include "app/system_launch.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "app/idle_inhibition.h"
 #include "backends/sdl/sdl_window_system.h"
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "session/code_image.h"
 
 namespace varnel {
@@ -36,6 +39,15 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
     m_screenSaver.SetTimeout(seconds);
   };
   launch.now = [] { return platform::NowDateTime(); };
+  launch.sessionTiming = [this] {
+    return m_display ? m_display->Engine().Timing() : SessionTiming{};
+  };
+  launch.appendSessionLog = [this](const std::string& line) {
+    const std::filesystem::path log = m_programFolder / kSessionLogName;
+    if (!platform::AppendToFile(log, line)) {
+      std::fprintf(stderr, "varnel: cannot add the session to %s\n", log.string().c_str());
+    }
+  };
 }
 
 SystemLaunchHost::~SystemLaunchHost() {
@@ -44,6 +56,8 @@ SystemLaunchHost::~SystemLaunchHost() {
 }
 
 SessionOutcome SystemLaunchHost::PlaySession(const DisplayInputs& inputs) {
+  // The timing asked for afterwards is never an earlier session's.
+  m_display.reset();
   m_display = std::make_unique<SessionDisplayWindow>(
       m_app, m_session.ForDisplay([&form = m_mainForm] { form.Invalidate(); }));
   SessionDisplayWindow& monitor = *m_display;

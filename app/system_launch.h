@@ -17,6 +17,9 @@
 
 namespace varnel {
 
+// Beside the ini file: one line per session with its timing.
+inline constexpr char kSessionLogName[] = "sessions.jsonl";
+
 class SystemLaunchHost final : public LaunchHost {
  public:
   // Creates the splash window (after the main window, which must stay the

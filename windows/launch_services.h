@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "display/phase_engine.h"
 #include "display/session_outcome.h"
 #include "session/launch_plan.h"
 
@@ -33,6 +34,10 @@ struct LaunchServices {
   std::function<void(std::int32_t seconds)> setScreenSaverTimeout;
   // The local date and time as a date-time number.
   std::function<double()> now;
+  // How the presents of the session just played reached the screen.
+  std::function<SessionTiming()> sessionTiming;
+  // Adds one line to the sessions log; a failure is the log's own business.
+  std::function<void(const std::string& line)> appendSessionLog;
 };
 
 }  // namespace varnel

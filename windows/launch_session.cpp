@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "course/accounting.h"
+#include "display/session_record.h"
 #include "messages/message_table.h"
+#include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
 #include "session/launch_plan.h"
@@ -52,6 +54,27 @@ void MainWindow::OnStartClick() {
     // From the date notice to the instructions.
     instructionsLabel.SetVisible(true);
     dateNoticeLabel.SetVisible(false);
+  }
+}
+
+void MainWindow::LogSession(const DisplayInputs& inputs, SessionOutcome outcome) {
+  if (!Launch.appendSessionLog) return;
+  try {
+    const SessionTiming timing = Launch.sessionTiming ? Launch.sessionTiming() : SessionTiming{};
+    SessionRecord record;
+    record.time = IsoDateTime(Launch.now ? Launch.now() : platform::NowDateTime());
+    record.courseFile = inputs.courseFileName;
+    record.entry = inputs.entryName;
+    record.outcome = outcome;
+    // A display that failed before its device was made had no presents.
+    record.presentation = timing.path.name.empty() ? "none" : timing.path.name;
+    if (timing.path.refreshHz > 0) record.refreshHz = timing.path.refreshHz;
+    for (std::size_t i = 0; i < record.phases.size(); ++i) {
+      record.phases[i] = MakePhaseRecord(inputs.rates[i], inputs.durations[i], timing.phases[i]);
+    }
+    Launch.appendSessionLog(SessionRecordToJson(record) + "\n");
+  } catch (const std::exception&) {
+    // The log is for looking back; the session has been accounted already.
   }
 }
 
@@ -116,8 +139,9 @@ void MainWindow::LaunchSession(Course& course) {
 
   SessionOutcome outcome = SessionOutcome::NotPlayed;
   std::exception_ptr failure;
+  DisplayInputs inputs;
   try {
-    DisplayInputs inputs = InputsFor(plan);
+    inputs = InputsFor(plan);
     inputs.codeImagePath = codeImage;
     inputs.courseFileName = course.SourcePath.filename().string();
     inputs.entryName = platform::Cp1251ToUtf8(entry->Name);
@@ -151,6 +175,7 @@ void MainWindow::LaunchSession(Course& course) {
     SetEnabled(true);
   }
   UpdateStatus();
+  LogSession(inputs, outcome);
   ShowListView();
   RestoreScreenSaverTimeout();
 

@@ -75,6 +75,9 @@ class MainWindow : public platform::Form {
 
   // The session launch (Start's last press) and what it calls here.
   void LaunchSession(Course& course);
+  // One line in the sessions log for the session just played; nothing that
+  // goes wrong here reaches the session's accounting.
+  void LogSession(const DisplayInputs& inputs, SessionOutcome outcome);
   void ShowTimeShiftSplash(std::int32_t index);
   void SetSessionScreenSaverTimeout(std::int32_t seconds);
   void RestoreScreenSaverTimeout();

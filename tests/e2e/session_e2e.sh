@@ -126,6 +126,18 @@ read -r x y w h < <(geometry "$monitor")
 expect_traced_phases $((12 + E2E_TIMEOUT))
 expect_exit "$PID" 0 "a session that ended by itself"
 expect_stamped "$app/IN/health.dat4" 2
+# Its timing in the sessions log beside the ini file, as the presents showed it.
+"$PY" - "$app/sessions.jsonl" <<'PY' || fail "the sessions log does not hold the session"
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+assert len(lines) == 1, lines
+r = json.loads(lines[0])
+assert (r["course_file"], r["entry"], r["outcome"]) == ("health.dat4", "Печень", "completed"), r
+assert r["presentation"] == "software" and r["refresh_hz"] == 60, r
+for phase in r["phases"]:
+    assert phase["cycles"] >= 1 and phase["measured_s"] > 0, r
+    assert phase["missed_refreshes"] is not None and phase["clock_steps"] == 0, r
+PY
 
 # -------------------------------------------------------------------------
 # Escape, then No: nothing is written. Escape, then Yes: the session counts.
@@ -221,4 +233,10 @@ box=$(wait_window_except "$MAIN" "$MAINWIN") || exit 1
 press "$box" Return
 expect_exit "$PID" 0 "the last session of a course"
 [[ ! -e "$app/IN/last.dat4" ]] || fail "the completed course file is still there"
+# One line per session, whatever its end, and the course tool reads them all.
+outcomes=$("$PY" -c 'import json, sys; print(" ".join(json.loads(l)["outcome"] for l in open(sys.argv[1])))' \
+  "$app/sessions.jsonl") || fail "the sessions log does not read"
+[[ $outcomes == "completed aborted aborted completed completed" ]] ||
+  fail "the sessions log holds: $outcomes"
+"$app/varnel-course" sessions "$app/sessions.jsonl" >/dev/null || fail "varnel-course cannot read the sessions log"
 echo "PASS"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "course/accounting.h"
+#include "platform/date_format.h"
 #include "tests/course/course_fixtures.h"
 #include "tests/windows/main_window_fixture.h"
 
@@ -315,6 +317,71 @@ TEST_F(LaunchTest, ASessionThatDidNotPlayIsNeverCounted) {
       EXPECT_EQ(system.boxes.Shown()[0].request.text, "display broke");
     }
   }
+}
+
+// Every session that was launched leaves one line in the sessions log, how
+// ever it ended; the log failing changes nothing else.
+TEST_F(LaunchTest, EverySessionLeavesOneLineInTheSessionsLog) {
+  struct Case {
+    const char* what;
+    SessionOutcome outcome;
+    bool throws;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"completed", SessionOutcome::Completed, false, "completed"},
+      {"aborted", SessionOutcome::Aborted, false, "aborted"},
+      {"display failed", SessionOutcome::Failed, false, "failed"},
+      {"failure escaped the display", SessionOutcome::Completed, true, "failed"},
+      {"program told to end", SessionOutcome::Interrupted, false, "interrupted"},
+  };
+  SessionTiming timing;
+  timing.path = {"software", 60, false};
+  timing.phases[0].presents = 20;
+  timing.phases[0].cycles = 10;
+  timing.phases[0].measuredDurationUs = 2'500'000;
+  timing.phases[0].missedRefreshes = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyIn();
+    tests::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
+    outcome = c.outcome;
+    displayThrows = c.throws;
+    OpenWithDoubles();
+    std::vector<std::string> lines;
+    form->Launch.sessionTiming = [&] { return timing; };
+    form->Launch.appendSessionLog = [&](const std::string& line) { lines.push_back(line); };
+    if (c.outcome == SessionOutcome::Aborted) system.boxes.Answer(MessageResult::No);
+    PressStart();
+    PressStart();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    EXPECT_EQ(line.rfind("{\"time\":\"" + IsoDateTime(kToday) +
+                             "\",\"course_file\":\"a.dat4\","
+                             "\"entry\":\"e1\",\"outcome\":\"" +
+                             c.logged + "\",\"presentation\":\"software\",\"refresh_hz\":60,",
+                         0),
+              0u)
+        << line;
+    EXPECT_NE(line.find("\"measured_s\":2.5,\"cycles\":10,"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"missed_refreshes\":1,"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+  }
+
+  // A log that cannot be written: the session is counted all the same.
+  EmptyIn();
+  tests::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
+  outcome = SessionOutcome::Completed;
+  displayThrows = false;
+  system.boxes.ClearLog();
+  OpenWithDoubles();
+  form->Launch.appendSessionLog = [](const std::string&) { throw std::runtime_error("disk full"); };
+  PressStart();
+  PressStart();
+  EXPECT_EQ(Done("a.dat4", 1), 4);
+  EXPECT_TRUE(system.boxes.Shown().empty());
+  EXPECT_TRUE(WindowClosed());
 }
 
 TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {
