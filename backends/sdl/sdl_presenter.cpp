@@ -33,8 +33,6 @@ struct SdlPresenter::State {
   std::uint64_t requested = 0;  // the last frame handed over
   std::uint64_t shown = 0;      // the last frame the loop dealt with
   std::optional<PresentStamp> shownStamp;
-  OpenServerPictures openServerPictures;
-  // Made on the first frame, on the user-interface thread.
   std::unique_ptr<ScaledFrames> frames;
 
   // On the user-interface thread, with the mutex held: the frame and when
@@ -57,10 +55,6 @@ struct SdlPresenter::State {
       } else {
         const Rect bounds = window->Bounds();
         size = {bounds.width, bounds.height};
-      }
-      if (!frames) {
-        frames = std::make_unique<ScaledFrames>(openServerPictures ? openServerPictures(window)
-                                                                   : nullptr);
       }
       frames->Show(frame, size, *window);
       return true;
@@ -103,7 +97,10 @@ SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi 
       m_epoch(std::chrono::steady_clock::now()),
       m_period(RefreshPeriod(window, refreshRate)) {
   m_state->window = window;
-  m_state->openServerPictures = std::move(openServerPictures);
+  // Here rather than on the first frame, which would be late by the time
+  // it takes to reach the server.
+  m_state->frames =
+      std::make_unique<ScaledFrames>(openServerPictures ? openServerPictures(window) : nullptr);
 }
 
 SdlPresenter::~SdlPresenter() { Cancel(); }
