@@ -3,6 +3,7 @@
 // window by a single copy request: a picture shown again costs the program no
 // pixel work, only the request and a round trip.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,10 @@ class ServerPictures {
   using PictureId = std::uint64_t;
 
   virtual ~ServerPictures() = default;
+  // Readies room for that many pictures of this size, so that the first of
+  // them is not late: the server (and the program) touch their memory now,
+  // which at 3840x2160 takes the server a tenth of a second per picture.
+  virtual void Prepare(Size size, std::size_t pictures) = 0;
   // Where the next picture is written, row after row, 0xAARRGGBB: memory
   // the server reads from (shared with it where it can). Empty when the
   // server refuses a picture of that size (no memory for it, any error).
@@ -28,6 +33,7 @@ class ServerPictures {
   // Copies a kept picture into the window and returns once the server has
   // done so; false on any error.
   virtual bool Show(PictureId picture) = 0;
+  // The picture's room is kept for the next new one of its size.
   virtual void Drop(PictureId picture) = 0;
 };
 

@@ -66,6 +66,10 @@ const Bitmap& ScaledFrames::Scaled(Entry& entry) {
   return entry.scaled;
 }
 
+void ScaledFrames::Prepare(Size size) {
+  if (m_server && size.width > 0 && size.height > 0) m_server->Prepare(size, m_capacity);
+}
+
 void ScaledFrames::Show(const Bitmap& frame, Size size, NativeWindow& window) {
   const Size frameSize{frame.width, frame.height};
   if (!(size == m_size) || !(frameSize == m_frameSize)) {

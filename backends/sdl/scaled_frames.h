@@ -35,6 +35,10 @@ class ScaledFrames {
   // window.Present throws.
   void Show(const Bitmap& frame, Size size, NativeWindow& window);
 
+  // Readies the server for as many frames as are remembered at this window
+  // size, so that a phase's first frames are not late.
+  void Prepare(Size size);
+
   // Whether frames are still shown from the server's copies.
   bool OnServer() const { return m_server != nullptr; }
   // How many times a frame was scaled: once per frame and window size while

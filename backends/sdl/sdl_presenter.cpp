@@ -101,6 +101,11 @@ SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi 
   // it takes to reach the server.
   m_state->frames =
       std::make_unique<ScaledFrames>(openServerPictures ? openServerPictures(window) : nullptr);
+  if (SDL_Window* sdl = window ? SdlWindowOf(window) : nullptr) {
+    Size size;
+    SDL_GetWindowSize(sdl, &size.width, &size.height);
+    m_state->frames->Prepare(size);
+  }
 }
 
 SdlPresenter::~SdlPresenter() { Cancel(); }

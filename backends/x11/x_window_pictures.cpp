@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -142,12 +143,28 @@ class XWindowPictures final : public ServerPictures {
 
   ~XWindowPictures() override {
     for (const auto& [id, pixmap] : m_pixmaps) XFreePixmap(m_display, pixmap);
+    for (const Pixmap pixmap : m_free) XFreePixmap(m_display, pixmap);
     XFreeGC(m_display, m_gc);
     XSync(m_display, False);
   }
 
   XWindowPictures(const XWindowPictures&) = delete;
   XWindowPictures& operator=(const XWindowPictures&) = delete;
+
+  void Prepare(Size size, std::size_t pictures) override {
+    const std::span<std::uint32_t> staging = NewPicture(size);
+    if (staging.empty()) return;
+    std::fill(staging.begin(), staging.end(), 0u);
+    m_staged = {};
+    XErrorTrap trap(m_display);
+    while (m_free.size() + m_pixmaps.size() < pictures) {
+      const Pixmap pixmap = XCreatePixmap(m_display, m_window, unsigned(size.width),
+                                          unsigned(size.height), unsigned(m_depth));
+      XFillRectangle(m_display, pixmap, m_gc, 0, 0, unsigned(size.width), unsigned(size.height));
+      m_free.push_back(pixmap);
+    }
+    trap.Failed();  // waited for: the pixmaps are ready; one refused shows later
+  }
 
   std::span<std::uint32_t> NewPicture(Size size) override {
     // The server may still be reading the last picture into its pixmap.
@@ -157,6 +174,11 @@ class XWindowPictures final : public ServerPictures {
       if (trap.Failed()) return {};
     }
     if (size.width <= 0 || size.height <= 0) return {};
+    if (!(size == m_freeSize)) {
+      for (const Pixmap pixmap : m_free) XFreePixmap(m_display, pixmap);
+      m_free.clear();
+      m_freeSize = size;
+    }
     m_staged = m_staging.For(size);
     m_stagedSize = size;
     return m_staged;
@@ -172,8 +194,14 @@ class XWindowPictures final : public ServerPictures {
     }
     // Shown; the server's copy is made while the frame is up. Its errors
     // come back with the next request that waits for the server.
-    const Pixmap pixmap = XCreatePixmap(m_display, m_window, unsigned(m_stagedSize.width),
-                                        unsigned(m_stagedSize.height), unsigned(m_depth));
+    Pixmap pixmap = 0;
+    if (!m_free.empty()) {
+      pixmap = m_free.back();
+      m_free.pop_back();
+    } else {
+      pixmap = XCreatePixmap(m_display, m_window, unsigned(m_stagedSize.width),
+                             unsigned(m_stagedSize.height), unsigned(m_depth));
+    }
     m_staging.PutInto(pixmap, m_gc);
     XFlush(m_display);
     m_copying = true;
@@ -198,8 +226,14 @@ class XWindowPictures final : public ServerPictures {
   void Drop(PictureId id) override {
     const auto found = m_pixmaps.find(id);
     if (found == m_pixmaps.end()) return;
-    XFreePixmap(m_display, found->second);
-    XFlush(m_display);
+    // Kept for the next new picture: a new pixmap's memory costs the server
+    // much more to touch than the copy itself.
+    if (m_sizes[id] == m_freeSize) {
+      m_free.push_back(found->second);
+    } else {
+      XFreePixmap(m_display, found->second);
+      XFlush(m_display);
+    }
     m_pixmaps.erase(found);
     m_sizes.erase(id);
   }
@@ -216,6 +250,8 @@ class XWindowPictures final : public ServerPictures {
   bool m_copying = false;  // a new picture's pixmap is being made
   std::map<PictureId, Pixmap> m_pixmaps;
   std::map<PictureId, Size> m_sizes;
+  std::vector<Pixmap> m_free;  // made and touched, of m_freeSize
+  Size m_freeSize;
   PictureId m_lastId = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/bitmap.h"
@@ -20,12 +21,16 @@ class RecordingServerPictures final : public platform::ServerPictures {
     std::vector<PictureId> shown;                // new ones and kept ones
     std::vector<PictureId> dropped;
     int newPictures = 0;  // asked for, refused or not
+    std::vector<std::pair<platform::Size, std::size_t>> prepared;
     bool refuseNew = false;
     bool failShow = false;
   };
 
   explicit RecordingServerPictures(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
 
+  void Prepare(platform::Size size, std::size_t pictures) override {
+    m_log->prepared.emplace_back(size, pictures);
+  }
   std::span<std::uint32_t> NewPicture(platform::Size size) override {
     ++m_log->newPictures;
     if (m_log->refuseNew) return {};

@@ -42,6 +42,10 @@ class ScaledFramesTest : public ::testing::Test {
 TEST_F(ScaledFramesTest, AlternatingFramesAreScaledAndKeptOnceThenShownFromTheServer) {
   ScaledFrames frames(std::make_unique<RecordingServerPictures>(m_log));
   const Size size{1280, 720};
+  frames.Prepare(size);
+  ASSERT_EQ(m_log->prepared.size(), 1u);
+  EXPECT_EQ(m_log->prepared[0].first, size);
+  EXPECT_EQ(m_log->prepared[0].second, ScaledFrames::kCapacity) << "room for every frame kept";
   for (int i = 0; i < 6; ++i) frames.Show(i % 2 ? m_dark : Frame(0xFFFF0000u), size, m_window);
   EXPECT_EQ(m_log->newPictures, 2);
   EXPECT_EQ(frames.Scalings(), 2u);
