@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # with-xvfb.sh COMMAND [ARG...]: runs the command on a fresh virtual X server
-# (1024x768, 24 bits) with a private session bus, and stops both afterwards
-# whatever the command did; exits with the command's status. With VARNEL_USE_DISPLAY=1 and DISPLAY
+# (1024x768, 24 bits; VARNEL_XVFB_SCREEN=3840x2160x24, say, for another size)
+# with a private session bus, and stops both afterwards whatever the command
+# did; exits with the command's status. With VARNEL_USE_DISPLAY=1 and DISPLAY
 # set, the command runs on that display instead.
 set -uo pipefail
 
@@ -50,7 +51,7 @@ trap 'stop_server; exit 143' TERM
 start_server() {
   local display=$1 log
   log=$(mktemp)
-  Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >"$log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${VARNEL_XVFB_SCREEN:-1024x768x24}" -noreset -nolisten tcp >"$log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     if xdpyinfo -display ":$display" >/dev/null 2>&1; then

@@ -8,7 +8,10 @@
 #include <mutex>
 #include <utility>
 
+#include "backends/sdl/scaled_frames.h"
 #include "backends/sdl/sdl_window_system.h"
+#include "backends/sdl/sdl_x11_window.h"
+#include "backends/x11/x_window_pictures.h"
 
 namespace varnel::platform {
 
@@ -16,49 +19,6 @@ std::int64_t SteadyMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-ScaleMap MakeScaleMap(Size picture, Size window) {
-  ScaleMap map;
-  if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
-    return map;
-  }
-  const std::int64_t pw = picture.width, ph = picture.height;
-  const std::int64_t ww = window.width, wh = window.height;
-  int width = window.width;
-  int height = window.height;
-  // The side that fills is the one with the smaller scale.
-  if (ww * ph <= wh * pw) {
-    height = static_cast<int>(std::max<std::int64_t>(1, ph * ww / pw));
-  } else {
-    width = static_cast<int>(std::max<std::int64_t>(1, pw * wh / ph));
-  }
-  map.target = {(window.width - width) / 2, (window.height - height) / 2, width, height};
-  // Each target pixel shows the source pixel under its centre.
-  map.columns.resize(std::size_t(width));
-  for (int x = 0; x < width; ++x) {
-    map.columns[std::size_t(x)] = static_cast<int>((2 * std::int64_t(x) + 1) * pw / (2 * width));
-  }
-  map.rows.resize(std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    map.rows[std::size_t(y)] = static_cast<int>((2 * std::int64_t(y) + 1) * ph / (2 * height));
-  }
-  return map;
-}
-
-void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out) {
-  out.width = std::max(0, window.width);
-  out.height = std::max(0, window.height);
-  out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), kBlack);
-  if (picture.Empty() || map.target.Empty()) return;
-  for (int y = 0; y < map.target.height; ++y) {
-    const std::uint32_t* from =
-        picture.pixels.data() + std::size_t(map.rows[std::size_t(y)]) * std::size_t(picture.width);
-    std::uint32_t* to = out.pixels.data() +
-                        std::size_t(map.target.top + y) * std::size_t(out.width) +
-                        std::size_t(map.target.left);
-    for (int x = 0; x < map.target.width; ++x) to[x] = from[map.columns[std::size_t(x)]];
-  }
 }
 
 // What the presenting thread and the user-interface thread share. Tasks
@@ -73,9 +33,7 @@ struct SdlPresenter::State {
   std::uint64_t requested = 0;  // the last frame handed over
   std::uint64_t shown = 0;      // the last frame the loop dealt with
   std::optional<PresentStamp> shownStamp;
-  Size mapFor;  // the window size the map was made for
-  ScaleMap map;
-  Bitmap scaled;
+  std::unique_ptr<ScaledFrames> frames;
 
   // On the user-interface thread, with the mutex held: the frame and when
   // the copy into the window completed.
@@ -98,22 +56,19 @@ struct SdlPresenter::State {
         const Rect bounds = window->Bounds();
         size = {bounds.width, bounds.height};
       }
-      if (size.width == frame.width && size.height == frame.height) {
-        window->Present(frame);
-        return true;
-      }
-      if (!(size == mapFor)) {
-        map = MakeScaleMap({frame.width, frame.height}, size);
-        mapFor = size;
-      }
-      ScaleInto(frame, map, size, scaled);
-      window->Present(scaled);
+      frames->Show(frame, size, *window);
       return true;
     } catch (const std::exception&) {
       return false;
     }
   }
 };
+
+std::unique_ptr<ServerPictures> OpenServerPicturesOfSdlWindow(NativeWindow* window) {
+  if (!SdlWindowsOnX11()) return nullptr;
+  const unsigned long xWindow = X11WindowOf(window ? SdlWindowOf(window) : nullptr);
+  return xWindow != 0 ? OpenXWindowPictures(xWindow) : nullptr;
+}
 
 namespace {
 
@@ -134,7 +89,7 @@ std::chrono::steady_clock::duration RefreshPeriod(NativeWindow* window, std::uin
 }  // namespace
 
 SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
-                           std::uint32_t refreshRate)
+                           std::uint32_t refreshRate, OpenServerPictures openServerPictures)
     : m_state(std::make_shared<State>()),
       m_system(system),
       m_post(std::move(post)),
@@ -142,6 +97,15 @@ SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi 
       m_epoch(std::chrono::steady_clock::now()),
       m_period(RefreshPeriod(window, refreshRate)) {
   m_state->window = window;
+  // Here rather than on the first frame, which would be late by the time
+  // it takes to reach the server.
+  m_state->frames =
+      std::make_unique<ScaledFrames>(openServerPictures ? openServerPictures(window) : nullptr);
+  if (SDL_Window* sdl = window ? SdlWindowOf(window) : nullptr) {
+    Size size;
+    SDL_GetWindowSize(sdl, &size.width, &size.height);
+    m_state->frames->Prepare(size);
+  }
 }
 
 SdlPresenter::~SdlPresenter() { Cancel(); }

@@ -8,35 +8,29 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
-#include <vector>
 
+#include "backends/sdl/frame_scaling.h"
 #include "base/bitmap.h"
 #include "base/geometry.h"
 #include "platform/frame_presenter.h"
+#include "platform/server_pictures.h"
 #include "platform/window_system.h"
 
 namespace varnel::platform {
 
-// Nearest-neighbour scaling of a picture to a window with its aspect kept:
-// where it lands, and for each column and row of that area the source column
-// and row it shows.
-struct ScaleMap {
-  Rect target;
-  std::vector<int> columns;
-  std::vector<int> rows;
-};
-
-ScaleMap MakeScaleMap(Size picture, Size window);
-
 // Now on the steady clock the session's ticks use, in microseconds.
 std::int64_t SteadyMicroseconds();
 
-// The picture scaled by the map into `out`, resized to the window; outside
-// the target area `out` is opaque black.
-void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out);
+// Where the presenter keeps its scaled frames on the display server, for a
+// window; null: nowhere, each frame goes through the window's surface.
+using OpenServerPictures = std::function<std::unique_ptr<ServerPictures>(NativeWindow*)>;
+
+// The X server's pixmaps where SDL's windows are on X11; null elsewhere.
+std::unique_ptr<ServerPictures> OpenServerPicturesOfSdlWindow(NativeWindow* window);
 
 class SdlPresenter final : public FramePresenter {
  public:
@@ -44,7 +38,8 @@ class SdlPresenter final : public FramePresenter {
   // window must outlive the presenter. refreshRate 0: the rate of the
   // display the window is on, or 60 Hz when that is unknown.
   SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
-               std::uint32_t refreshRate = 0);
+               std::uint32_t refreshRate = 0,
+               OpenServerPictures openServerPictures = OpenServerPicturesOfSdlWindow);
   // Cancels, so tasks still queued on the loop leave the window alone.
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;

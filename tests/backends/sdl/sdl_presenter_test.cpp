@@ -120,7 +120,8 @@ class SdlPresenterTest : public DisplayTest {
       m_app->ProcessMessages();
       std::this_thread::sleep_for(1ms);
     }
-    m_presenter->Cancel();  // never leave the thread waiting on a loop that stopped
+    // Never leave the thread waiting on a loop that stopped.
+    if (answer.wait_for(0ms) != std::future_status::ready) m_presenter->Cancel();
     return answer.get();
   }
 
@@ -180,6 +181,71 @@ TEST_F(SdlPresenterTest, FrameFromAnotherThreadIsShownScaledWithBars) {
     m_presenter.reset();
   }
   EXPECT_EQ(MakeScaleMap({800, 600}, {640, 360}).target, (Rect{80, 0, 480, 360}));
+}
+
+// Frames shown again come from the X server's copies; each present must
+// still show its own frame, and a window of a new size its frames scaled
+// anew.
+TEST_F(SdlPresenterTest, FramesShownAgainAndAfterAResizeShowTheirOwnPixels) {
+  WindowOptions options;
+  options.title = "presenter test, resized";
+  options.bounds = {40, 40, 640, 360};
+  auto window = m_system->CreateWindow(options);
+  window->Show();
+  const WindowId id = window->Id();
+  WaitFor(*m_system,
+          [id](const Event& e) { return e.type == Event::Type::FocusGained && e.window == id; });
+  int onServer = 0;
+  m_presenter = std::make_unique<SdlPresenter>(window.get(), m_app->System(), m_app->Poster(), 60,
+                                               [&onServer](NativeWindow* w) {
+                                                 auto pictures = OpenServerPicturesOfSdlWindow(w);
+                                                 onServer += pictures != nullptr;
+                                                 return pictures;
+                                               });
+  const Bitmap redFirst = TestFrame();
+  Bitmap blueFirst = redFirst;
+  for (std::uint32_t& pixel : blueFirst.pixels) pixel = pixel == kRed ? kBlue : kRed;
+  struct Step {
+    const Bitmap* frame;
+    std::uint32_t topLeft;  // the colour of the top-left quarter
+    Size size;
+  };
+  const Step steps[] = {{&redFirst, kRed, {640, 360}}, {&blueFirst, kBlue, {640, 360}},
+                        {&redFirst, kRed, {640, 360}}, {&blueFirst, kBlue, {640, 360}},
+                        {&redFirst, kRed, {400, 500}}, {&blueFirst, kBlue, {400, 500}},
+                        {&redFirst, kRed, {400, 500}}};
+  int index = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "step " << index++);
+    if (window->Bounds().width != step.size.width) {
+      window->SetBounds({40, 40, step.size.width, step.size.height});
+      const auto end = std::chrono::steady_clock::now() + 5s;
+      while (!(Size{window->Bounds().width, window->Bounds().height} == step.size) &&
+             std::chrono::steady_clock::now() < end) {
+        m_app->ProcessMessages();
+        std::this_thread::sleep_for(5ms);
+      }
+      ASSERT_EQ(window->Bounds().width, step.size.width);
+    }
+    ASSERT_TRUE(PresentFromAnotherThread(*step.frame));
+    XSync(m_x.Get(), False);
+    const auto shown = screenshot::CaptureWindow(m_x.Get(), XWindowOf(*window));
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width, step.size.width);
+    const Rect t = MakeScaleMap({800, 600}, step.size).target;
+    const std::uint32_t other = step.topLeft == kRed ? kBlue : kRed;
+    EXPECT_EQ(PixelAt(*shown, t.left, t.top), step.topLeft);
+    EXPECT_EQ(PixelAt(*shown, t.left + t.width / 2 - 2, t.top + t.height / 2 - 2), step.topLeft);
+    EXPECT_EQ(PixelAt(*shown, t.left + t.width / 2 + 2, t.top + t.height / 2 - 2), other);
+    EXPECT_EQ(PixelAt(*shown, t.Right() - 1, t.Bottom() - 1), other);
+    if (t.top > 0) {
+      EXPECT_EQ(PixelAt(*shown, t.left, t.top - 1), kBlack);
+    }
+    if (t.left > 0) {
+      EXPECT_EQ(PixelAt(*shown, t.left - 1, t.top), kBlack);
+    }
+  }
+  EXPECT_EQ(onServer, 1) << "the X server keeps the frames";
 }
 
 TEST_F(SdlPresenterTest, CancelReleasesAPresentWaitingForABlockedLoop) {

@@ -1,0 +1,75 @@
+#include "backends/sdl/frame_scaling.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace varnel::platform {
+
+ScaleMap MakeScaleMap(Size picture, Size window) {
+  ScaleMap map;
+  if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
+    return map;
+  }
+  const std::int64_t pw = picture.width, ph = picture.height;
+  const std::int64_t ww = window.width, wh = window.height;
+  int width = window.width;
+  int height = window.height;
+  // The side that fills is the one with the smaller scale.
+  if (ww * ph <= wh * pw) {
+    height = static_cast<int>(std::max<std::int64_t>(1, ph * ww / pw));
+  } else {
+    width = static_cast<int>(std::max<std::int64_t>(1, pw * wh / ph));
+  }
+  map.target = {(window.width - width) / 2, (window.height - height) / 2, width, height};
+  // Each target pixel shows the source pixel under its centre.
+  map.columns.resize(std::size_t(width));
+  for (int x = 0; x < width; ++x) {
+    map.columns[std::size_t(x)] = static_cast<int>((2 * std::int64_t(x) + 1) * pw / (2 * width));
+  }
+  map.rows.resize(std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    map.rows[std::size_t(y)] = static_cast<int>((2 * std::int64_t(y) + 1) * ph / (2 * height));
+  }
+  return map;
+}
+
+void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out) {
+  out.width = std::max(0, window.width);
+  out.height = std::max(0, window.height);
+  // resize, not assign: every pixel is written, and a buffer of the same
+  // size is not filled twice.
+  out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+  ScaleInto(picture, map, {out.width, out.height}, out.pixels.data());
+}
+
+void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, std::uint32_t* out) {
+  if (window.width <= 0 || window.height <= 0) return;
+  const std::size_t outWidth = std::size_t(window.width);
+  std::uint32_t* const end = out + outWidth * std::size_t(window.height);
+  const Rect t = map.target;
+  if (picture.Empty() || t.Empty()) {
+    std::fill(out, end, kBlack);
+    return;
+  }
+  // The bars: whole rows above and below, the sides of the rows between.
+  std::fill(out, out + std::size_t(t.top) * outWidth, kBlack);
+  std::fill(out + std::size_t(t.Bottom()) * outWidth, end, kBlack);
+  for (int y = 0; y < t.height; ++y) {
+    std::uint32_t* row = out + std::size_t(t.top + y) * outWidth;
+    std::fill(row, row + t.left, kBlack);
+    std::fill(row + t.Right(), row + outWidth, kBlack);
+    const int sourceRow = map.rows[std::size_t(y)];
+    // Rows that show the same source row are the same: copied whole.
+    if (y > 0 && map.rows[std::size_t(y - 1)] == sourceRow) {
+      std::memcpy(row + t.left, row - outWidth + t.left, std::size_t(t.width) * 4);
+      continue;
+    }
+    const std::uint32_t* from =
+        picture.pixels.data() + std::size_t(sourceRow) * std::size_t(picture.width);
+    std::uint32_t* to = row + t.left;
+    for (int x = 0; x < t.width; ++x) to[x] = from[map.columns[std::size_t(x)]];
+  }
+}
+
+}  // namespace varnel::platform

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# phase_timing_session.sh BUILD_DIR: one session of three phases (3.5, 2.5
+# and 2 Hz; 7, 5 and 8 s) played by the real program on the current X
+# display, watched by varnel-colour-trace at the screen's centre every
+# millisecond; prints each phase's half-periods (bench/phase_timing.py).
+# Run by bench/phase_timing.sh, on a virtual X server of each size.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/e2e/e2e_lib.sh"
+source "$here/../tests/e2e/session_lib.sh"
+
+MAIN='Информационная терапия'
+START_X=$((81 + 65))
+START_Y=$((366 + 12))
+# A value v lasts v - v/3 seconds; the rate is that halved until below 4 Hz.
+PHASES='[{"value": 10, "colour": 0}, {"value": 7, "colour": 512}, {"value": 12, "colour": 1024}]'
+RATES=(3.5 2.5 2)
+
+app="$E2E_TMP/app"
+stage "$app"
+rm -f "$app"/IN/*
+course "$app/IN/timing.dat4" "{\"kind\": \"short\", \"title\": \"Timing\",
+  \"entries\": [{\"name\": \"Timing\", \"session_count\": 10, \"session_dates\": [46000.5],
+                 \"phases\": $PHASES, \"first_figure\": 4, \"last_figure\": 4}]}"
+
+start "$app"
+pid=$STARTED_PID
+main=$(wait_window "$MAIN") || exit 1
+wait_painted "$main"
+# The first Start shows the instructions, the second plays the session.
+click_and_wait_change "$main" "$START_X" "$START_Y"
+click_at "$main" "$START_X" "$START_Y"
+monitor=$(wait_window Monitor1) || exit 1
+trace=$E2E_TMP/trace
+"$app/tools/varnel-colour-trace" "$trace" --window "$monitor" --every 1 --for 120 &
+trace_pid=$!
+E2E_PIDS+=("$trace_pid")
+wait_exit "$trace_pid" $((30 + E2E_TIMEOUT))
+expect_exit "$pid" 0 "the session"
+echo "screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p'):"
+cp "$trace" "${PHASE_TIMING_TRACE:-/dev/null}" 2>/dev/null
+"$PY" "$here/phase_timing.py" "$trace" "${RATES[@]}"
