@@ -17,6 +17,7 @@
 
 #include "display/session_outcome.h"
 #include "display/session_record.h"
+#include "tests/support/session_record_sample.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/course/tool_runner.h"
 
@@ -25,19 +26,7 @@ namespace {
 
 using tools::SessionRecordFromLine;
 
-SessionRecord Sample() {
-  SessionRecord record;
-  record.time = "2026-12-14T23:05:00+01:00";
-  record.courseFile = "Курс.dat4";
-  record.entry = "Утро";
-  record.outcome = SessionOutcome::Completed;
-  record.presentation = "gpu";
-  record.refreshHz = 60.0;
-  record.phases[0] = {3.5, 60, 60.012345, 210, 142.857, 1.024, 0, 0};
-  record.phases[1] = {2.5, 45, 45.0, 112, 200.0, 0.5, 2, 1};
-  record.phases[2] = {2.0, 30, 29.99, 60, 250.001, 3.25, std::nullopt, 0};
-  return record;
-}
+SessionRecord Sample() { return SampleSessionRecord(); }
 
 // The second sample: another outcome, an odd name, nothing known of the
 // refresh rate and a phase whose timing could not be measured.

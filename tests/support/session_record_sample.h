@@ -1,0 +1,27 @@
+#pragma once
+// A session record with something in every field: a completed session with
+// Cyrillic names, fractions at the writer's precision and one phase whose
+// missed refreshes were not known.
+
+#include <optional>
+
+#include "display/session_outcome.h"
+#include "display/session_record.h"
+
+namespace varnel::tests {
+
+inline SessionRecord SampleSessionRecord() {
+  SessionRecord record;
+  record.time = "2026-12-14T23:05:00+01:00";
+  record.courseFile = "Курс.dat4";
+  record.entry = "Утро";
+  record.outcome = SessionOutcome::Completed;
+  record.presentation = "gpu";
+  record.refreshHz = 60.0;
+  record.phases[0] = {3.5, 60, 60.012345, 210, 142.857, 1.024, 0, 0};
+  record.phases[1] = {2.5, 45, 45.0, 112, 200.0, 0.5, 2, 1};
+  record.phases[2] = {2.0, 30, 29.99, 60, 250.001, 3.25, std::nullopt, 0};
+  return record;
+}
+
+}  // namespace varnel::tests
