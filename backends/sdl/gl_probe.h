@@ -1,0 +1,13 @@
+#pragma once
+// A trial OpenGL context on SDL's display, to learn what renders there.
+
+#include "platform/present_choice.h"
+
+namespace varnel::platform {
+
+// Makes a hidden 1x1 window with a context, reads GL_RENDERER and removes
+// both. On the user-interface thread, with SDL's video running. Costs the
+// loading of the GL driver: called only when a session starts.
+GpuProbe ProbeGpu();
+
+}  // namespace varnel::platform
