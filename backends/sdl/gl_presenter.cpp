@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "backends/sdl/gl_frame_scaler.h"
+#include "backends/sdl/gl_probe.h"
 #include "backends/sdl/sdl_presenter.h"
 #include "backends/sdl/sdl_window_system.h"
 
@@ -120,6 +121,7 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(NativeWindow* window, WindowSys
     failure = std::string("no OpenGL context: ") + SDL_GetError();
     return nullptr;
   }
+  KeepGlDriverLoaded();
   // Refused where there is no retrace to wait for (Xvfb's software GLX);
   // the presenter then paces itself on the clock.
   const bool locked = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;

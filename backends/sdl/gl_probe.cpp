@@ -3,9 +3,30 @@
 #include <GL/glcorearb.h>
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace varnel::platform {
+
+namespace {
+
+int PinIfGlDriver(dl_phdr_info* info, std::size_t, void*) {
+  const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+  const bool driver = name.find("_dri.so") != std::string_view::npos ||
+                      name.find("libGLX_mesa") != std::string_view::npos ||
+                      name.find("libgallium") != std::string_view::npos;
+  // Takes no new reference: only marks the loaded library as never unloaded.
+  if (driver) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+}  // namespace
+
+void KeepGlDriverLoaded() { dl_iterate_phdr(PinIfGlDriver, nullptr); }
 
 GpuProbe ProbeGpu() {
   GpuProbe probe;
@@ -24,6 +45,7 @@ GpuProbe ProbeGpu() {
     } else {
       probe.failure = "the context names no renderer";
     }
+    KeepGlDriverLoaded();
     SDL_GL_DeleteContext(context);
   } else {
     probe.failure = SDL_GetError();
