@@ -1,5 +1,7 @@
 #include "app/desktop_window_system.h"
 
+#include "app/present_path.h"
+#include "backends/sdl/gl_probe.h"
 #include "backends/ttf/ttf_font_provider.h"
 #include "backends/x11/x_bell.h"
 #include "backends/x11/x_errors.h"
@@ -7,7 +9,8 @@
 
 namespace varnel {
 
-std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem() {
+std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem(
+    const std::filesystem::path& iniPath) {
   // Before SDL opens its connection, so that no X error can end the program.
   platform::ReportXErrorsInsteadOfEnding();
   platform::SdlWindowSystem::Parts parts;
@@ -16,6 +19,10 @@ std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem() {
   parts.placeOfXWindow = [place = std::make_shared<platform::XWindowPlace>()](unsigned long x) {
     return place->TopLeft(x);
   };
+  // Decided when the first session's window is made, never at start-up:
+  // the probe loads the GL driver.
+  parts.openGlForFrameWindows = [choice = std::make_shared<PresentPathChoice>(
+                                     iniPath, platform::ProbeGpu)] { return choice->Gpu(); };
   return std::make_unique<platform::SdlWindowSystem>(std::move(parts));
 }
 

@@ -3,6 +3,7 @@
 // fontconfig, the X display's bell, and X errors reported instead of ending
 // the program.
 
+#include <filesystem>
 #include <memory>
 
 #include "backends/sdl/sdl_window_system.h"
@@ -10,6 +11,10 @@
 namespace varnel {
 
 // Throws std::runtime_error with the reason when the display cannot be used.
-std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem();
+// The session display's window is made for OpenGL when PresentPathChoice
+// takes the GPU, reading its setting from `iniPath` (empty: the
+// environment only).
+std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem(
+    const std::filesystem::path& iniPath = {});
 
 }  // namespace varnel

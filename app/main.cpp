@@ -11,21 +11,22 @@
 #include "app/program.h"
 #include "app/system_launch.h"
 #include "backends/posix/quit_signals.h"
+#include "messages/message_table.h"
 #include "platform/process.h"
 
 int main() {
   // Before any thread starts, so that none of them takes these signals.
   varnel::platform::QuitSignals quitSignals;
+  const std::filesystem::path executable = varnel::platform::ExecutablePath();
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
-    system = varnel::MakeDesktopWindowSystem();
+    system = varnel::MakeDesktopWindowSystem(varnel::IniPathFor(executable));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel: cannot open the display: %s\n", failure.what());
     return 1;
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
-  const std::filesystem::path executable = varnel::platform::ExecutablePath();
   varnel::ProgramServices services{
       *system, executable,
       [&guard] {

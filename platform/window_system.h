@@ -30,6 +30,9 @@ struct WindowOptions {
   // A window that belongs to another (a box to its owner): the window manager
   // keeps it above that one. Must outlive this window's creation only.
   NativeWindow* owner = nullptr;
+  // Shows only the frames of a graphics device, never a painted picture:
+  // the window system may prepare it for presenting through the GPU.
+  bool presentsFrames = false;
 };
 
 class NativeWindow {

@@ -19,6 +19,10 @@ PACKAGES=(
   # natively on Wayland SDL shows window pictures through EGL (Mesa's
   # software rasteriser where there is no GPU)
   libegl-mesa0 libgl1-mesa-dri
+  # the session display's GPU path: OpenGL's and GLX's headers (the entry
+  # points come through SDL), Mesa's GLX and software rasteriser for its tests
+  # on the virtual X server, glxinfo to see what a display offers
+  libgl-dev libglx-mesa0 mesa-utils
   # the open-file dialog of Add: the desktop's file chooser
   zenity
   # windows under test: a virtual X server, scripted input, the server's settings

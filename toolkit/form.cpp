@@ -51,8 +51,8 @@ void Form::Show() {
     return;
   }
   if (!m_native) {
-    m_native =
-        m_app->System().CreateWindow({m_caption, m_bounds, m_topmost, m_fullScreen, m_ownerWindow});
+    m_native = m_app->System().CreateWindow(
+        {m_caption, m_bounds, m_topmost, m_fullScreen, m_ownerWindow, m_presentsFrames});
     // The window system decides where a full-screen window goes.
     m_bounds = m_native->Bounds();
   }

@@ -42,6 +42,8 @@ class Form {
   void SetTopmost(bool topmost) { m_topmost = topmost; }
   // Covers the whole screen (created at (0, 0) with the screen's size).
   void SetFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+  // Before the first Show: see WindowOptions::presentsFrames.
+  void SetPresentsFrames(bool presentsFrames) { m_presentsFrames = presentsFrames; }
   // The window this form's window belongs to, told to the window system when
   // the window is made (a box to the window that asked for it).
   void SetOwnerWindow(NativeWindow* owner) { m_ownerWindow = owner; }
@@ -129,6 +131,7 @@ class Form {
   int m_heldKey = 0;  // the last key pressed in this form
   bool m_topmost = false;
   bool m_fullScreen = false;
+  bool m_presentsFrames = false;
   NativeWindow* m_ownerWindow = nullptr;
   bool m_visible = false;
   bool m_enabled = true;

@@ -29,6 +29,8 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
   // moving or sizing it.
   SetTopmost(true);
   SetFullScreen(true);
+  // Only the device's frames show here (painting is suspended in OnCreate).
+  SetPresentsFrames(true);
   clickTimer.SetInterval(kClickIntervalMs);
   clickTimer.SetEnabled(false);
   clickTimer.OnTimer = [this] { OnClickTimer(); };

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
+#include "backends/sdl/gl_presenter.h"
 #include "backends/sdl/sdl_presenter.h"
+#include "backends/sdl/sdl_window_system.h"
 #include "renderer/software_device.h"
 
 namespace varnel::platform {
@@ -14,23 +17,32 @@ namespace varnel::platform {
 // last, until that device drops it.
 struct SdlGraphicsServices::Link {
   std::mutex mutex;
-  SdlPresenter* current = nullptr;
+  FramePresenter* current = nullptr;
+  std::function<void(bool)> setLost;
+  // Whether the fall-back from the GPU path was reported: once a run.
+  bool fallbackTold = false;
 };
 
 namespace {
 
-// An SdlPresenter that the services can reach while it lives.
+// A window presenter that the services can reach while it lives.
 class LinkedPresenter final : public FramePresenter {
  public:
-  LinkedPresenter(std::unique_ptr<SdlPresenter> presenter,
+  template <typename Presenter>
+  LinkedPresenter(std::unique_ptr<Presenter> presenter,
                   std::shared_ptr<SdlGraphicsServices::Link> link)
-      : m_presenter(std::move(presenter)), m_link(std::move(link)) {
+      : m_link(std::move(link)) {
     std::lock_guard lock(m_link->mutex);
-    m_link->current = m_presenter.get();
+    m_link->current = presenter.get();
+    m_link->setLost = [target = presenter.get()](bool lost) { target->SetLost(lost); };
+    m_presenter = std::move(presenter);
   }
   ~LinkedPresenter() override {
     std::lock_guard lock(m_link->mutex);
-    if (m_link->current == m_presenter.get()) m_link->current = nullptr;
+    if (m_link->current == m_presenter.get()) {
+      m_link->current = nullptr;
+      m_link->setLost = nullptr;
+    }
   }
   LinkedPresenter(const LinkedPresenter&) = delete;
   LinkedPresenter& operator=(const LinkedPresenter&) = delete;
@@ -44,9 +56,15 @@ class LinkedPresenter final : public FramePresenter {
   void Cancel() override { m_presenter->Cancel(); }
 
  private:
-  std::unique_ptr<SdlPresenter> m_presenter;
+  std::unique_ptr<FramePresenter> m_presenter;
   std::shared_ptr<SdlGraphicsServices::Link> m_link;
 };
+
+template <typename Presenter>
+std::unique_ptr<FramePresenter> WithLink(std::unique_ptr<Presenter> presenter,
+                                         std::shared_ptr<SdlGraphicsServices::Link> link) {
+  return std::make_unique<LinkedPresenter>(std::move(presenter), std::move(link));
+}
 
 DisplayMode FromSdlMode(const SDL_DisplayMode& mode) {
   DisplayMode result;
@@ -83,8 +101,18 @@ std::vector<DisplayMode> SdlAdapterModes(int display) {
   return ModesOffered(real, desktopMode);
 }
 
-SdlGraphicsServices::SdlGraphicsServices(WindowSystem& system, PostToUi post)
-    : m_system(system), m_post(std::move(post)), m_link(std::make_shared<Link>()) {}
+SdlGraphicsServices::SdlGraphicsServices(WindowSystem& system, PostToUi post,
+                                         GpuPresenterMaker makeGpu)
+    : m_system(system),
+      m_post(std::move(post)),
+      m_makeGpu(std::move(makeGpu)),
+      m_link(std::make_shared<Link>()) {
+  if (!m_makeGpu) {
+    m_makeGpu = [&system = m_system, post = m_post](NativeWindow* window, std::string& failure) {
+      return GlPresenter::Create(window, system, post, failure);
+    };
+  }
+}
 
 SdlGraphicsServices::~SdlGraphicsServices() = default;
 
@@ -97,12 +125,25 @@ std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
     adapters.push_back(SdlAdapterModes(display));
   }
   PresenterFactory factory =
-      [&system = m_system, post = m_post, link = m_link](
+      [&system = m_system, post = m_post, makeGpu = m_makeGpu, link = m_link](
           NativeWindow* window,
           const PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
     if (window == nullptr) return nullptr;
-    return std::make_unique<LinkedPresenter>(
-        std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate), link);
+    // The window system made the window for OpenGL when the GPU path was
+    // chosen; the processor's path still works in it when no context can be
+    // had after all.
+    SDL_Window* sdl = SdlWindowOf(window);
+    if (sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0) {
+      std::string failure;
+      if (auto gpu = makeGpu(window, failure)) return WithLink(std::move(gpu), link);
+      std::lock_guard lock(link->mutex);
+      if (!std::exchange(link->fallbackTold, true)) {
+        std::fprintf(stderr, "varnel: frames go through the processor, not the GPU: %s\n",
+                     failure.c_str());
+      }
+    }
+    return WithLink(std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate),
+                    link);
   };
   return std::make_unique<SoftwareGraphics>(std::move(adapters), std::move(factory));
 }
@@ -114,7 +155,7 @@ void SdlGraphicsServices::CancelPresents() {
 
 void SdlGraphicsServices::SetDisplayLost(bool lost) {
   std::lock_guard lock(m_link->mutex);
-  if (m_link->current) m_link->current->SetLost(lost);
+  if (m_link->setLost) m_link->setLost(lost);
 }
 
 }  // namespace varnel::platform

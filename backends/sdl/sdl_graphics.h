@@ -1,9 +1,12 @@
 #pragma once
 // The session display's graphics services on SDL: each display SDL knows is
 // an adapter offering its modes, and every device shows its frames in its
-// window through an SdlPresenter.
+// window through a GlPresenter when the window was made for OpenGL and a
+// context can be had, otherwise through an SdlPresenter.
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/graphics_device.h"
@@ -19,11 +22,18 @@ std::vector<DisplayMode> SdlAdapterModes(int display);
 // does not name.
 PixelFormat FromSdlPixelFormat(std::uint32_t sdlFormat);
 
+class GlPresenter;
+
 class SdlGraphicsServices {
  public:
+  // Makes the GPU presenter of a window made for OpenGL; null, with the
+  // reason in `failure`, when it cannot.
+  using GpuPresenterMaker =
+      std::function<std::unique_ptr<GlPresenter>(NativeWindow* window, std::string& failure)>;
+
   // Made and used on the user-interface thread, the one running `app`'s loop;
-  // CancelPresents may come from any thread.
-  SdlGraphicsServices(WindowSystem& system, PostToUi post);
+  // CancelPresents may come from any thread. `makeGpu` empty: GlPresenter's.
+  SdlGraphicsServices(WindowSystem& system, PostToUi post, GpuPresenterMaker makeGpu = {});
   ~SdlGraphicsServices();
   SdlGraphicsServices(const SdlGraphicsServices&) = delete;
   SdlGraphicsServices& operator=(const SdlGraphicsServices&) = delete;
@@ -42,6 +52,7 @@ class SdlGraphicsServices {
  private:
   WindowSystem& m_system;
   PostToUi m_post;
+  GpuPresenterMaker m_makeGpu;
   std::shared_ptr<Link> m_link;
 };
 

@@ -313,6 +313,9 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
     bounds = {0, 0, screen.width, screen.height};
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
+  if (options.presentsFrames && m_parts.openGlForFrameWindows && m_parts.openGlForFrameWindows()) {
+    flags |= SDL_WINDOW_OPENGL;
+  }
   // A compositor may leave a full-screen window alone, which keeps its
   // frames on time; any other window it should draw as usual. SDL reads the
   // hint as it creates the window.

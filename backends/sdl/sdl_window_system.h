@@ -1,7 +1,9 @@
 #pragma once
 // The window system on SDL2 over X11. Windows show their pictures through
 // SDL's window surface, never through a renderer, so no GL stack is loaded:
-// a window starts in a few tens of milliseconds and stays small.
+// a window starts in a few tens of milliseconds and stays small. Only a
+// window that presents a session's frames may be made for OpenGL (see
+// Parts::openGlForFrameWindows).
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +28,9 @@ class SdlWindowSystem final : public WindowSystem {
     // Where the X server has an X window now; empty or none: where the
     // window manager's last move event put it.
     std::function<std::optional<Point>(unsigned long xWindow)> placeOfXWindow;
+    // Whether windows that present frames are made for OpenGL, asked as
+    // each is made (on X a window gets its GL visual only then); empty: no.
+    std::function<bool()> openGlForFrameWindows;
   };
 
   // Starts SDL's video; throws std::runtime_error with SDL's reason when it

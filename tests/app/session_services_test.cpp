@@ -18,6 +18,7 @@
 #include "app/session_services.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "backends/x11/x_test_clicker.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/x_test_support.h"
 #include "toolkit/application.h"
 #include "tools/png/png_file.h"
@@ -138,6 +139,25 @@ TEST_F(SessionDisplayTest, SessionCoversTheScreenShowsEachPhaseColourAndEndsByIt
                                       red->second, error))
           << error;
     }
+  }
+}
+
+// The same session through OpenGL, forced as on a machine whose GPU the
+// setting trusts (here Mesa's software rasteriser): the window is made for
+// OpenGL and the GPU's swaps show every phase.
+TEST_F(SessionDisplayTest, TheForcedGpuPathPlaysTheWholeSession) {
+  ScopedEnv forced("VARNEL_PRESENT", "gpu");
+  auto monitor = MakeDisplay({1, 1, 1});
+  ScreenWatcher watcher;
+  monitor->ShowModal();
+  watcher.Stop();
+
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
+  EXPECT_EQ(monitor->Engine().Timing().path.name, "gpu");
+  EXPECT_NE(SDL_GetWindowFlags(platform::SdlWindowOf(monitor->Native())) & SDL_WINDOW_OPENGL, 0u);
+  const auto seen = watcher.Seen();
+  for (const std::uint32_t colour : {kRed, kGreen, kBlue, platform::kBlack}) {
+    EXPECT_TRUE(seen.count(colour)) << std::hex << colour;
   }
 }
 

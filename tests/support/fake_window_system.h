@@ -183,6 +183,7 @@ class FakeWindow : public platform::NativeWindow {
   const std::string& Title() const { return m_options.title; }
   bool Topmost() const { return m_options.topmost; }
   bool FullScreen() const { return m_options.fullScreen; }
+  bool PresentsFrames() const { return m_options.presentsFrames; }
   bool Shown() const { return m_shown; }
   bool OnScreen() const override { return m_shown; }
   void AskFullScreenAgain() override { ++m_fullScreenAsks; }

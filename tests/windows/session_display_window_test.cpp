@@ -233,6 +233,15 @@ TEST_F(MonitorTest, WindowIsABlackTopmostFullScreenFormThatDoesNotPaint) {
   EXPECT_EQ(window.Title(), "Monitor1");
   EXPECT_TRUE(window.Topmost());
   EXPECT_TRUE(window.FullScreen());
+  // A GPU context may own this window: the form never shows a picture of its
+  // own in it, not even when the window system asks for one.
+  EXPECT_TRUE(window.PresentsFrames());
+  platform::Event expose;
+  expose.type = platform::Event::Type::Expose;
+  expose.window = monitor->Native()->Id();
+  system.Push(expose);
+  monitor->Invalidate();
+  app.ProcessMessages();
   EXPECT_EQ(window.Presents(), 0);
 }
 
