@@ -2,9 +2,11 @@
 
 #include "app/present_path.h"
 #include "backends/sdl/gl_probe.h"
+#include "backends/sdl/sdl_x11_window.h"
 #include "backends/ttf/ttf_font_provider.h"
 #include "backends/x11/x_bell.h"
 #include "backends/x11/x_errors.h"
+#include "backends/x11/x_window_pictures.h"
 #include "backends/x11/x_window_place.h"
 
 namespace varnel {
@@ -24,6 +26,12 @@ std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem(
   parts.openGlForFrameWindows = [choice = std::make_shared<PresentPathChoice>(
                                      iniPath, platform::ProbeGpu)] { return choice->Gpu(); };
   return std::make_unique<platform::SdlWindowSystem>(std::move(parts));
+}
+
+std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window) {
+  if (!platform::SdlWindowsOnX11()) return nullptr;
+  const unsigned long xWindow = platform::X11WindowOf(platform::SdlWindowOf(window));
+  return xWindow != 0 ? platform::OpenXWindowPictures(xWindow) : nullptr;
 }
 
 }  // namespace varnel

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backends/sdl/sdl_window_system.h"
+#include "platform/server_pictures.h"
 
 namespace varnel {
 
@@ -16,5 +17,9 @@ namespace varnel {
 // environment only).
 std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem(
     const std::filesystem::path& iniPath = {});
+
+// Where the session display's frames are kept for repeated presents: the X
+// server's pixmaps where SDL's windows are on X11, nowhere elsewhere.
+std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window);
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "app/desktop_window_system.h"
 #include "backends/posix/periodic_timers.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "backends/x11/x_test_clicker.h"
@@ -16,7 +17,7 @@ namespace varnel {
 class SystemSessionServices {
  public:
   explicit SystemSessionServices(platform::Application& app)
-      : m_graphics(app.System(), app.Poster()) {}
+      : m_graphics(app.System(), app.Poster(), {}, DesktopServerPictures) {}
 
   // The services of one display window; they stay valid while this object
   // lives.

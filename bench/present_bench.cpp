@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_presenter.h"
 #include "backends/sdl/sdl_window_system.h"
 
@@ -126,6 +127,10 @@ void Report(benchmark::State& state, const char* name, std::vector<double> value
 void BM_Present(benchmark::State& state) {
   const int width = int(state.range(0));
   const int height = int(state.range(1));
+  // 1: repeated frames from the X server's pixmaps, as the program shows
+  // them on X11; 0: every present copied through the window's surface, as
+  // where the server keeps no pictures (native Wayland).
+  const bool onServer = state.range(2) != 0;
   const Size screen = System().ScreenSize();
   if (screen.width < width || screen.height < height) {
     state.SkipWithError("the screen is smaller than the window");
@@ -143,7 +148,9 @@ void BM_Present(benchmark::State& state) {
   const std::vector<Bitmap> frames = PhaseFrames();
   for (auto _ : state) {
     UiLoop loop;
-    SdlPresenter presenter(window.get(), System(), loop.Poster(), 1'000'000);
+    SdlPresenter presenter(
+        window.get(), System(), loop.Poster(), 1'000'000,
+        onServer ? OpenServerPictures(varnel::DesktopServerPictures) : OpenServerPictures());
     std::vector<double> presentUs;
     std::thread timer([&] {
       for (int i = 0; i < kPresents; ++i) {
@@ -161,9 +168,12 @@ void BM_Present(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Present)
-    ->Args({1024, 768})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
+    ->Args({1024, 768, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Args({1024, 768, 0})
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

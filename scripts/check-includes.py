@@ -25,7 +25,7 @@ LAYERS = {
     "backends/x11": ["base", "platform"],
     "backends/dbus": ["base", "platform"],
     "backends/sway": ["base", "platform"],
-    "backends/sdl": ["base", "platform", "renderer", "backends/x11"],
+    "backends/sdl": ["base", "platform", "renderer"],
     "messages": ["base", "platform"],
     "course": ["base", "platform"],
     "session": ["base", "platform", "renderer", "course"],

@@ -102,10 +102,12 @@ std::vector<DisplayMode> SdlAdapterModes(int display) {
 }
 
 SdlGraphicsServices::SdlGraphicsServices(WindowSystem& system, PostToUi post,
-                                         GpuPresenterMaker makeGpu)
+                                         GpuPresenterMaker makeGpu,
+                                         OpenServerPictures serverPictures)
     : m_system(system),
       m_post(std::move(post)),
       m_makeGpu(std::move(makeGpu)),
+      m_serverPictures(std::move(serverPictures)),
       m_link(std::make_shared<Link>()) {
   if (!m_makeGpu) {
     m_makeGpu = [&system = m_system, post = m_post](NativeWindow* window, std::string& failure) {
@@ -125,9 +127,9 @@ std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
     adapters.push_back(SdlAdapterModes(display));
   }
   PresenterFactory factory =
-      [&system = m_system, post = m_post, makeGpu = m_makeGpu, link = m_link](
-          NativeWindow* window,
-          const PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
+      [&system = m_system, post = m_post, makeGpu = m_makeGpu, pictures = m_serverPictures,
+       link = m_link](NativeWindow* window,
+                      const PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
     if (window == nullptr) return nullptr;
     // The window system made the window for OpenGL when the GPU path was
     // chosen; the processor's path still works in it when no context can be
@@ -142,8 +144,9 @@ std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
                      failure.c_str());
       }
     }
-    return WithLink(std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate),
-                    link);
+    return WithLink(
+        std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate, pictures),
+        link);
   };
   return std::make_unique<SoftwareGraphics>(std::move(adapters), std::move(factory));
 }

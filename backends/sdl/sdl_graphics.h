@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_presenter.h"
 #include "platform/graphics_device.h"
 #include "platform/window_system.h"
 
@@ -33,7 +34,9 @@ class SdlGraphicsServices {
 
   // Made and used on the user-interface thread, the one running `app`'s loop;
   // CancelPresents may come from any thread. `makeGpu` empty: GlPresenter's.
-  SdlGraphicsServices(WindowSystem& system, PostToUi post, GpuPresenterMaker makeGpu = {});
+  // The processor's presenters keep their frames where `serverPictures` says.
+  SdlGraphicsServices(WindowSystem& system, PostToUi post, GpuPresenterMaker makeGpu = {},
+                      OpenServerPictures serverPictures = {});
   ~SdlGraphicsServices();
   SdlGraphicsServices(const SdlGraphicsServices&) = delete;
   SdlGraphicsServices& operator=(const SdlGraphicsServices&) = delete;
@@ -53,6 +56,7 @@ class SdlGraphicsServices {
   WindowSystem& m_system;
   PostToUi m_post;
   GpuPresenterMaker m_makeGpu;
+  OpenServerPictures m_serverPictures;
   std::shared_ptr<Link> m_link;
 };
 

@@ -10,8 +10,6 @@
 
 #include "backends/sdl/scaled_frames.h"
 #include "backends/sdl/sdl_window_system.h"
-#include "backends/sdl/sdl_x11_window.h"
-#include "backends/x11/x_window_pictures.h"
 
 namespace varnel::platform {
 
@@ -63,12 +61,6 @@ struct SdlPresenter::State {
     }
   }
 };
-
-std::unique_ptr<ServerPictures> OpenServerPicturesOfSdlWindow(NativeWindow* window) {
-  if (!SdlWindowsOnX11()) return nullptr;
-  const unsigned long xWindow = X11WindowOf(window ? SdlWindowOf(window) : nullptr);
-  return xWindow != 0 ? OpenXWindowPictures(xWindow) : nullptr;
-}
 
 namespace {
 

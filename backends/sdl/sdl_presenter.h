@@ -26,11 +26,9 @@ namespace varnel::platform {
 std::int64_t SteadyMicroseconds();
 
 // Where the presenter keeps its scaled frames on the display server, for a
-// window; null: nowhere, each frame goes through the window's surface.
+// window; null: nowhere, each frame goes through the window's surface. The
+// program hands in the X server's pixmaps where SDL's windows are on X11.
 using OpenServerPictures = std::function<std::unique_ptr<ServerPictures>(NativeWindow*)>;
-
-// The X server's pixmaps where SDL's windows are on X11; null elsewhere.
-std::unique_ptr<ServerPictures> OpenServerPicturesOfSdlWindow(NativeWindow* window);
 
 class SdlPresenter final : public FramePresenter {
  public:
@@ -38,8 +36,7 @@ class SdlPresenter final : public FramePresenter {
   // window must outlive the presenter. refreshRate 0: the rate of the
   // display the window is on, or 60 Hz when that is unknown.
   SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
-               std::uint32_t refreshRate = 0,
-               OpenServerPictures openServerPictures = OpenServerPicturesOfSdlWindow);
+               std::uint32_t refreshRate = 0, OpenServerPictures openServerPictures = {});
   // Cancels, so tasks still queued on the loop leave the window alone.
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   varnel::platform::Application app(*system);
-  varnel::platform::SdlGraphicsServices graphics(*system, app.Poster());
+  varnel::platform::SdlGraphicsServices graphics(*system, app.Poster(), {},
+                                                 varnel::DesktopServerPictures);
   std::optional<varnel::DisplayCheckReport> report;
   std::string failure;
   {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/desktop_window_system.h"
 #include "renderer/software_device.h"
 #include "tests/support/x_test_support.h"
 #include "toolkit/application.h"
@@ -198,7 +199,7 @@ TEST_F(SdlPresenterTest, FramesShownAgainAndAfterAResizeShowTheirOwnPixels) {
   int onServer = 0;
   m_presenter = std::make_unique<SdlPresenter>(window.get(), m_app->System(), m_app->Poster(), 60,
                                                [&onServer](NativeWindow* w) {
-                                                 auto pictures = OpenServerPicturesOfSdlWindow(w);
+                                                 auto pictures = DesktopServerPictures(w);
                                                  onServer += pictures != nullptr;
                                                  return pictures;
                                                });
