@@ -178,6 +178,20 @@ DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameCo
                                              bool showCodeImage) {
   m_lastPresent.reset();
   if (CheckDevice() == DeviceCheck::Skip) return DeviceCheck::Skip;
+  DrawFigure(size, figure, colours, showCodeImage);
+  PresentFrame();
+  return DeviceCheck::Draw;
+}
+
+void DisplayDevice::ReadyFigureFrame(int size, int figure, const FrameColours& colours,
+                                     bool showCodeImage) {
+  if (CheckDevice() == DeviceCheck::Skip) return;
+  DrawFigure(size, figure, colours, showCodeImage);
+  m_device->PrepareFrame();
+}
+
+void DisplayDevice::DrawFigure(int size, int figure, const FrameColours& colours,
+                               bool showCodeImage) {
   VertexBufferFigureTarget target(*m_device, m_vertexBuffer.get());
   PrepareFigureFrame(m_stores, figure, size, colours.state.Colour(), target);
   m_device->Clear(kFrameClearColour);
@@ -186,8 +200,6 @@ DeviceCheck DisplayDevice::RenderFigureFrame(int size, int figure, const FrameCo
   DrawCodeImage(showCodeImage);
   DrawFigureFrame(m_stores, figure, size, colours, target);
   m_device->EndDrawing();
-  PresentFrame();
-  return DeviceCheck::Draw;
 }
 
 void DisplayDevice::DrawDarkFrame(bool showCodeImage) {

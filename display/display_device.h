@@ -126,6 +126,10 @@ class DisplayDevice {
   DeviceCheck RenderFigureFrame(int size, int figure, const FrameColours& colours,
                                 bool showCodeImage);
 
+  // The figure frame RenderFigureFrame would draw, made ready for its
+  // present ahead of time and not shown. Skipped while the device is lost.
+  void ReadyFigureFrame(int size, int figure, const FrameColours& colours, bool showCodeImage);
+
   // The frame between figure frames: black with the code image. Drawn
   // without a device test: on a lost device the calls simply fail.
   void DrawDarkFrame(bool showCodeImage);
@@ -157,6 +161,8 @@ class DisplayDevice {
   std::optional<platform::PresentStamp> m_lastPresent;
 
   void PresentFrame();
+  // Builds and draws a figure frame into the back buffer.
+  void DrawFigure(int size, int figure, const FrameColours& colours, bool showCodeImage);
 };
 
 }  // namespace varnel

@@ -84,6 +84,8 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
   for (int phase = 1; phase <= 3; ++phase) {
     PhasePeriod[Index(phase)] = PeriodForRate(in.rates[Index(phase)]);
   }
+  // A new figure costs its first present more than the ones after it.
+  ReadyFigure();
   PhaseStart.store(m_services.timers.NowMs());
   Toggle.store(0);
   TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[0], [this] { Tick(1); }));
@@ -144,6 +146,7 @@ void PhaseEngine::EnterPhase(int phase) {
   // With fading the buffer was made for this figure before the fade-in.
   if (!in.fadeFigures) m_device.CreateFigureBuffer(Figure.load());
   SelectColour(phase);
+  ReadyFigure();
   // Phase 2 opens with a figure frame, phase 3 with a second dark frame. Set
   // before the timer starts, so that its first tick cannot come first.
   Toggle.store(phase == 2 ? 1 : 0);
@@ -226,6 +229,13 @@ void PhaseEngine::RenderFigure(int size) {
   const FrameColours colours{m_colour, m_palette, std::span<const std::uint16_t, 3>(Inputs.colours),
                              PhaseNumber.load(), [this] { return SessionRunning.load(); }};
   m_device.RenderFigureFrame(size, Figure.load(), colours, Inputs.showCodeImage);
+}
+
+void PhaseEngine::ReadyFigure() {
+  ColourState colour = m_colour;
+  const FrameColours colours{colour, m_palette, std::span<const std::uint16_t, 3>(Inputs.colours),
+                             PhaseNumber.load(), [this] { return SessionRunning.load(); }};
+  m_device.ReadyFigureFrame(kFullFigureSize, Figure.load(), colours, Inputs.showCodeImage);
 }
 
 bool PhaseEngine::Fade(int from, int to) {

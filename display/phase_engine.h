@@ -175,6 +175,10 @@ class PhaseEngine {
  private:
   void SelectColour(int which);
   void RenderFigure(int size);
+  // Makes the current phase's full figure frame ready ahead of its first
+  // present, drawn from a copy of the colour state, which it leaves as it
+  // was.
+  void ReadyFigure();
   // One fade: figure frames from `from` to `to` in steps of kFadeStep; false
   // when a stop cut it short.
   bool Fade(int from, int to);

@@ -17,6 +17,10 @@ class FramePresenter {
   // gone or hidden, or after Cancel).
   virtual std::optional<PresentStamp> Present(const Bitmap& frame) = 0;
   virtual PresentPath Path() const = 0;
+  // Makes a frame that is to come ready ahead of its present, so that its
+  // present costs what a repeated frame's does; nothing is shown. By
+  // default nothing is done.
+  virtual void Prepare(const Bitmap& /*frame*/) {}
   // The full-screen window has lost the focus or is minimised: frames are
   // not seen until it is restored.
   virtual bool Lost() const = 0;

@@ -107,6 +107,9 @@ class GraphicsDevice {
   // not shown. Asked on the thread that presented.
   virtual std::optional<PresentStamp> LastPresent() const { return std::nullopt; }
   virtual PresentPath Path() const { return {}; }
+  // Hands the back buffer to be made ready for a later present of the same
+  // picture, without showing it; by default nothing is done.
+  virtual DeviceResult PrepareFrame() { return DeviceResult::Ok; }
   virtual DeviceResult CreateSprite(std::unique_ptr<Sprite>& sprite) = 0;
   // A texture from a bitmap file, size and format taken from the file; texels
   // equal to `colourKey` become transparent.

@@ -25,11 +25,10 @@ class ServerPictures {
   // the server reads from (shared with it where it can). Empty when the
   // server refuses a picture of that size (no memory for it, any error).
   virtual std::span<std::uint32_t> NewPicture(Size size) = 0;
-  // Puts the picture just written into the window's top-left corner and
-  // returns once the server has done so; the server then keeps a copy of it
-  // (made after the return, so that the picture is not late). Nothing on any
+  // Hands the picture just written to the server, which keeps it, and
+  // returns once the server has it; nothing is shown yet. Nothing on any
   // error.
-  virtual std::optional<PictureId> ShowNew() = 0;
+  virtual std::optional<PictureId> KeepNew() = 0;
   // Copies a kept picture into the window and returns once the server has
   // done so; false on any error.
   virtual bool Show(PictureId picture) = 0;

@@ -312,6 +312,15 @@ std::optional<PresentStamp> SoftwareGraphicsDevice::LastPresent() const {
   return m_core->lastPresent;
 }
 
+DeviceResult SoftwareGraphicsDevice::PrepareFrame() {
+  std::lock_guard lock(m_core->mutex);
+  Core& core = *m_core;
+  core.UpdateState();
+  if (core.state != DeviceState::Usable) return DeviceResult::Lost;
+  core.presenter->Prepare(core.rasteriser.BackBuffer());
+  return DeviceResult::Ok;
+}
+
 PresentPath SoftwareGraphicsDevice::Path() const { return m_core->presenter->Path(); }
 
 DeviceResult SoftwareGraphicsDevice::CreateSprite(std::unique_ptr<Sprite>& sprite) {

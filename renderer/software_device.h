@@ -74,6 +74,7 @@ class SoftwareGraphicsDevice final : public GraphicsDevice {
   DeviceResult Present() override;
   std::optional<PresentStamp> LastPresent() const override;
   PresentPath Path() const override;
+  DeviceResult PrepareFrame() override;
   DeviceResult CreateSprite(std::unique_ptr<Sprite>& sprite) override;
   DeviceResult CreateTextureFromFile(const std::filesystem::path& path, std::uint32_t colourKey,
                                      std::unique_ptr<Texture>& texture) override;

@@ -23,6 +23,7 @@ ScaledFrames::ScaledFrames(std::unique_ptr<ServerPictures> server, std::size_t c
 ScaledFrames::~ScaledFrames() { Clear(); }
 
 void ScaledFrames::Clear() {
+  m_ready = nullptr;
   for (Entry& entry : m_entries) {
     if (entry.picture && m_server) m_server->Drop(*entry.picture);
   }
@@ -50,6 +51,7 @@ ScaledFrames::Entry& ScaledFrames::EntryFor(const Bitmap& frame) {
         std::min_element(m_entries.begin(), m_entries.end(),
                          [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     if (oldest->picture && m_server) m_server->Drop(*oldest->picture);
+    if (m_ready == &*oldest) m_ready = nullptr;
     m_entries.erase(oldest);
   }
   Entry& entry = m_entries.emplace_back();
@@ -70,7 +72,7 @@ void ScaledFrames::Prepare(Size size) {
   if (m_server && size.width > 0 && size.height > 0) m_server->Prepare(size, m_capacity);
 }
 
-void ScaledFrames::Show(const Bitmap& frame, Size size, NativeWindow& window) {
+void ScaledFrames::Ready(const Bitmap& frame, Size size) {
   const Size frameSize{frame.width, frame.height};
   if (!(size == m_size) || !(frameSize == m_frameSize)) {
     Clear();
@@ -78,7 +80,10 @@ void ScaledFrames::Show(const Bitmap& frame, Size size, NativeWindow& window) {
     m_frameSize = frameSize;
     m_map = MakeScaleMap(frameSize, size);
   }
+  // Erasing an entry moves the later ones: the pointer is taken last.
+  m_ready = nullptr;
   Entry& entry = EntryFor(frame);
+  m_ready = &entry;
   if (m_server && !entry.picture) {
     // Scaled straight into what the server reads: the server keeps the
     // picture, the program need not.
@@ -86,17 +91,25 @@ void ScaledFrames::Show(const Bitmap& frame, Size size, NativeWindow& window) {
     if (canvas.size() == std::size_t(size.width) * std::size_t(size.height) && !canvas.empty()) {
       ScaleInto(entry.frame, m_map, size, canvas.data());
       ++m_scalings;
-      entry.picture = m_server->ShowNew();
+      entry.picture = m_server->KeepNew();
       if (entry.picture) return;
     }
     LeaveServer();
-  } else if (m_server && entry.picture) {
+  }
+  // Where the server keeps nothing the scaled frame is kept here.
+  if (!m_server && !(frameSize == size)) Scaled(entry);
+}
+
+void ScaledFrames::ShowReady(NativeWindow& window) {
+  if (m_ready == nullptr) return;
+  Entry& entry = *m_ready;
+  if (m_server && entry.picture) {
     if (m_server->Show(*entry.picture)) return;
     LeaveServer();
   }
   // A frame as large as the window goes as it is.
-  if (frameSize == size) {
-    window.Present(frame);
+  if (m_frameSize == m_size) {
+    window.Present(entry.frame);
     return;
   }
   window.Present(Scaled(entry));

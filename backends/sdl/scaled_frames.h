@@ -33,7 +33,15 @@ class ScaledFrames {
   // when there is one, else through window.Present. After any failure of the
   // server the frames go through the window from then on. Throws what
   // window.Present throws.
-  void Show(const Bitmap& frame, Size size, NativeWindow& window);
+  void Show(const Bitmap& frame, Size size, NativeWindow& window) {
+    Ready(frame, size);
+    ShowReady(window);
+  }
+  // Show in two steps, so that the work a new frame costs (scaling it,
+  // handing it to the server) is done before the moment it is to be shown:
+  // makes the frame ready, then shows the frame made ready last.
+  void Ready(const Bitmap& frame, Size size);
+  void ShowReady(NativeWindow& window);
 
   // Readies the server for as many frames as are remembered at this window
   // size, so that a phase's first frames are not late.
@@ -67,6 +75,8 @@ class ScaledFrames {
   Size m_frameSize;  // the frames'
   ScaleMap m_map;
   std::uint64_t m_uses = 0;
+  // The entry made ready last; null when none is.
+  Entry* m_ready = nullptr;
   std::uint64_t m_scalings = 0;
 };
 

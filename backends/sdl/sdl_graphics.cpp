@@ -51,6 +51,7 @@ class LinkedPresenter final : public FramePresenter {
     return m_presenter->Present(frame);
   }
   PresentPath Path() const override { return m_presenter->Path(); }
+  void Prepare(const Bitmap& frame) override { m_presenter->Prepare(frame); }
   bool Lost() const override { return m_presenter->Lost(); }
   void Restore() override { m_presenter->Restore(); }
   void Cancel() override { m_presenter->Cancel(); }

@@ -29,18 +29,28 @@ struct SdlPresenter::State {
   NativeWindow* window = nullptr;
   Bitmap pending;               // the frame handed to the loop
   std::uint64_t requested = 0;  // the last frame handed over
+  std::uint64_t readied = 0;    // the last frame the loop made ready
   std::uint64_t shown = 0;      // the last frame the loop dealt with
+  bool readyOk = false;
   std::optional<PresentStamp> shownStamp;
   std::unique_ptr<ScaledFrames> frames;
 
-  // On the user-interface thread, with the mutex held: the frame and when
-  // the copy into the window completed.
-  std::optional<PresentStamp> Show(const Bitmap& frame) {
-    if (!Copy(frame)) return std::nullopt;
+  // On the user-interface thread, with the mutex held: shows the frame made
+  // ready last, and when the copy into the window completed.
+  std::optional<PresentStamp> ShowReady() {
+    if (cancelled || !window) return std::nullopt;
+    try {
+      frames->ShowReady(*window);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
     return PresentStamp{SteadyMicroseconds(), std::nullopt};
   }
 
-  bool Copy(const Bitmap& frame) {
+  // On the user-interface thread, with the mutex held: scales the frame and
+  // hands it to the server, unless that was done before; false when the
+  // window cannot show it.
+  bool Ready(const Bitmap& frame) {
     if (cancelled || !window) return false;
     SDL_Window* sdl = SdlWindowOf(window);
     if (sdl && (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))) return false;
@@ -54,7 +64,7 @@ struct SdlPresenter::State {
         const Rect bounds = window->Bounds();
         size = {bounds.width, bounds.height};
       }
-      frames->Show(frame, size, *window);
+      frames->Ready(frame, size);
       return true;
     } catch (const std::exception&) {
       return false;
@@ -87,7 +97,8 @@ SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi 
       m_post(std::move(post)),
       m_uiThread(std::this_thread::get_id()),
       m_epoch(std::chrono::steady_clock::now()),
-      m_period(RefreshPeriod(window, refreshRate)) {
+      m_period(RefreshPeriod(window, refreshRate)),
+      m_latency(std::min<std::chrono::steady_clock::duration>(kFrameLatency, m_period * 3 / 5)) {
   m_state->window = window;
   // Here rather than on the first frame, which would be late by the time
   // it takes to reach the server.
@@ -117,13 +128,27 @@ bool SdlPresenter::WaitForRefresh() {
   return !m_state->changed.wait_until(lock, next, [this] { return m_state->cancelled; });
 }
 
+bool SdlPresenter::WaitUntil(std::chrono::steady_clock::time_point when) {
+  std::unique_lock lock(m_state->mutex);
+  return !m_state->changed.wait_until(lock, when, [this] { return m_state->cancelled; });
+}
+
 std::optional<PresentStamp> SdlPresenter::Present(const Bitmap& frame) {
   if (m_lost) return std::nullopt;
+  // Every frame shows this long after it was asked for, however long
+  // making it ready took: a phase's first frame, new to the server, is
+  // then no later than the ones that follow.
+  const auto showAt = std::chrono::steady_clock::now() + m_latency;
   State& state = *m_state;
   std::optional<PresentStamp> stamp;
   if (OnUiThread()) {
+    {
+      std::lock_guard lock(state.mutex);
+      if (!state.Ready(frame)) return std::nullopt;
+    }
+    if (!WaitUntil(showAt)) return std::nullopt;
     std::lock_guard lock(state.mutex);
-    stamp = state.Show(frame);
+    stamp = state.ShowReady();
     if (!stamp) return std::nullopt;
   } else {
     std::unique_lock lock(state.mutex);
@@ -133,25 +158,68 @@ std::optional<PresentStamp> SdlPresenter::Present(const Bitmap& frame) {
     state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
     const std::uint64_t ticket = ++state.requested;
     lock.unlock();
+    // Two steps on the loop, ready and then show, each waited for.
     m_post([shared = m_state, ticket] {
       {
         std::lock_guard taskLock(shared->mutex);
         // A later frame replaces one not yet shown; its own task shows it.
         if (shared->cancelled || ticket != shared->requested) return;
-        shared->shownStamp = shared->Show(shared->pending);
-        shared->shown = ticket;
+        shared->readyOk = shared->Ready(shared->pending);
+        shared->readied = ticket;
       }
       shared->changed.notify_all();
     });
     lock.lock();
     // After Cancel nothing more is expected of the loop, which may itself
     // be waiting for this thread.
+    state.changed.wait(lock, [&] { return state.cancelled || state.readied >= ticket; });
+    if (state.cancelled || !state.readyOk) return std::nullopt;
+    lock.unlock();
+    if (!WaitUntil(showAt)) return std::nullopt;
+    m_post([shared = m_state, ticket] {
+      {
+        std::lock_guard taskLock(shared->mutex);
+        if (shared->cancelled || ticket != shared->requested) return;
+        shared->shownStamp = shared->ShowReady();
+        shared->shown = ticket;
+      }
+      shared->changed.notify_all();
+    });
+    lock.lock();
     state.changed.wait(lock, [&] { return state.cancelled || state.shown >= ticket; });
     if (state.cancelled || !state.shownStamp) return std::nullopt;
     stamp = state.shownStamp;
   }
   if (!WaitForRefresh()) return std::nullopt;
   return stamp;
+}
+
+void SdlPresenter::Prepare(const Bitmap& frame) {
+  if (m_lost) return;
+  State& state = *m_state;
+  if (OnUiThread()) {
+    std::lock_guard lock(state.mutex);
+    state.Ready(frame);
+    return;
+  }
+  std::unique_lock lock(state.mutex);
+  if (state.cancelled) return;
+  state.pending.width = frame.width;
+  state.pending.height = frame.height;
+  state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  const std::uint64_t ticket = ++state.requested;
+  lock.unlock();
+  m_post([shared = m_state, ticket] {
+    {
+      std::lock_guard taskLock(shared->mutex);
+      if (shared->cancelled || ticket != shared->requested) return;
+      shared->Ready(shared->pending);
+      shared->readied = ticket;
+    }
+    shared->changed.notify_all();
+  });
+  lock.lock();
+  state.changed.wait(lock, [&] { return state.cancelled || state.readied >= ticket; });
 }
 
 PresentPath SdlPresenter::Path() const {

@@ -30,6 +30,10 @@ std::int64_t SteadyMicroseconds();
 // program hands in the X server's pixmaps where SDL's windows are on X11.
 using OpenServerPictures = std::function<std::unique_ptr<ServerPictures>(NativeWindow*)>;
 
+// How long after it was asked for a frame is shown: time enough to scale a
+// new frame for a 3840x2160 screen and hand it to the server.
+inline constexpr std::chrono::steady_clock::duration kFrameLatency = std::chrono::milliseconds(10);
+
 class SdlPresenter final : public FramePresenter {
  public:
   // Made on the user-interface thread, the one running `app`'s loop. The
@@ -44,6 +48,7 @@ class SdlPresenter final : public FramePresenter {
 
   std::optional<PresentStamp> Present(const Bitmap& frame) override;
   PresentPath Path() const override;
+  void Prepare(const Bitmap& frame) override;
   bool Lost() const override { return m_lost; }
   void Restore() override;
   void Cancel() override;
@@ -58,8 +63,10 @@ class SdlPresenter final : public FramePresenter {
 
  private:
   bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
-  // Waits until the next refresh boundary; false when cancelled meanwhile.
+  // Waits until the next refresh boundary, or until `when`; false when
+  // cancelled meanwhile.
   bool WaitForRefresh();
+  bool WaitUntil(std::chrono::steady_clock::time_point when);
 
   std::shared_ptr<State> m_state;
   WindowSystem& m_system;
@@ -68,6 +75,9 @@ class SdlPresenter final : public FramePresenter {
   std::atomic<bool> m_lost{false};
   std::chrono::steady_clock::time_point m_epoch;
   std::chrono::steady_clock::duration m_period;
+  // From asking for a present to showing it: kFrameLatency, or less than a
+  // refresh on a fast display, so that no frame counts as a refresh late.
+  std::chrono::steady_clock::duration m_latency;
 };
 
 }  // namespace varnel::platform

@@ -167,12 +167,6 @@ class XWindowPictures final : public ServerPictures {
   }
 
   std::span<std::uint32_t> NewPicture(Size size) override {
-    // The server may still be reading the last picture into its pixmap.
-    if (m_copying) {
-      XErrorTrap trap(m_display);
-      m_copying = false;
-      if (trap.Failed()) return {};
-    }
     if (size.width <= 0 || size.height <= 0) return {};
     if (!(size == m_freeSize)) {
       for (const Pixmap pixmap : m_free) XFreePixmap(m_display, pixmap);
@@ -184,16 +178,10 @@ class XWindowPictures final : public ServerPictures {
     return m_staged;
   }
 
-  std::optional<PictureId> ShowNew() override {
+  std::optional<PictureId> KeepNew() override {
     if (m_staged.empty()) return std::nullopt;
     m_staged = {};
-    {
-      XErrorTrap trap(m_display);
-      m_staging.PutInto(m_window, m_gc);
-      if (trap.Failed()) return std::nullopt;
-    }
-    // Shown; the server's copy is made while the frame is up. Its errors
-    // come back with the next request that waits for the server.
+    XErrorTrap trap(m_display);
     Pixmap pixmap = 0;
     if (!m_free.empty()) {
       pixmap = m_free.back();
@@ -203,8 +191,12 @@ class XWindowPictures final : public ServerPictures {
                              unsigned(m_stagedSize.height), unsigned(m_depth));
     }
     m_staging.PutInto(pixmap, m_gc);
-    XFlush(m_display);
-    m_copying = true;
+    // The round trip: once it returns the server holds the picture.
+    if (trap.Failed()) {
+      XFreePixmap(m_display, pixmap);
+      XFlush(m_display);
+      return std::nullopt;
+    }
     const PictureId id = ++m_lastId;
     m_pixmaps[id] = pixmap;
     m_sizes[id] = m_stagedSize;
@@ -218,7 +210,6 @@ class XWindowPictures final : public ServerPictures {
     XErrorTrap trap(m_display);
     XCopyArea(m_display, found->second, m_window, m_gc, 0, 0, unsigned(size.width),
               unsigned(size.height), 0, 0);
-    m_copying = false;
     // The round trip: once it returns the server has copied the picture.
     return !trap.Failed();
   }
@@ -247,7 +238,6 @@ class XWindowPictures final : public ServerPictures {
   Staging m_staging;
   std::span<std::uint32_t> m_staged;
   Size m_stagedSize;
-  bool m_copying = false;  // a new picture's pixmap is being made
   std::map<PictureId, Pixmap> m_pixmaps;
   std::map<PictureId, Size> m_sizes;
   std::vector<Pixmap> m_free;  // made and touched, of m_freeSize

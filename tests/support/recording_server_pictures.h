@@ -18,7 +18,7 @@ class RecordingServerPictures final : public platform::ServerPictures {
   // Outlives the store, which its user owns.
   struct Log {
     std::map<PictureId, platform::Bitmap> kept;  // the pictures kept now
-    std::vector<PictureId> shown;                // new ones and kept ones
+    std::vector<PictureId> shown;
     std::vector<PictureId> dropped;
     int newPictures = 0;  // asked for, refused or not
     std::vector<std::pair<platform::Size, std::size_t>> prepared;
@@ -38,11 +38,10 @@ class RecordingServerPictures final : public platform::ServerPictures {
                 std::vector<std::uint32_t>(std::size_t(size.width) * std::size_t(size.height))};
     return m_staged.pixels;
   }
-  std::optional<PictureId> ShowNew() override {
+  std::optional<PictureId> KeepNew() override {
     if (m_log->failShow || m_staged.Empty()) return std::nullopt;
     m_log->kept[++m_lastId] = std::move(m_staged);
     m_staged = {};
-    m_log->shown.push_back(m_lastId);
     return m_lastId;
   }
   bool Show(PictureId picture) override {
