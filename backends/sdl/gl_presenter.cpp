@@ -219,12 +219,7 @@ void GlPresenter::Restore() {
   auto restore = [shared = m_state, &system = m_system] {
     std::lock_guard lock(shared->mutex);
     if (shared->cancelled || !shared->window) return;
-    const Size screen = system.ScreenSize();
-    if (screen.width > 0 && screen.height > 0) {
-      shared->window->SetBounds({0, 0, screen.width, screen.height});
-    }
-    shared->window->Show();
-    shared->window->Raise();
+    CoverScreenAgain(*shared->window, system);
   };
   if (OnUiThread()) {
     restore();

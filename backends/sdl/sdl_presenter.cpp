@@ -13,6 +13,13 @@
 
 namespace varnel::platform {
 
+void CoverScreenAgain(NativeWindow& window, WindowSystem& system) {
+  const Size screen = system.ScreenSize();
+  if (screen.width > 0 && screen.height > 0) window.SetBounds({0, 0, screen.width, screen.height});
+  window.Show();
+  window.Raise();
+}
+
 std::int64_t SteadyMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -151,32 +158,11 @@ std::optional<PresentStamp> SdlPresenter::Present(const Bitmap& frame) {
     stamp = state.ShowReady();
     if (!stamp) return std::nullopt;
   } else {
-    std::unique_lock lock(state.mutex);
-    if (state.cancelled) return std::nullopt;
-    state.pending.width = frame.width;
-    state.pending.height = frame.height;
-    state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-    const std::uint64_t ticket = ++state.requested;
-    lock.unlock();
     // Two steps on the loop, ready and then show, each waited for.
-    m_post([shared = m_state, ticket] {
-      {
-        std::lock_guard taskLock(shared->mutex);
-        // A later frame replaces one not yet shown; its own task shows it.
-        if (shared->cancelled || ticket != shared->requested) return;
-        shared->readyOk = shared->Ready(shared->pending);
-        shared->readied = ticket;
-      }
-      shared->changed.notify_all();
-    });
-    lock.lock();
-    // After Cancel nothing more is expected of the loop, which may itself
-    // be waiting for this thread.
-    state.changed.wait(lock, [&] { return state.cancelled || state.readied >= ticket; });
-    if (state.cancelled || !state.readyOk) return std::nullopt;
-    lock.unlock();
+    const std::optional<std::uint64_t> ticket = ReadyOnLoop(frame);
+    if (!ticket) return std::nullopt;
     if (!WaitUntil(showAt)) return std::nullopt;
-    m_post([shared = m_state, ticket] {
+    m_post([shared = m_state, ticket = *ticket] {
       {
         std::lock_guard taskLock(shared->mutex);
         if (shared->cancelled || ticket != shared->requested) return;
@@ -185,8 +171,8 @@ std::optional<PresentStamp> SdlPresenter::Present(const Bitmap& frame) {
       }
       shared->changed.notify_all();
     });
-    lock.lock();
-    state.changed.wait(lock, [&] { return state.cancelled || state.shown >= ticket; });
+    std::unique_lock lock(state.mutex);
+    state.changed.wait(lock, [&] { return state.cancelled || state.shown >= *ticket; });
     if (state.cancelled || !state.shownStamp) return std::nullopt;
     stamp = state.shownStamp;
   }
@@ -202,8 +188,13 @@ void SdlPresenter::Prepare(const Bitmap& frame) {
     state.Ready(frame);
     return;
   }
+  ReadyOnLoop(frame);
+}
+
+std::optional<std::uint64_t> SdlPresenter::ReadyOnLoop(const Bitmap& frame) {
+  State& state = *m_state;
   std::unique_lock lock(state.mutex);
-  if (state.cancelled) return;
+  if (state.cancelled) return std::nullopt;
   state.pending.width = frame.width;
   state.pending.height = frame.height;
   state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
@@ -212,14 +203,19 @@ void SdlPresenter::Prepare(const Bitmap& frame) {
   m_post([shared = m_state, ticket] {
     {
       std::lock_guard taskLock(shared->mutex);
+      // A later frame replaces one not yet shown; its own task shows it.
       if (shared->cancelled || ticket != shared->requested) return;
-      shared->Ready(shared->pending);
+      shared->readyOk = shared->Ready(shared->pending);
       shared->readied = ticket;
     }
     shared->changed.notify_all();
   });
   lock.lock();
+  // After Cancel nothing more is expected of the loop, which may itself be
+  // waiting for this thread.
   state.changed.wait(lock, [&] { return state.cancelled || state.readied >= ticket; });
+  if (state.cancelled || !state.readyOk) return std::nullopt;
+  return ticket;
 }
 
 PresentPath SdlPresenter::Path() const {
@@ -231,12 +227,7 @@ void SdlPresenter::Restore() {
   auto restore = [shared = m_state, &system = m_system] {
     std::lock_guard lock(shared->mutex);
     if (shared->cancelled || !shared->window) return;
-    const Size screen = system.ScreenSize();
-    if (screen.width > 0 && screen.height > 0) {
-      shared->window->SetBounds({0, 0, screen.width, screen.height});
-    }
-    shared->window->Show();
-    shared->window->Raise();
+    CoverScreenAgain(*shared->window, system);
   };
   if (OnUiThread()) {
     restore();

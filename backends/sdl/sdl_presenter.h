@@ -22,6 +22,10 @@
 
 namespace varnel::platform {
 
+// A full-screen window back over the whole screen, shown and raised: what a
+// presenter's Restore does once the window is back.
+void CoverScreenAgain(NativeWindow& window, WindowSystem& system);
+
 // Now on the steady clock the session's ticks use, in microseconds.
 std::int64_t SteadyMicroseconds();
 
@@ -67,6 +71,9 @@ class SdlPresenter final : public FramePresenter {
   // cancelled meanwhile.
   bool WaitForRefresh();
   bool WaitUntil(std::chrono::steady_clock::time_point when);
+  // From another thread: hands the frame to the loop to be made ready and
+  // waits for it; the frame's ticket, or nothing when it cannot be shown.
+  std::optional<std::uint64_t> ReadyOnLoop(const Bitmap& frame);
 
   std::shared_ptr<State> m_state;
   WindowSystem& m_system;
