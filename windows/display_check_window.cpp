@@ -28,6 +28,8 @@ DisplayCheckWindow::DisplayCheckWindow(platform::Application& app, DisplayCheckS
   SetKeyPreview(true);
   SetTopmost(true);
   SetFullScreen(true);
+  // Shown through the same path as a session's frames, GPU included.
+  SetPresentsFrames(true);
   const platform::Size screen = App().System().ScreenSize();
   SetBounds({0, 0, screen.width, screen.height});
   // The device shows the frames in this window; the form must not paint

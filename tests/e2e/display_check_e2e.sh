@@ -30,6 +30,12 @@ assert "virtual display has no retrace" in r["verdict"], r["verdict"]
 print("check:", r["presents"], "presents,", r["present_cost_median_ms"], "ms median cost")
 PY
 
+# The setting that forces the GPU path reaches the check as it reaches a
+# session; Mesa's software GLX on the virtual display has no retrace either.
+if out=$(VARNEL_PRESENT=gpu timeout 120 "$CHECK" --seconds 1 --json); then status=0; else status=$?; fi
+[[ $status == 1 ]] || { echo "FAIL: the forced GPU check gave $status, not 1"; exit 1; }
+/usr/bin/python3 -c 'import json, sys; r = json.loads(sys.argv[1]); assert r["presentation"] == "gpu" and not r["locked_to_retrace"], r' "$out"
+
 text=$(timeout 120 "$CHECK" --seconds 1 || true)
 grep -q "^present path: *software" <<<"$text" || { echo "FAIL: no present path in: $text"; exit 1; }
 grep -q "^Not exact: " <<<"$text" || { echo "FAIL: no verdict in: $text"; exit 1; }

@@ -81,6 +81,7 @@ TEST_F(DisplayCheckWindowTest, PresentsTwoGreysForTheTimeAskedThenCloses) {
   window->Show();
   RunUntilClosed();
   ASSERT_FALSE(window->Visible());
+  EXPECT_TRUE(system.Of(window->Native()).PresentsFrames()) << "the frames take a session's path";
   const std::optional<DisplayCheckReport> report = window->Report();
   ASSERT_TRUE(report);
   window.reset();  // the worker has ended: the journal is the test's again

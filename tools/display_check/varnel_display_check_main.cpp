@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@
 #include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "display/display_check.h"
+#include "messages/message_table.h"
+#include "platform/process.h"
 #include "toolkit/application.h"
 #include "windows/display_check_window.h"
 
@@ -63,7 +66,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
-    system = varnel::MakeDesktopWindowSystem();
+    // The program's own setting of the present path, from the ini beside it.
+    const std::filesystem::path program =
+        varnel::platform::ExecutablePath().parent_path() / "varnel";
+    system = varnel::MakeDesktopWindowSystem(varnel::IniPathFor(program));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-display-check: cannot open the display: %s\n", failure.what());
     return 2;
