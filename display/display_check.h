@@ -64,7 +64,6 @@ class DisplayCheck {
   std::vector<std::int64_t> m_costsUs;
   std::vector<std::int64_t> m_intervalsUs;
   std::int64_t m_missedByCounter = 0;
-  std::int64_t m_missedByLateness = 0;
   bool m_countersThroughout = true;
   std::optional<platform::PresentStamp> m_last;
 };
