@@ -91,16 +91,33 @@ def overlay_layer(image, draw_shapes, blur=0):
     return Image.alpha_composite(image.convert("RGBA"), layer).convert("RGB")
 
 
-def rings(draw):
-    """A small emblem of light: rings spreading from a point, bottom right."""
-    cx, cy = 590 * SCALE, 451 * SCALE
-    for i, radius in enumerate((5, 11, 17, 24)):
-        r = radius * SCALE
-        alpha = 150 - i * 30
-        draw.ellipse((cx - r, cy - r, cx + r, cy + r), outline=(225, 238, 244, alpha),
-                     width=SCALE + SCALE // 2)
-    draw.ellipse((cx - 3 * SCALE, cy - 3 * SCALE, cx + 3 * SCALE, cy + 3 * SCALE),
-                 fill=(240, 248, 250, 200))
+# The emblem, in its own units (one unit is one pixel of the skin): rings of
+# light spreading from a point, each fainter than the one inside it. The
+# program's icon draws the same emblem larger (assets/icon/make_icon.py).
+EMBLEM_RINGS = ((5, 150), (11, 120), (17, 90), (24, 60))  # radius, opacity
+EMBLEM_RING_COLOUR = (225, 238, 244)
+EMBLEM_CORE = (3, (240, 248, 250, 200))  # radius, colour with opacity
+EMBLEM_CENTRE = (590, 451)  # where the skin shows it, bottom right
+
+
+def emblem_ring_width(unit):
+    """A ring's line is one and a half units wide."""
+    return unit + unit // 2
+
+
+def draw_emblem(draw, centre, unit, rings=EMBLEM_RINGS):
+    """Draws the emblem around `centre`, `unit` pixels to the unit (a whole number).
+
+    A small copy may keep only the inner `rings`: more would blur into one.
+    """
+    cx, cy = centre
+    for radius, alpha in rings:
+        r = radius * unit
+        draw.ellipse((cx - r, cy - r, cx + r, cy + r), outline=EMBLEM_RING_COLOUR + (alpha,),
+                     width=emblem_ring_width(unit))
+    core_radius, core_colour = EMBLEM_CORE
+    r = core_radius * unit
+    draw.ellipse((cx - r, cy - r, cx + r, cy + r), fill=core_colour)
 
 
 def background(fonts):
@@ -132,7 +149,7 @@ def background(fonts):
         draw.rectangle((left, y, right, y + SCALE - 1), fill=PANEL_DIVIDER + (255,))
         draw.rounded_rectangle(band, radius, fill=(12, 26, 40, 70),
                                outline=(200, 225, 235, 60), width=SCALE)
-        rings(draw)
+        draw_emblem(draw, (EMBLEM_CENTRE[0] * SCALE, EMBLEM_CENTRE[1] * SCALE), SCALE)
     image = overlay_layer(image, panels)
 
     draw = ImageDraw.Draw(image)
