@@ -38,6 +38,9 @@ PACKAGES=(
   openbox xfwm4 weston sway swayidle grim xwayland
   # benchmarks: peak memory of a process
   time
+  # the Debian package: its dependencies computed from the binaries, the
+  # package and its menu entry, metadata and icon checked as distributions do
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin
   # date formats of other locales in the tests (made by scripts/locales.sh)
   locales
 )
