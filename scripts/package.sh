@@ -75,6 +75,11 @@ varnel ($deb_version) unstable; urgency=medium
  -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 EOF
 gzip -9n <"$src/debian/changelog" >"$doc/changelog.Debian.gz"
+mkdir -p "$root/usr/share/man/man1" "$root/usr/share/lintian/overrides"
+for name in "${commands[@]}"; do
+  gzip -9n <"scripts/package/man/$name.1" >"$root/usr/share/man/man1/$name.1.gz"
+done
+cp scripts/package/lintian-overrides "$root/usr/share/lintian/overrides/varnel"
 
 # The control file: the template with the libraries the binaries link
 # against (dpkg-shlibdeps reads the template from debian/ beside it) and the
