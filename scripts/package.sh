@@ -42,9 +42,17 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.tx
 [[ -n "$version" ]] || { echo "package: no project version in $build_dir" >&2; exit 1; }
 # Debian revision 1: the packaging is not a separate release of its own.
 deb_version="$version-1"
-maintainer="${VARNEL_MAINTAINER:-$(git log -1 --format='%an <%ae>')}"
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
-commit=$(git rev-parse --short HEAD)
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  maintainer="${VARNEL_MAINTAINER:-$(git log -1 --format='%an <%ae>')}"
+  export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+  origin="the source tree at commit $(git rev-parse --short HEAD)"
+else
+  [[ -n "${VARNEL_MAINTAINER:-}" ]] ||
+    { echo "package: not a git checkout: name the maintainer in VARNEL_MAINTAINER" >&2; exit 1; }
+  maintainer="$VARNEL_MAINTAINER"
+  export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(date +%s)}"
+  origin="a source tree outside git"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,14 +61,18 @@ trap 'rm -rf "$work"' EXIT
 src="$work/source"
 root="$src/debian/varnel"
 
-# The files. Stripped here; the build keeps its symbols for debugging.
-cmake --install "$build_dir" --prefix "$root$program_dir" --strip >/dev/null
+# The files; the binaries are stripped below, the build keeps its symbols
+# for debugging.
+cmake --install "$build_dir" --prefix "$root$program_dir" >/dev/null
 cmake --install "$build_dir" --prefix "$root/usr" --component desktop >/dev/null
 mkdir -p "$root/usr/bin"
 for name in "${commands[@]}"; do
   [[ -x "$root$program_dir/$name" ]] || { echo "package: $name missing from $build_dir" >&2; exit 1; }
   ln -s "../lib/varnel/$name" "$root/usr/bin/$name"
 done
+tool_version=$("$root$program_dir/varnel-course" --version)
+[[ "$tool_version" == "varnel-course $version" ]] ||
+  { echo "package: varnel-course --version says \"$tool_version\", not $version" >&2; exit 1; }
 
 # What Debian's policy asks of every package: the copyright file and the
 # Debian changelog, compressed without a time stamp.
@@ -70,7 +82,7 @@ sed "s/@YEAR@/$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y)/" scripts/package/copyrigh
 cat >"$src/debian/changelog" <<EOF
 varnel ($deb_version) unstable; urgency=medium
 
-  * Built from the source tree at commit $commit.
+  * Built from $origin.
 
  -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 EOF
@@ -84,11 +96,14 @@ cp scripts/package/lintian-overrides "$root/usr/share/lintian/overrides/varnel"
 # The control file: the template with the libraries the binaries link
 # against (dpkg-shlibdeps reads the template from debian/ beside it) and the
 # installed size (dpkg-gencontrol).
-sed "s/@MAINTAINER@/$maintainer/" scripts/package/control >"$src/debian/control"
+sed "s/@MAINTAINER@/$(sed 's/[\/&]/\\&/g' <<<"$maintainer")/" scripts/package/control \
+  >"$src/debian/control"
 binaries=()
 while IFS= read -r -d '' file; do
-  [[ "$(head -c 4 "$file" | tail -c 3)" == ELF ]] && binaries+=("$file")
+  if head -c 4 "$file" | cmp -s - <(printf '\177ELF'); then binaries+=("$file"); fi
 done < <(find "$root$program_dir" -type f -print0 | sort -z)
+# Stripped as Debian's own packages are, without the compiler's notes.
+strip --remove-section=.comment --remove-section=.note "${binaries[@]}"
 mkdir -p "$root/DEBIAN"
 (cd "$src" && dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}" &&
   dpkg-gencontrol -pvarnel -Pdebian/varnel -Tdebian/substvars)

@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "       varnel-course code-image FILE.arc4 OUT.bmp\n"
     "       varnel-course plan FILE\n"
     "       varnel-course sessions FILE [--json]\n"
+    "       varnel-course --version\n"
     "\n"
     "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
     "      texts and extra block; --json prints the JSON form (one object, or an\n"
@@ -163,6 +164,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "varnel-course " << VARNEL_VERSION << "\n";
+    return 0;
   }
   const std::string command = args[0];
   args.erase(args.begin());

@@ -39,6 +39,16 @@ TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   }
 }
 
+TEST(CourseTool, VersionIsTheProjectsAndUsageNamesIt) {
+  TempDir dir;
+  const ToolRun version = RunTool("--version", dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("varnel-course ") + VARNEL_PROJECT_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
+  const ToolRun usage = RunTool("--help", dir);
+  EXPECT_NE(usage.out.find("varnel-course --version"), std::string::npos) << usage.out;
+}
+
 TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {
   TempDir dir;
   const auto assets = std::filesystem::path(VARNEL_ASSETS_DIR) / "courses";
