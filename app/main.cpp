@@ -13,14 +13,18 @@
 #include "backends/posix/quit_signals.h"
 #include "messages/message_table.h"
 #include "platform/process.h"
+#include "platform/program_folders.h"
 
 int main() {
   // Before any thread starts, so that none of them takes these signals.
   varnel::platform::QuitSignals quitSignals;
   const std::filesystem::path executable = varnel::platform::ExecutablePath();
+  const varnel::ProgramFolders folders = varnel::ProgramFoldersFor(executable.parent_path());
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
-    system = varnel::MakeDesktopWindowSystem(varnel::IniPathFor(executable));
+    // The ini is read at the first session, long after start-up has made it.
+    system =
+        varnel::MakeDesktopWindowSystem(folders.data / varnel::IniPathFor(executable).filename());
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel: cannot open the display: %s\n", failure.what());
     return 1;
@@ -28,15 +32,17 @@ int main() {
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
   varnel::ProgramServices services{
-      *system, executable,
+      *system,
+      executable,
+      folders,
       [&guard] {
         return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard);
       },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [programFolder = executable.parent_path(), &system](varnel::platform::Application& app,
-                                                          varnel::MainWindow& mainWindow) {
+      [dataFolder = folders.data, &system](varnel::platform::Application& app,
+                                           varnel::MainWindow& mainWindow) {
         return std::make_unique<varnel::SystemLaunchHost>(
-            app, mainWindow, programFolder, varnel::MakeDesktopIdleInhibitor(*system));
+            app, mainWindow, dataFolder, varnel::MakeDesktopIdleInhibitor(*system));
       }};
   const int status = varnel::RunProgram(services);
   quitSignals.OnQuit(nullptr);

@@ -47,10 +47,19 @@ const platform::ResourceModule* ResourceLibrary() { return g_resourceLibrary.get
 int RunProgram(ProgramServices& services) {
   platform::WindowSystem& system = services.system;
 
+  // 0. The user's data folder of an installed copy, with the shipped ini file
+  // in it at the first start: the message table reads and writes that one.
+  const ProgramFolders& folders = services.folders;
+  const std::filesystem::path iniName = IniPathFor(services.executablePath).filename();
+  if (std::string failure = PrepareDataFolder(folders, iniName); !failure.empty()) {
+    ShowError(services, std::move(failure), "Error");
+    return 1;
+  }
+
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
-    CreateMessageTable(IniPathFor(services.executablePath));
+    CreateMessageTable(folders.data / iniName);
   } catch (const std::exception& failure) {
     ShowError(services, failure.what(), "Error");
     return 1;
@@ -71,11 +80,10 @@ int RunProgram(ProgramServices& services) {
       return 0;
   }
 
-  // 4. The resource library, then the course folder.
-  const std::filesystem::path programFolder = services.executablePath.parent_path();
+  // 4. The resource library (always the program's own), then the course folder.
   LibraryScope library;
   const std::filesystem::path libraryPath =
-      platform::ResolveCaseInsensitive(ResourceLibraryPath(programFolder));
+      platform::ResolveCaseInsensitive(ResourceLibraryPath(folders.program));
   if (!platform::FileExists(libraryPath)) {
     ShowError(services, MessageText(21) + libraryPath.string(), MessageText(22));
     return 0;
@@ -86,15 +94,15 @@ int RunProgram(ProgramServices& services) {
     ShowError(services, MessageText(23) + libraryPath.string(), MessageText(22));
     return 0;
   }
-  platform::ForceDirectories(platform::ResolveCaseInsensitive(InFolder(programFolder)));
-  OutFolder(programFolder);  // fixes the start day
+  MakeCourseFolder(folders);
+  OutFolder(folders.data);  // fixes the start day
 
   // 5. to 7. The application and its windows.
   platform::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
   std::unique_ptr<MainWindow> mainWindow;
   try {
-    mainWindow = std::make_unique<MainWindow>(app, g_resourceLibrary.get(), programFolder);
+    mainWindow = std::make_unique<MainWindow>(app, g_resourceLibrary.get(), folders.data);
   } catch (const std::exception& failure) {
     ShowError(app, failure.what(), kApplicationTitle);
     return 1;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/message_box.h"
+#include "platform/program_folders.h"
 #include "platform/resource_module.h"
 #include "platform/single_instance.h"
 #include "platform/window_system.h"
@@ -29,9 +30,10 @@ inline constexpr const char* kInstanceName = "Morvi7";
 
 struct ProgramServices {
   platform::WindowSystem& system;
-  // The running executable: its name names the ini file, and every folder of
-  // the program lies beside it.
+  // The running executable: its name names the ini file.
   std::filesystem::path executablePath;
+  // Its folder, and where the program keeps what it writes.
+  ProgramFolders folders;
   // Claims the single-instance guard and keeps it for the process's life.
   std::function<platform::InstanceClaim()> claimInstance;
   // For start-up measurements: end the program as soon as the main window has

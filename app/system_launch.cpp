@@ -13,11 +13,11 @@
 namespace varnel {
 
 SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
-                                   std::filesystem::path programFolder,
+                                   std::filesystem::path dataFolder,
                                    std::unique_ptr<platform::IdleInhibitor> idle)
     : m_app(app),
       m_mainForm(mainForm),
-      m_programFolder(std::move(programFolder)),
+      m_dataFolder(std::move(dataFolder)),
       m_idle(std::move(idle)),
       m_session(app),
       m_splash(std::make_unique<TimeShiftSplash>(app)),
@@ -26,7 +26,7 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_splash->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
     std::filesystem::path written;
-    MakeCodeImage(block, name, m_programFolder, m_app.System().Fonts(), written);
+    MakeCodeImage(block, name, m_dataFolder, m_app.System().Fonts(), written);
     return written;
   };
   launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
@@ -43,7 +43,7 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
     return m_display ? m_display->Engine().Timing() : SessionTiming{};
   };
   launch.appendSessionLog = [this](const std::string& line) {
-    const std::filesystem::path log = m_programFolder / kSessionLogName;
+    const std::filesystem::path log = m_dataFolder / kSessionLogName;
     if (!platform::AppendToFile(log, line)) {
       std::fprintf(stderr, "varnel: cannot add the session to %s\n", log.string().c_str());
     }

@@ -25,11 +25,10 @@ class SystemLaunchHost final : public LaunchHost {
   // Creates the splash window (after the main window, which must stay the
   // application's main form) and fills the main window's launch services,
   // and its file-command services as well. The code image is written into
-  // `programFolder`; `idle` keeps the screen awake while a session's display
+  // `dataFolder`; `idle` keeps the screen awake while a session's display
   // is shown.
   SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
-                   std::filesystem::path programFolder,
-                   std::unique_ptr<platform::IdleInhibitor> idle);
+                   std::filesystem::path dataFolder, std::unique_ptr<platform::IdleInhibitor> idle);
   ~SystemLaunchHost() override;
   SystemLaunchHost(const SystemLaunchHost&) = delete;
   SystemLaunchHost& operator=(const SystemLaunchHost&) = delete;
@@ -39,7 +38,7 @@ class SystemLaunchHost final : public LaunchHost {
 
   platform::Application& m_app;
   MainWindow& m_mainForm;
-  std::filesystem::path m_programFolder;
+  std::filesystem::path m_dataFolder;
   std::unique_ptr<platform::IdleInhibitor> m_idle;
   SystemSessionServices m_session;
   platform::X11ScreenSaver m_screenSaver;

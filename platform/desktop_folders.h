@@ -11,4 +11,8 @@ namespace varnel::platform {
 // line counts); otherwise ~/Desktop when that folder exists; otherwise empty.
 std::filesystem::path UserDesktopFolder();
 
+// The user's data home: $XDG_DATA_HOME when it is an absolute path, otherwise
+// ~/.local/share; empty when the user has no home folder.
+std::filesystem::path UserDataHome();
+
 }  // namespace varnel::platform

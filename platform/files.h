@@ -44,6 +44,16 @@ bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t>
 // counts as done once the copy is, even when the source cannot be deleted.
 bool MoveFileReplacing(const fs::path& from, const fs::path& to);
 
+// Copies a file to `to`, replacing it atomically as above; a new copy gets
+// the permissions of a plain creation, not the source's.
+bool CopyFileAtomically(const fs::path& from, const fs::path& to);
+
+// Whether files can be made in the folder: it exists, lies on a file system
+// mounted for writing, and its permissions let this user write it. Root's
+// power to write past the permissions does not count, so a folder made
+// read-only for everyone reads as read-only to root as well.
+bool FolderWritable(const fs::path& folder);
+
 // Adds `text` at the end of the file, made when missing, in one write so
 // that another appender's text does not land inside it. True when all of it
 // went.

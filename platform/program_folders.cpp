@@ -1,20 +1,97 @@
 #include "platform/program_folders.h"
 
+#include <system_error>
+
+#include "platform/case_path.h"
 #include "platform/date_format.h"
+#include "platform/desktop_folders.h"
+#include "platform/files.h"
 
 namespace varnel {
 
-std::filesystem::path ResourceLibraryPath(const std::filesystem::path& programFolder) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a new IN is filled before it takes its name. A leftover of an
+// interrupted start is emptied and used again.
+constexpr const char* kCourseFolderBeingFilled = ".IN.new";
+
+// Copies every file of the program's IN (the sample courses) into `filling`;
+// false when one of them could not be copied.
+bool CopySamples(const fs::path& samples, const fs::path& filling) {
+  for (const platform::FolderEntry& entry : platform::ListFolder(samples, "*")) {
+    if (entry.isDirectory) continue;
+    if (!platform::CopyFileAtomically(samples / entry.name, filling / entry.name)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ProgramFolders ChooseProgramFolders(const fs::path& program, bool programWritable,
+                                    const fs::path& userDataHome) {
+  if (programWritable) return {program, program};
+  if (userDataHome.empty()) return {program, {}};
+  return {program, userDataHome / kUserDataFolderName};
+}
+
+ProgramFolders ProgramFoldersFor(const fs::path& program) {
+  return ChooseProgramFolders(program, platform::FolderWritable(program), platform::UserDataHome());
+}
+
+std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& iniName) {
+  if (!folders.PerUser()) return {};
+  if (folders.data.empty()) {
+    return "The program's folder " + folders.program.string() +
+           " cannot be written, and there is no home folder to keep the program's data in "
+           "(neither XDG_DATA_HOME nor HOME names one).";
+  }
+  if (!platform::ForceDirectories(folders.data)) {
+    return "Cannot make the folder for the program's data: " + folders.data.string();
+  }
+  const fs::path ini = folders.data / iniName;
+  const fs::path shipped = folders.program / iniName;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(ini, ec)) && platform::FileExists(shipped) &&
+      !platform::CopyFileAtomically(shipped, ini)) {
+    return "Cannot copy the settings " + shipped.string() + " to " + ini.string();
+  }
+  return {};
+}
+
+void MakeCourseFolder(const ProgramFolders& folders) {
+  const fs::path in = platform::ResolveCaseInsensitive(InFolder(folders.data));
+  if (!folders.PerUser() || platform::DirectoryExists(in)) {
+    platform::ForceDirectories(in);
+    return;
+  }
+  // The samples' folder gives the new one its spelling (IN as shipped).
+  const fs::path samples = platform::ResolveCaseInsensitive(InFolder(folders.program));
+  const fs::path name = platform::DirectoryExists(samples) ? samples.filename() : fs::path("IN");
+  const fs::path filling = folders.data / kCourseFolderBeingFilled;
+  std::error_code ec;
+  fs::remove_all(filling, ec);
+  if (!platform::ForceDirectories(filling)) return;
+  if (!CopySamples(samples, filling)) {
+    // Tried again at the next start; IN stays missing until then, as it is
+    // when it cannot be made at all.
+    fs::remove_all(filling, ec);
+    return;
+  }
+  fs::rename(filling, folders.data / name, ec);
+  if (ec) fs::remove_all(filling, ec);
+}
+
+fs::path ResourceLibraryPath(const fs::path& programFolder) {
   return programFolder / "dll" / "datares.dll";
 }
 
-std::filesystem::path InFolder(const std::filesystem::path& programFolder) {
-  return programFolder / "in";
-}
+fs::path InFolder(const fs::path& folder) { return folder / "in"; }
 
-std::filesystem::path OutFolder(const std::filesystem::path& programFolder) {
+fs::path OutFolder(const fs::path& folder) {
   static const std::string startDay = DateStamp();
-  return programFolder / "out" / startDay;
+  return folder / "out" / startDay;
 }
 
 }  // namespace varnel

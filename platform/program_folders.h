@@ -1,18 +1,57 @@
 #pragma once
-// The folders of the program, all beside the executable: `programFolder` is
-// the executable's folder, which start-up takes from the running process.
+// The folders of the program. The program's own folder is the executable's,
+// which start-up takes from the running process: it holds the resource
+// library, the shipped ini file and the sample courses. What the program
+// writes (the ini file, IN, out/, code images, the sessions log) lies in its
+// data folder: the program's folder itself when the user may write it (a
+// portable copy), otherwise the user's own folder for the program (an
+// installed copy).
 
 #include <filesystem>
+#include <string>
 
 namespace varnel {
 
+struct ProgramFolders {
+  std::filesystem::path program;
+  // Empty when the program's folder is read-only and the user has no home
+  // folder to keep data in.
+  std::filesystem::path data;
+
+  bool PerUser() const { return data != program; }
+};
+
+// The name of the program's folder inside the user's data home.
+inline constexpr const char* kUserDataFolderName = "varnel";
+
+// `userDataHome`: the user's data home ($XDG_DATA_HOME or ~/.local/share),
+// empty when there is none.
+ProgramFolders ChooseProgramFolders(const std::filesystem::path& program, bool programWritable,
+                                    const std::filesystem::path& userDataHome);
+
+// The folders of the program whose folder is `program`, for the user
+// running it.
+ProgramFolders ProgramFoldersFor(const std::filesystem::path& program);
+
+// Makes the user's data folder and, when it has no ini file named `iniName`
+// yet, copies the shipped one into it. Returns why it could not (a text for
+// the user), or empty. Nothing to do for a data folder beside the program.
+std::string PrepareDataFolder(const ProgramFolders& folders, const std::filesystem::path& iniName);
+
+// Makes the folder IN in the data folder if it is missing. In the user's data
+// folder a new IN comes with the program's sample courses: they are copied
+// into a hidden folder that is renamed to IN once all of them are there, so
+// that an interrupted first start fills it again at the next one rather than
+// leaving it half filled.
+void MakeCourseFolder(const ProgramFolders& folders);
+
 // programFolder + "dll/datares.dll".
 std::filesystem::path ResourceLibraryPath(const std::filesystem::path& programFolder);
-// programFolder + "in" (the same folder as "IN": names are compared without
-// regard to case).
-std::filesystem::path InFolder(const std::filesystem::path& programFolder);
-// programFolder + "out/" + the date stamp of the day the process started
-// (fixed at the first call). Not created here.
-std::filesystem::path OutFolder(const std::filesystem::path& programFolder);
+// folder + "in" (the same folder as "IN": names are compared without regard
+// to case).
+std::filesystem::path InFolder(const std::filesystem::path& folder);
+// folder + "out/" + the date stamp of the day the process started (fixed at
+// the first call). Not created here.
+std::filesystem::path OutFolder(const std::filesystem::path& folder);
 
 }  // namespace varnel

@@ -64,7 +64,7 @@ void MainWindow::OnAddClick() {
   // Only the name of the chosen file counts: whatever folders it names, the
   // course lands in IN itself.
   const std::filesystem::path target =
-      platform::ResolveCaseInsensitive(m_programFolder / "IN") / chosen->filename();
+      platform::ResolveCaseInsensitive(m_dataFolder / "IN") / chosen->filename();
   bool moved = platform::MoveFileReplacing(*chosen, target);
   if (!moved &&
       Box(messages::kMoveFailedQuestion, messages::kBoxCaption, platform::MessageIcon::Warning,

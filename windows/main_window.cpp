@@ -30,7 +30,7 @@ class FlagScope {
 }  // namespace
 
 MainWindow::MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
-                       std::filesystem::path programFolder)
+                       std::filesystem::path dataFolder)
     : platform::Form(app),
       instructionsLabel(*this),
       statusLabel(*this),
@@ -42,7 +42,7 @@ MainWindow::MainWindow(platform::Application& app, const platform::ResourceModul
       courseList(*this),
       dateNoticeLabel(*this),
       m_resourceLibrary(resourceLibrary),
-      m_programFolder(std::move(programFolder)) {
+      m_dataFolder(std::move(dataFolder)) {
   SetCaption(layout::kMainCaption);
   SetClientSize(layout::kDesignedClientWidth, layout::kClientHeight);
   SetColour(platform::kButtonFace);
@@ -153,8 +153,8 @@ void MainWindow::FreeCourses() {
 
 void MainWindow::ScanCourses() {
   CoursePaths.clear();
-  const std::filesystem::path inFolder = platform::ResolveCaseInsensitive(m_programFolder / "IN");
-  const std::filesystem::path outFolder = OutFolder(m_programFolder);
+  const std::filesystem::path inFolder = platform::ResolveCaseInsensitive(m_dataFolder / "IN");
+  const std::filesystem::path outFolder = OutFolder(m_dataFolder);
   for (const char* pattern : {"*.dat4", "*.arc4", "*.tk6"}) {
     int counter = 0;
     for (const platform::FolderEntry& found : platform::ListFolder(inFolder, pattern)) {

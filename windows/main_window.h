@@ -25,9 +25,10 @@ class MainWindow : public platform::Form {
  public:
   // Creates the window and its controls and runs OnCreate: the skin comes
   // from `resourceLibrary` (may be null: no pictures), the courses from the
-  // folder IN inside `programFolder`.
+  // folder IN inside `dataFolder` (the program's folder, or the user's data
+  // folder of an installed copy), the out folder beside it.
   MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
-             std::filesystem::path programFolder);
+             std::filesystem::path dataFolder);
   ~MainWindow() override;
 
   // Controls, in declaration order.
@@ -105,7 +106,7 @@ class MainWindow : public platform::Form {
 
  private:
   const platform::ResourceModule* m_resourceLibrary;
-  std::filesystem::path m_programFolder;
+  std::filesystem::path m_dataFolder;
   // The course objects of courseList's rows (row k shows m_courses[k]).
   std::vector<std::unique_ptr<Course>> m_courses;
   bool m_rebuilding = false;

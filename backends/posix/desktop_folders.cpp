@@ -21,10 +21,12 @@ std::filesystem::path HomeFolder() {
   return {};
 }
 
-std::filesystem::path ConfigFolder(const std::filesystem::path& home) {
-  // A relative value is invalid by the base-directory rules and is ignored.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
-  return home.empty() ? std::filesystem::path() : home / ".config";
+// $VARIABLE, or `fallback` inside the home folder. A relative value is
+// invalid by the base-directory rules and is ignored.
+std::filesystem::path BaseFolder(const char* variable, const std::filesystem::path& home,
+                                 const std::filesystem::path& fallback) {
+  if (const char* value = std::getenv(variable); value && *value == '/') return value;
+  return home.empty() ? std::filesystem::path() : home / fallback;
 }
 
 void SkipBlanks(std::string_view& s) {
@@ -78,7 +80,7 @@ std::optional<std::filesystem::path> DesktopLine(std::string_view line,
 
 std::filesystem::path UserDesktopFolder() {
   const std::filesystem::path home = HomeFolder();
-  const std::filesystem::path config = ConfigFolder(home);
+  const std::filesystem::path config = BaseFolder("XDG_CONFIG_HOME", home, ".config");
   std::optional<std::filesystem::path> declared;
   if (!config.empty()) {
     std::ifstream in(config / "user-dirs.dirs");
@@ -89,6 +91,10 @@ std::filesystem::path UserDesktopFolder() {
   if (declared) return *declared;
   if (!home.empty() && DirectoryExists(home / "Desktop")) return home / "Desktop";
   return {};
+}
+
+std::filesystem::path UserDataHome() {
+  return BaseFolder("XDG_DATA_HOME", HomeFolder(), std::filesystem::path(".local") / "share");
 }
 
 }  // namespace varnel::platform

@@ -178,6 +178,21 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
   return true;
 }
 
+bool CopyFileAtomically(const fs::path& from, const fs::path& to) {
+  std::vector<std::uint8_t> bytes;
+  return ReadWholeFile(from, bytes) && ReplaceFile(to, bytes, std::nullopt, {});
+}
+
+bool FolderWritable(const fs::path& folder) {
+  const auto st = StatOf(folder);
+  if (!st || !S_ISDIR(st->st_mode)) return false;
+  // The kernel knows read-only mounts and the user's groups.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+  if (::geteuid() != 0) return true;
+  const mode_t bit = st->st_uid == 0 ? S_IWUSR : st->st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
+  return (st->st_mode & bit) != 0;
+}
+
 bool AppendToFile(const fs::path& path, std::string_view text) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (fd.Get() < 0) return false;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "tests/support/fake_window_system.h"
@@ -60,6 +62,7 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
     int claims = 0;
     ProgramServices services{system,
                              dir / "varnel",
+                             {dir.path(), dir.path()},
                              [&] {
                                ++claims;
                                return c.claim;
@@ -86,6 +89,63 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
     }
     EXPECT_EQ(fs::exists(dir / "in") || fs::exists(dir / "IN"), c.inCreated);
     EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
+// An installed copy: its folder is never written; the user's data folder gets
+// the ini file and the sample courses, and a data folder that cannot be made
+// ends start-up with a box naming it.
+TEST(StartupTest, AnInstalledCopyKeepsItsDataInTheUsersFolder) {
+  tests::TempDir dir;
+  const fs::path program = dir / "program";
+  fs::create_directories(program / "dll");
+  fs::create_directories(program / "IN");
+  fs::copy_file(VARNEL_SKIN_LIBRARY, program / "dll" / "datares.dll");
+  const std::string shipped = "[Langs]\r\nActiveLang=01\r\n[1]\r\n8=none\r\n";
+  tests::WriteFile(program / "varnel.ini", shipped);
+  tests::WriteFile(program / "IN" / "sample.dat4", "course");
+  tests::WriteFile(dir / "file", "");
+
+  const struct {
+    const char* what;
+    fs::path data;
+    int exitCode;
+  } cases[] = {
+      {"data folder made", dir / "home" / "varnel", 0},
+      {"data folder blocked by a file", dir / "file" / "varnel", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tests::FakeWindowSystem system;
+    ProgramServices services{system,
+                             program / "varnel",
+                             {program, c.data},
+                             [] { return InstanceClaim::Claimed; },
+                             /*exitAfterFirstPaint=*/true,
+                             nullptr,
+                             &system.boxes};
+    EXPECT_EQ(RunProgram(services), c.exitCode);
+    std::vector<std::string> programFiles;
+    for (const auto& entry : fs::recursive_directory_iterator(program)) {
+      programFiles.push_back(fs::relative(entry.path(), program).string());
+    }
+    std::sort(programFiles.begin(), programFiles.end());
+    EXPECT_EQ(programFiles, (std::vector<std::string>{"IN", "IN/sample.dat4", "dll",
+                                                      "dll/datares.dll", "varnel.ini"}));
+    EXPECT_EQ(tests::ReadFile(program / "varnel.ini"), shipped);
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(system.boxes.Shown().empty());
+      // Read and written there: the language is stored back in decimal.
+      EXPECT_EQ(tests::ReadFile(c.data / "varnel.ini"),
+                "[Langs]\r\nActiveLang=1\r\n[1]\r\n8=none\r\n");
+      EXPECT_EQ(tests::ReadFile(c.data / "IN" / "sample.dat4"), "course");
+    } else {
+      ASSERT_EQ(system.boxes.Shown().size(), 1u);
+      const platform::MessageBoxRequest& box = system.boxes.Shown()[0].request;
+      EXPECT_NE(box.text.find(c.data.string()), std::string::npos) << box.text;
+      EXPECT_EQ(box.caption, "Error");
+      EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+    }
   }
 }
 

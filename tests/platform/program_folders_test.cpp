@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
 namespace {
@@ -24,6 +28,114 @@ TEST(Folders, AllBesideTheExecutable) {
 
   // The day is the one fixed at the first call, whatever the folder.
   EXPECT_EQ(OutFolder("/elsewhere"), fs::path("/elsewhere/out") / day);
+}
+
+TEST(Folders, DataBesideAWritableProgramElseInTheUsersDataHome) {
+  const struct {
+    const char* what;
+    bool writable;
+    fs::path home;
+    fs::path data;
+  } cases[] = {
+      {"portable copy", true, "/home/u/.local/share", "/opt/varnel"},
+      {"installed copy", false, "/home/u/.local/share", "/home/u/.local/share/varnel"},
+      {"installed, no home", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramFolders folders = ChooseProgramFolders("/opt/varnel", c.writable, c.home);
+    EXPECT_EQ(folders.program, fs::path("/opt/varnel"));
+    EXPECT_EQ(folders.data, c.data);
+    EXPECT_EQ(folders.PerUser(), !c.writable);
+  }
+}
+
+// An installed program's folder with its shipped ini file and samples, and a
+// user's data home.
+struct Installed {
+  tests::TempDir dir;
+  ProgramFolders folders{dir / "program", dir / "home" / "varnel"};
+
+  Installed() {
+    fs::create_directories(folders.program / "IN" / "sub");
+    tests::WriteFile(folders.program / "varnel.ini", "[Langs]\nActiveLang=1\n");
+    tests::WriteFile(folders.program / "IN" / "a.dat4", "first");
+    tests::WriteFile(folders.program / "IN" / "b.tk6", "second");
+    fs::create_directories(dir / "home");
+  }
+  std::vector<std::string> Listing(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST(DataFolder, FirstStartCopiesTheIniAndTheSamplesLaterStartsKeepTheUsers) {
+  Installed installed;
+  const ProgramFolders& folders = installed.folders;
+  ASSERT_EQ(PrepareDataFolder(folders, "varnel.ini"), "");
+  EXPECT_EQ(tests::ReadFile(folders.data / "varnel.ini"), "[Langs]\nActiveLang=1\n");
+  MakeCourseFolder(folders);
+  EXPECT_EQ(installed.Listing(folders.data / "IN"), (std::vector<std::string>{"a.dat4", "b.tk6"}));
+  EXPECT_EQ(tests::ReadFile(folders.data / "IN" / "b.tk6"), "second");
+  EXPECT_EQ(installed.Listing(folders.data), (std::vector<std::string>{"IN", "varnel.ini"}));
+
+  // The user's ini, even a damaged one, and the user's courses stay as they
+  // are: a removed sample does not come back.
+  tests::WriteFile(folders.data / "varnel.ini", "\x01\x02 not an ini");
+  fs::remove(folders.data / "IN" / "a.dat4");
+  ASSERT_EQ(PrepareDataFolder(folders, "varnel.ini"), "");
+  MakeCourseFolder(folders);
+  EXPECT_EQ(tests::ReadFile(folders.data / "varnel.ini"), "\x01\x02 not an ini");
+  EXPECT_EQ(installed.Listing(folders.data / "IN"), std::vector<std::string>{"b.tk6"});
+  EXPECT_EQ(installed.Listing(folders.program / "IN"),
+            (std::vector<std::string>{"a.dat4", "b.tk6", "sub"}));
+}
+
+TEST(DataFolder, AnInterruptedFillIsDoneAgainAndNothingShippedIsNeeded) {
+  Installed installed;
+  const ProgramFolders& folders = installed.folders;
+  fs::create_directories(folders.data / ".IN.new");
+  tests::WriteFile(folders.data / ".IN.new" / "a.dat4", "fir");  // cut short
+  MakeCourseFolder(folders);
+  EXPECT_EQ(tests::ReadFile(folders.data / "IN" / "a.dat4"), "first");
+  EXPECT_FALSE(fs::exists(folders.data / ".IN.new"));
+
+  // Without a shipped ini or samples: no ini yet (the message table makes
+  // one) and an empty IN.
+  fs::remove_all(folders.program / "IN");
+  fs::remove(folders.program / "varnel.ini");
+  const ProgramFolders bare{folders.program, installed.dir / "other"};
+  ASSERT_EQ(PrepareDataFolder(bare, "varnel.ini"), "");
+  MakeCourseFolder(bare);
+  EXPECT_EQ(installed.Listing(bare.data), std::vector<std::string>{"IN"});
+  EXPECT_TRUE(installed.Listing(bare.data / "IN").empty());
+}
+
+TEST(DataFolder, APortableCopyGetsOnlyItsCourseFolder) {
+  Installed installed;
+  const ProgramFolders portable{installed.folders.program, installed.folders.program};
+  fs::remove_all(portable.program / "IN");
+  ASSERT_EQ(PrepareDataFolder(portable, "varnel.ini"), "");
+  MakeCourseFolder(portable);
+  EXPECT_TRUE(fs::is_directory(portable.program / "in"));
+  EXPECT_FALSE(fs::exists(installed.dir / "home" / "varnel"));
+}
+
+TEST(DataFolder, AFolderThatCannotBeMadeIsReportedByName) {
+  Installed installed;
+  tests::WriteFile(installed.dir / "home" / "file", "");
+  const ProgramFolders blocked{installed.folders.program, installed.dir / "home" / "file" / "varnel"};
+  const std::string failure = PrepareDataFolder(blocked, "varnel.ini");
+  EXPECT_NE(failure.find(blocked.data.string()), std::string::npos) << failure;
+
+  const ProgramFolders homeless{installed.folders.program, {}};
+  const std::string none = PrepareDataFolder(homeless, "varnel.ini");
+  EXPECT_NE(none.find(homeless.program.string()), std::string::npos) << none;
+  EXPECT_NE(none.find("HOME"), std::string::npos) << none;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "display/display_check.h"
 #include "messages/message_table.h"
 #include "platform/process.h"
+#include "platform/program_folders.h"
 #include "toolkit/application.h"
 #include "windows/display_check_window.h"
 
@@ -66,10 +67,11 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
-    // The program's own setting of the present path, from the ini beside it.
-    const std::filesystem::path program =
-        varnel::platform::ExecutablePath().parent_path() / "varnel";
-    system = varnel::MakeDesktopWindowSystem(varnel::IniPathFor(program));
+    // The program's own setting of the present path, from the ini it uses
+    // (beside it, or the user's copy of an installed program's).
+    const std::filesystem::path folder = varnel::platform::ExecutablePath().parent_path();
+    system = varnel::MakeDesktopWindowSystem(varnel::ProgramFoldersFor(folder).data /
+                                             varnel::IniPathFor(folder / "varnel").filename());
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-display-check: cannot open the display: %s\n", failure.what());
     return 2;

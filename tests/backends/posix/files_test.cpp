@@ -165,6 +165,30 @@ TEST(Files, AppendMakesTheFileThenAddsAtItsEnd) {
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
+TEST(Files, CopyGivesAFreshFileOfTheSameBytes) {
+  TempDir dir;
+  WriteFile(dir / "shipped.ini", "[Langs]\n");
+  ::chmod((dir / "shipped.ini").c_str(), 0444);
+  ASSERT_TRUE(CopyFileAtomically(dir / "shipped.ini", dir / "user.ini"));
+  EXPECT_EQ(ReadFile(dir / "user.ini"), "[Langs]\n");
+  // The user's copy is the user's to write, whatever the shipped file's mode.
+  EXPECT_NE(ModeOf(dir / "user.ini") & S_IWUSR, 0u);
+  EXPECT_FALSE(CopyFileAtomically(dir / "missing", dir / "other"));
+  EXPECT_FALSE(fs::exists(dir / "other"));
+}
+
+TEST(Files, AFolderMadeReadOnlyIsNotWritableEvenToRoot) {
+  TempDir dir;
+  fs::create_directory(dir / "program");
+  EXPECT_TRUE(FolderWritable(dir / "program"));
+  ::chmod((dir / "program").c_str(), 0555);
+  EXPECT_FALSE(FolderWritable(dir / "program"));
+  ::chmod((dir / "program").c_str(), 0755);
+  WriteFile(dir / "file", "");
+  EXPECT_FALSE(FolderWritable(dir / "file"));
+  EXPECT_FALSE(FolderWritable(dir / "missing"));
+}
+
 TEST(Files, MoveRenamesAndReplaces) {
   TempDir dir;
   WriteFile(dir / "a.dat4", "first");
