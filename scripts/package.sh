@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package varnel_VERSION_ARCH.deb and checks it with lintian.
 #
-#   bash scripts/package.sh [PRESET]
+#   bash scripts/package.sh [PRESET | --built BUILD_DIR]
 #
-# PRESET is the CMake preset to build (release when none is named). The
+# PRESET is the CMake preset to build (release when none is named); with
+# --built, the build in BUILD_DIR is packaged as it is, without configuring
+# or building it again (the tests package the build they test). The
 # package goes to build/package/ (or $VARNEL_PACKAGE_DIR); its path is the
 # last line printed. The version is the CMake project's. Maintainer and date
 # come from the last commit ($VARNEL_MAINTAINER and $SOURCE_DATE_EPOCH
@@ -25,8 +27,13 @@ set -euo pipefail
 umask 022
 cd "$(dirname "$0")/.."
 source_dir=$PWD
-preset="${1:-release}"
-build_dir="$source_dir/build/$preset"
+if [[ "${1:-}" == --built ]]; then
+  build_dir=$(realpath "${2:?package: --built needs the build folder}")
+  preset=
+else
+  preset="${1:-release}"
+  build_dir="$source_dir/build/$preset"
+fi
 out_dir="${VARNEL_PACKAGE_DIR:-$source_dir/build/package}"
 program_dir=/usr/lib/varnel
 commands=(varnel varnel-course varnel-display-check)
@@ -35,8 +42,10 @@ for tool in dpkg-deb dpkg-shlibdeps dpkg-gencontrol lintian desktop-file-validat
   command -v "$tool" >/dev/null || { echo "package: $tool missing (bash scripts/deps.sh)" >&2; exit 1; }
 done
 
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+if [[ -n "$preset" ]]; then
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+fi
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 [[ -n "$version" ]] || { echo "package: no project version in $build_dir" >&2; exit 1; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: the unit,
-# window and end-to-end tests (on a virtual X server), the fuzzers for a
-# bounded time, the tests again under AddressSanitizer and
+# window and end-to-end tests (on a virtual X server), the Debian package,
+# the fuzzers for a bounded time, the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (but for the sessions under real desktops, which
 # test how the desktops treat the windows, not the memory), and the display's
 # stress test under ThreadSanitizer.
@@ -15,13 +15,18 @@ python3 scripts/check-includes.py
 bash scripts/build.sh default
 bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)"
 
+# The Debian package as a user gets it: the release build, packaged and
+# checked by lintian and the desktop validators. (The tests above unpacked and
+# ran the default build's package.)
+bash scripts/package.sh
+
 bash scripts/build.sh fuzz
 bash scripts/fuzz.sh "${VARNEL_FUZZ_SECONDS:-60}"
 
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-  bash scripts/with-xvfb.sh ctest --preset asan -j "$(nproc)" -LE desktop
+  bash scripts/with-xvfb.sh ctest --preset asan -j "$(nproc)" -LE "desktop|package"
 
 # The display's sessions on the real timer thread under ThreadSanitizer: only
 # the stress test, which is what runs the two threads against each other.
