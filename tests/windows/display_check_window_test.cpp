@@ -101,8 +101,10 @@ TEST_F(DisplayCheckWindowTest, EscapeEndsTheCheckWithWhatWasMeasured) {
   Create(600);
   window->Show();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (presents < 10 && std::chrono::steady_clock::now() < end) app.ProcessMessages();
-  ASSERT_GE(presents, 10);
+  // Ten measured presents after the warm-up ones, which the report leaves out.
+  const int wanted = kCheckWarmUpPresents + 10;
+  while (presents < wanted && std::chrono::steady_clock::now() < end) app.ProcessMessages();
+  ASSERT_GE(presents, wanted);
   system.PushKey(window->Native()->Id(), 0x1B);
   app.ProcessMessages();
   EXPECT_FALSE(window->Visible());
