@@ -248,3 +248,30 @@ wait_file() {
 wait_file_gone() {
   eventually "$E2E_TIMEOUT" test ! -e "$1" || fail "$1 is still there"
 }
+
+# choose_file PATH ARRIVED: waits for the desktop's file chooser (zenity, by
+# its class: its title follows the desktop's language; its helper window is
+# 10x10) and types PATH into it until the file ARRIVED exists or the chooser
+# has closed. GTK drops keys for a while after the chooser has come, the
+# longer the busier the machine (and the chooser, larger than the screen,
+# cannot be read to see it settle): the whole path is typed again while the
+# chooser stays open and nothing has arrived. (Ctrl+L opens the location
+# field, which takes a whole path; Ctrl+A replaces what an earlier try left
+# there.)
+CHOOSER='("zenity" "Zenity")  [0-9]\{3,\}x'
+choose_file() {
+  local chooser try
+  chooser=$(wait_window_where "$CHOOSER" "file chooser") || exit 1
+  arrived_or_closed() {
+    [[ -e "$1" ]] || none_where "$CHOOSER"
+  }
+  for try in 1 2 3 4 5; do
+    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key ctrl+l sleep 0.3 \
+      key ctrl+a type --delay 20 "$1" ||
+      fail "could not type into the file chooser"
+    sleep 0.3
+    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key Return 2>/dev/null
+    eventually $((try * 5)) arrived_or_closed "$2" && break
+  done
+  wait_file "$2"
+}

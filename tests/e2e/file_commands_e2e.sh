@@ -98,26 +98,7 @@ else
     \"entries\": [{\"name\": \"Печень\", \"session_count\": 3, \"phases\": $PHASES}]}"
   cp "$outside/added.dat4" "$E2E_TMP/added.dat4"
   click_at "$MAINWIN" "$ADD_X" "$ADD_Y"
-  # By its class: its title follows the desktop's language. (Its helper
-  # window is 10x10.)
-  chooser=$(wait_window_where '("zenity" "Zenity")  [0-9]\{3,\}x' "file chooser") || exit 1
-  added_or_closed() {
-    [[ -e "$app/IN/added.dat4" ]] || none_where '("zenity" "Zenity")  [0-9]\{3,\}x'
-  }
-  # GTK drops keys for a while after the chooser has come, the longer the
-  # busier the machine (and the chooser, larger than the screen, cannot be
-  # read to see it settle): type the whole path again while the chooser stays
-  # open and the course has not arrived. (Ctrl+L opens the location field, which
-  # takes a whole path; Ctrl+A replaces what an earlier try left there.)
-  for try in 1 2 3 4 5; do
-    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key ctrl+l sleep 0.3 \
-      key ctrl+a type --delay 20 "$outside/added.dat4" ||
-      fail "could not type into the file chooser"
-    sleep 0.3
-    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key Return 2>/dev/null
-    eventually $((try * 5)) added_or_closed && break
-  done
-  wait_file "$app/IN/added.dat4"
+  choose_file "$outside/added.dat4" "$app/IN/added.dat4"
   [[ ! -e "$outside/added.dat4" ]] || fail "the chosen course was copied, not moved"
   cmp -s "$E2E_TMP/added.dat4" "$app/IN/added.dat4" || fail "the course changed on its way into IN"
   [[ -z $(windows_where '("zenity" "Zenity")') ]] || fail "the file chooser is still shown"

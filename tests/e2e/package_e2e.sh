@@ -99,23 +99,9 @@ if ! command -v zenity >/dev/null; then
   cp "$outside/short.dat4" "$data/IN/"
 else
   click_at "$MAINWIN" "$ADD_X" "$ADD_Y"
-  chooser=$(wait_window_where '("zenity" "Zenity")  [0-9]\{3,\}x' "file chooser") || exit 1
-  added_or_closed() {
-    [[ -e "$data/IN/short.dat4" ]] || none_where '("zenity" "Zenity")  [0-9]\{3,\}x'
-  }
-  # GTK drops keys for a while after the chooser has come: the path is typed
-  # again while the chooser stays and the course has not arrived.
-  for try in 1 2 3 4 5; do
-    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key ctrl+l sleep 0.3 \
-      key ctrl+a type --delay 20 "$outside/short.dat4" ||
-      fail "could not type into the file chooser"
-    sleep 0.3
-    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$chooser" key Return 2>/dev/null
-    eventually $((try * 5)) added_or_closed && break
-  done
-  wait_file "$data/IN/short.dat4"
+  choose_file "$outside/short.dat4" "$data/IN/short.dat4"
   [[ ! -e "$outside/short.dat4" ]] || fail "the chosen course was copied, not moved"
-  eventually "$E2E_TIMEOUT" none_where '("zenity" "Zenity")  [0-9]\{3,\}x' ||
+  eventually "$E2E_TIMEOUT" none_where "$CHOOSER" ||
     fail "the file chooser is still shown"
 fi
 close_main "Exit after Add"
