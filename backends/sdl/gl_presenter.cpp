@@ -215,19 +215,6 @@ std::optional<PresentStamp> GlPresenter::HandOver(const Bitmap& frame) {
   return state.shownStamp;
 }
 
-void GlPresenter::Restore() {
-  auto restore = [shared = m_state, &system = m_system] {
-    std::lock_guard lock(shared->mutex);
-    if (shared->cancelled || !shared->window) return;
-    CoverScreenAgain(*shared->window, system);
-  };
-  if (OnUiThread()) {
-    restore();
-  } else {
-    // Not waited for: the frames that follow are skipped until the window
-    // has the focus again, which its form reports.
-    m_post(std::move(restore));
-  }
-}
+void GlPresenter::Restore() { RestoreCover(m_state, m_system, OnUiThread(), m_post); }
 
 }  // namespace varnel::platform

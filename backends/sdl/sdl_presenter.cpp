@@ -223,19 +223,6 @@ PresentPath SdlPresenter::Path() const {
   return {"software", static_cast<std::uint32_t>((perSecond + m_period / 2) / m_period), false};
 }
 
-void SdlPresenter::Restore() {
-  auto restore = [shared = m_state, &system = m_system] {
-    std::lock_guard lock(shared->mutex);
-    if (shared->cancelled || !shared->window) return;
-    CoverScreenAgain(*shared->window, system);
-  };
-  if (OnUiThread()) {
-    restore();
-  } else {
-    // Not waited for: the frames that follow are skipped until the window
-    // has the focus again, which its form reports.
-    m_post(std::move(restore));
-  }
-}
+void SdlPresenter::Restore() { RestoreCover(m_state, m_system, OnUiThread(), m_post); }
 
 }  // namespace varnel::platform

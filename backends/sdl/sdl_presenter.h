@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "backends/sdl/frame_scaling.h"
 #include "base/bitmap.h"
@@ -25,6 +27,26 @@ namespace varnel::platform {
 // A full-screen window back over the whole screen, shown and raised: what a
 // presenter's Restore does once the window is back.
 void CoverScreenAgain(NativeWindow& window, WindowSystem& system);
+
+// A presenter's Restore over the state it shares with the loop (its mutex,
+// `cancelled` and `window`): the window is covered again on the
+// user-interface thread, at once there and posted from any other thread.
+template <class SharedState>
+void RestoreCover(const std::shared_ptr<SharedState>& shared, WindowSystem& system,
+                  bool onUiThread, const PostToUi& post) {
+  auto restore = [shared, &system] {
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled || !shared->window) return;
+    CoverScreenAgain(*shared->window, system);
+  };
+  if (onUiThread) {
+    restore();
+  } else {
+    // Not waited for: the frames that follow are skipped until the window
+    // has the focus again, which its form reports.
+    post(std::move(restore));
+  }
+}
 
 // Now on the steady clock the session's ticks use, in microseconds.
 std::int64_t SteadyMicroseconds();
