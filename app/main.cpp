@@ -23,8 +23,7 @@ int main() {
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
     // The ini is read at the first session, long after start-up has made it.
-    system =
-        varnel::MakeDesktopWindowSystem(folders.data / varnel::IniPathFor(executable).filename());
+    system = varnel::MakeDesktopWindowSystem(varnel::IniPathIn(folders.data, executable));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel: cannot open the display: %s\n", failure.what());
     return 1;

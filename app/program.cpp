@@ -50,8 +50,8 @@ int RunProgram(ProgramServices& services) {
   // 0. The user's data folder of an installed copy, with the shipped ini file
   // in it at the first start: the message table reads and writes that one.
   const ProgramFolders& folders = services.folders;
-  const std::filesystem::path iniName = IniPathFor(services.executablePath).filename();
-  if (std::string failure = PrepareDataFolder(folders, iniName); !failure.empty()) {
+  const std::filesystem::path ini = IniPathIn(folders.data, services.executablePath);
+  if (std::string failure = PrepareDataFolder(folders, ini.filename()); !failure.empty()) {
     ShowError(services, std::move(failure), "Error");
     return 1;
   }
@@ -59,7 +59,7 @@ int RunProgram(ProgramServices& services) {
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
-    CreateMessageTable(folders.data / iniName);
+    CreateMessageTable(ini);
   } catch (const std::exception& failure) {
     ShowError(services, failure.what(), "Error");
     return 1;

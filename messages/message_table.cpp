@@ -46,6 +46,11 @@ std::filesystem::path IniPathFor(const std::filesystem::path& executable) {
   return ini;
 }
 
+std::filesystem::path IniPathIn(const std::filesystem::path& folder,
+                                const std::filesystem::path& executable) {
+  return folder / IniPathFor(executable).filename();
+}
+
 void CreateMessageTable(const std::filesystem::path& iniPath) {
   Instance() = std::make_unique<MessageTable>(iniPath);
 }

@@ -41,6 +41,9 @@ class MessageTable {
 // The ini path for an executable: its extension replaced by ".ini", or ".ini"
 // appended when it has none.
 std::filesystem::path IniPathFor(const std::filesystem::path& executable);
+// The ini file of that name in `folder`: the program's data folder.
+std::filesystem::path IniPathIn(const std::filesystem::path& folder,
+                                const std::filesystem::path& executable);
 
 // The process-wide table, created first at start-up and destroyed last.
 void CreateMessageTable(const std::filesystem::path& iniPath);

@@ -80,6 +80,8 @@ TEST(MessageTable, UnwritableIniStopsStartUpWithAnErrorNamingTheFile) {
 TEST(IniPathFor, ReplacesOrAppendsTheExtension) {
   EXPECT_EQ(IniPathFor("/opt/v/varnel"), "/opt/v/varnel.ini");
   EXPECT_EQ(IniPathFor("/opt/v/prog.exe"), "/opt/v/prog.ini");
+  EXPECT_EQ(IniPathIn("/home/u/.local/share/varnel", "/usr/lib/varnel/varnel"),
+            "/home/u/.local/share/varnel/varnel.ini");
 }
 
 TEST(ProcessWideTable, MessageTextIsEmptyWithoutATable) {

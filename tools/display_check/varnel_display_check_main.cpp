@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     // The program's own setting of the present path, from the ini it uses
     // (beside it, or the user's copy of an installed program's).
     const std::filesystem::path folder = varnel::platform::ExecutablePath().parent_path();
-    system = varnel::MakeDesktopWindowSystem(varnel::ProgramFoldersFor(folder).data /
-                                             varnel::IniPathFor(folder / "varnel").filename());
+    system = varnel::MakeDesktopWindowSystem(
+        varnel::IniPathIn(varnel::ProgramFoldersFor(folder).data, folder / "varnel"));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-display-check: cannot open the display: %s\n", failure.what());
     return 2;
