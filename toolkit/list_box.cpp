@@ -177,13 +177,15 @@ int ListBox::RowForKey(int key) const {
   return std::clamp(row, 0, std::max(0, last));
 }
 
+// A press that moves the selection is a click on the new row first, also
+// when the window system counts it as the second of a double click (two
+// quick presses either side of a row's border): what the click handler shows
+// then always belongs to the highlighted row.
 void ListBox::ClickRow(int row, bool doubleClick) {
+  const bool moved = row != m_itemIndex;
   SetItemIndex(row);
-  if (doubleClick) {
-    if (OnDblClick) OnDblClick();
-  } else if (OnClick) {
-    OnClick();
-  }
+  if ((moved || !doubleClick) && OnClick) OnClick();
+  if (doubleClick && OnDblClick) OnDblClick();
 }
 
 }  // namespace varnel::platform

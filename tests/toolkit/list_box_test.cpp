@@ -113,6 +113,23 @@ TEST_F(ListBoxTest, DoubleClickFiresAfterTheSelection) {
   EXPECT_EQ(doubleClicks, std::vector<int>{2});
 }
 
+// Two quick presses either side of a row's border: the second counts as a
+// double click yet moves the selection, so the new row is clicked before the
+// double click acts, and the click handler never lags behind the highlight.
+TEST_F(ListBoxTest, ADoubleClickThatMovesTheSelectionClicksTheNewRowFirst) {
+  Fill(5);
+  std::vector<std::string> events;
+  list.OnClick = [&] { events.push_back("click " + std::to_string(list.ItemIndex())); };
+  list.OnDblClick = [&] { events.push_back("double " + std::to_string(list.ItemIndex())); };
+  const Point border{OnRow(1).x, RowTop(2) - 1};  // the gap belongs to row 1
+  system.PushClick(Id(form), border);
+  system.PushMouseDown(Id(form), {border.x, border.y + 2}, 2);
+  system.PushMouseUp(Id(form), {border.x, border.y + 2});
+  app.ProcessMessages();
+  EXPECT_EQ(list.ItemIndex(), 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"click 1", "click 2", "double 2"}));
+}
+
 TEST_F(ListBoxTest, WheelScrollsWithinRangeAndKeepsTheSelection) {
   const struct {
     const char* name;

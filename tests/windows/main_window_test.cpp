@@ -113,6 +113,29 @@ TEST_F(MainFormTest, AClickBelowTheLastRowSelectsThatPositionAndShowsNoEntry) {
   EXPECT_EQ(f.statusLabel.Caption(), status);
 }
 
+// The second press of a double click that lands on the next course shows
+// that course: Start and Delete act on the highlighted row, which must be
+// the one whose entries and status are shown.
+TEST_F(MainFormTest, ADoubleClickAcrossTwoCoursesShowsTheSecond) {
+  MakeCourse(In() / "a.dat4", "first", {1});
+  MakeCourse(In() / "b.dat4", "second", {2, 0});
+  MainWindow& f = Open();
+  const platform::Rect b = f.courseList.Bounds();
+  const platform::Point last{b.left + 20, b.top + 2 + 19 - 1};  // row 0's lowest pixel
+  system.PushMouseMove(Window(), last);
+  system.PushMouseDown(Window(), last);
+  system.PushMouseUp(Window(), last);
+  system.PushMouseDown(Window(), {last.x, last.y + 2}, 2);
+  system.PushMouseUp(Window(), {last.x, last.y + 2});
+  app.ProcessMessages();
+  ASSERT_EQ(f.courseList.ItemIndex(), 1);
+  // Rows come in the folder's listing order.
+  const std::string second = f.courseList.ItemText(1);
+  EXPECT_EQ(f.CurrentTitle, second);
+  EXPECT_EQ(f.entryList.Count(), second == "second" ? 2 : 1);
+  EXPECT_EQ(f.statusLabel.Caption().substr(0, second.size() + 1), second + "\r");
+}
+
 TEST_F(MainFormTest, EmptyOrMissingCourseFolderGivesEmptyLists) {
   std::filesystem::remove_all(In());
   MainWindow& f = Open();
