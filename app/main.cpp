@@ -11,11 +11,14 @@
 #include "app/program.h"
 #include "app/system_launch.h"
 #include "backends/posix/quit_signals.h"
+#include "backends/sdl/video_start.h"
 #include "messages/message_table.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
 
 int main() {
+  // The environment only changes here, before any thread exists to read it.
+  varnel::platform::PrepareVideoEnvironment();
   // Before any thread starts, so that none of them takes these signals.
   varnel::platform::QuitSignals quitSignals;
   const std::filesystem::path executable = varnel::platform::ExecutablePath();
@@ -23,9 +26,11 @@ int main() {
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
     // The ini is read at the first session, long after start-up has made it.
+    // Without a display nothing else happens: no guard is claimed, no file
+    // touched.
     system = varnel::MakeDesktopWindowSystem(varnel::IniPathIn(folders.data, executable));
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "varnel: cannot open the display: %s\n", failure.what());
+    std::fprintf(stderr, "varnel: cannot open a display: %s\n", failure.what());
     return 1;
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });

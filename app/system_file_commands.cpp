@@ -1,12 +1,14 @@
 #include "app/system_file_commands.h"
 
+#include "backends/sdl/video_start.h"
 #include "windows/add_sources.h"
 
 namespace varnel {
 
 SystemFileCommands::SystemFileCommands(platform::Application& app, MainWindow& mainForm)
     // While zenity is open the program's own windows go on painting.
-    : m_mainForm(mainForm), m_chooser([&app] { app.ProcessMessages(); }) {
+    : m_mainForm(mainForm),
+      m_chooser([&app] { app.ProcessMessages(); }, 50, platform::ProgramOnlyVariables()) {
   FileCommandServices& files = mainForm.Files;
   files.chooser = &m_chooser;
   files.desktopDir = [] { return GetDesktopDir(); };

@@ -66,10 +66,18 @@ class Child {
   pid_t m_pid;
 };
 
-pid_t Spawn(const std::vector<std::string>& arguments, int outputFd, int unusedFd) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& withheld,
+            int outputFd, int unusedFd) {
+  const std::vector<char*> argv = Pointers(arguments);
+  const std::vector<std::string> environment = EnvironmentWithout(environ, withheld);
+  const std::vector<char*> envp = Pointers(environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -89,7 +97,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, int outputFd, int unusedF
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, kProgram, &actions, &attributes, argv.data(), environ);
+  const int error = ::posix_spawnp(&pid, kProgram, &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error == ENOENT) throw FileChooserError(kZenityMissingText);
@@ -101,6 +109,19 @@ pid_t Spawn(const std::vector<std::string>& arguments, int outputFd, int unusedF
 }
 
 }  // namespace
+
+std::vector<std::string> EnvironmentWithout(char* const* environment,
+                                            const std::vector<std::string>& withheld) {
+  std::vector<std::string> kept;
+  for (char* const* entry = environment; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool keep = true;
+    for (const std::string& w : withheld) keep = keep && name != w;
+    if (keep) kept.emplace_back(text);
+  }
+  return kept;
+}
 
 std::vector<std::string> ZenityArguments(const FileChooserRequest& request) {
   std::vector<std::string> arguments{kProgram, "--file-selection"};
@@ -123,8 +144,9 @@ std::vector<std::string> ZenityArguments(const FileChooserRequest& request) {
   return arguments;
 }
 
-ZenityFileChooser::ZenityFileChooser(std::function<void()> whileWaiting, int pollMs)
-    : m_whileWaiting(std::move(whileWaiting)), m_pollMs(pollMs) {}
+ZenityFileChooser::ZenityFileChooser(std::function<void()> whileWaiting, int pollMs,
+                                     std::vector<std::string> withheld)
+    : m_whileWaiting(std::move(whileWaiting)), m_pollMs(pollMs), m_withheld(std::move(withheld)) {}
 
 std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
     const FileChooserRequest& request) {
@@ -135,7 +157,7 @@ std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
   }
   Fd readEnd(ends[0]);
   Fd writeEnd(ends[1]);
-  Child child(Spawn(ZenityArguments(request), writeEnd.Get(), readEnd.Get()));
+  Child child(Spawn(ZenityArguments(request), m_withheld, writeEnd.Get(), readEnd.Get()));
   writeEnd.Close();  // so that the read end sees the end once zenity exits
 
   // Polls instead of blocking: the dialog may stay open for minutes, and the

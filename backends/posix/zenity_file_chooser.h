@@ -13,7 +13,10 @@ class ZenityFileChooser final : public FileChooser {
  public:
   // zenity runs as a process of its own; meanwhile `whileWaiting` is called
   // every `pollMs` or sooner, so that the program's windows keep painting.
-  explicit ZenityFileChooser(std::function<void()> whileWaiting, int pollMs = 50);
+  // zenity gets the program's environment without the `withheld` variables
+  // (those the program set for itself alone).
+  explicit ZenityFileChooser(std::function<void()> whileWaiting, int pollMs = 50,
+                             std::vector<std::string> withheld = {});
 
   // Runs zenity (found on PATH, started without a shell) and reads the chosen
   // path from its output; exit status 1 means cancelled. Throws
@@ -23,7 +26,13 @@ class ZenityFileChooser final : public FileChooser {
  private:
   std::function<void()> m_whileWaiting;
   int m_pollMs;
+  std::vector<std::string> m_withheld;
 };
+
+// The "NAME=value" entries of `environment` (null-terminated) but those of
+// the `withheld` names.
+std::vector<std::string> EnvironmentWithout(char* const* environment,
+                                            const std::vector<std::string>& withheld);
 
 // zenity's command line for a request, the program's name first.
 std::vector<std::string> ZenityArguments(const FileChooserRequest& request);

@@ -1,11 +1,11 @@
 #include "backends/sdl/sdl_window_system.h"
 
 #include "backends/sdl/sdl_x11_window.h"
+#include "backends/sdl/video_start.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -237,27 +237,6 @@ int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
   if (scancode == SDL_SCANCODE_0) return '0';
   return 0;
 }
-
-namespace {
-
-// Starts SDL's video. The program reads keys, never text, yet the X input
-// method that SDL opens parses the locale's whole compose table first, which
-// is most of the time the video takes to start; an empty table is given for
-// the start only, so that programs started later get the user's own. Only
-// where SDL will pick X: its Wayland keyboard reads the same variable and
-// reports an empty table as an error.
-void StartVideo() {
-  constexpr const char* kComposeFile = "XCOMPOSEFILE";
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const bool onX = std::getenv("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
-  const bool emptyTable = onX && std::getenv(kComposeFile) == nullptr;
-  if (emptyTable) setenv(kComposeFile, "/dev/null", 1);
-  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (emptyTable) unsetenv(kComposeFile);
-  if (!started) ThrowSdlError("cannot start the video");
-}
-
-}  // namespace
 
 SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
   // Programs of the original platform leave the screen saver alone; SDL

@@ -33,8 +33,9 @@ class SdlWindowSystem final : public WindowSystem {
     std::function<bool()> openGlForFrameWindows;
   };
 
-  // Starts SDL's video; throws std::runtime_error with SDL's reason when it
-  // cannot. One instance at a time: SDL's state is process-wide.
+  // Starts SDL's video (StartVideo); throws std::runtime_error with the
+  // reason when it cannot. One instance at a time: SDL's state is
+  // process-wide.
   explicit SdlWindowSystem(Parts parts);
   ~SdlWindowSystem() override;
   SdlWindowSystem(const SdlWindowSystem&) = delete;

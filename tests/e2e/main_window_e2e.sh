@@ -10,6 +10,17 @@ MAIN='Информационная терапия'
 app="$E2E_TMP/app"
 stage "$app"
 
+# Without a display: one line saying so and status 1 at once, before the
+# guard is claimed or any file is touched.
+listing() { (cd "$1" && find . -printf '%p %s %T@\n' | sort); }
+before=$(listing "$app")
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$app/varnel" >/dev/null 2>"$E2E_TMP/no-display.err"
+status=$?
+[[ $status == 1 ]] || fail "without a display: exit status $status, expected 1"
+grep -q '^varnel: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set' \
+  "$E2E_TMP/no-display.err" || fail "without a display it said: $(cat "$E2E_TMP/no-display.err")"
+[[ $(listing "$app") == "$before" ]] || fail "without a display the program folder changed"
+
 # A missing resource library: the box, and no course folder made.
 broken="$E2E_TMP/broken"
 stage "$broken"

@@ -23,6 +23,7 @@
 
 #include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_graphics.h"
+#include "backends/sdl/video_start.h"
 #include "display/display_check.h"
 #include "messages/message_table.h"
 #include "platform/process.h"
@@ -49,6 +50,8 @@ std::int64_t SteadyMicroseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread exists, as in the program.
+  varnel::platform::PrepareVideoEnvironment();
   int seconds = 5;
   bool json = false;
   for (int i = 1; i < argc; ++i) {
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
     system = varnel::MakeDesktopWindowSystem(
         varnel::IniPathIn(varnel::ProgramFoldersFor(folder).data, folder / "varnel"));
   } catch (const std::exception& failure) {
-    std::fprintf(stderr, "varnel-display-check: cannot open the display: %s\n", failure.what());
+    std::fprintf(stderr, "varnel-display-check: cannot open a display: %s\n", failure.what());
     return 2;
   }
   varnel::platform::Application app(*system);

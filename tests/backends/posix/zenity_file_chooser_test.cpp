@@ -103,6 +103,18 @@ TEST_F(ZenityTest, ArgumentsReachZenityUnchangedWithoutAShell) {
             "--file-filter=Old (*.tk6;*.arc4) | *.tk6 *.arc4\n");
 }
 
+// What the program set in its environment for itself alone (an empty compose
+// table for its own input method) does not reach the chooser.
+TEST_F(ZenityTest, ZenityGetsTheEnvironmentWithoutTheWithheldVariables) {
+  tests::WriteFile(bin / "zenity", "#!/bin/sh\necho \"${XCOMPOSEFILE-unset} ${KEPT-unset}\" > '" +
+                                       (dir / "env").string() + "'\nexit 1\n");
+  ::chmod((bin / "zenity").c_str(), 0755);
+  ScopedEnv compose("XCOMPOSEFILE", "/dev/null");
+  ScopedEnv kept("KEPT", "yes");
+  ZenityFileChooser([] {}, 5, {"XCOMPOSEFILE"}).ChooseFileToOpen({});
+  EXPECT_EQ(ReadFile(dir / "env"), "unset yes\n");
+}
+
 TEST_F(ZenityTest, WithoutZenityTheFailureSaysSo) {
   std::filesystem::remove(bin / "zenity");
   try {
