@@ -81,10 +81,10 @@ void SessionDisplayWindow::OnKeyDown(int key) {
 }
 
 bool SessionDisplayWindow::OnCloseQuery() {
-  // The window manager closing the display (at logout, say) ends the session
-  // unfinished; a refusal would leave the program behind.
-  Interrupt();
-  return true;
+  // Refused while the session plays (Alt+F4, the window manager's close):
+  // Escape is the way to stop it, with the question whether it counts. Every
+  // end of the session clears SessionRunning before it closes the window.
+  return !m_engine.SessionRunning.load();
 }
 
 void SessionDisplayWindow::OnClickTimer() { m_engine.Click(); }

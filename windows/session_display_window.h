@@ -1,9 +1,9 @@
 #pragma once
 // The full-screen session display: a black, topmost window in which a
 // PhaseEngine plays the session. The window hands the engine its native
-// window, its events (activation, Escape, focus, minimising, a close
-// request), its thread for posted tasks and a click timer, and closes and
-// shows the failure text when the engine says so.
+// window, its events (activation, Escape, focus, minimising), its thread for
+// posted tasks and a click timer, refuses to close while the session plays,
+// and closes and shows the failure text when the engine says so.
 //
 // Use (the session launch):
 //   SessionDisplayWindow monitor(app, services);     // OnCreate
@@ -45,7 +45,7 @@ class SessionDisplayWindow : public platform::Form {
   SessionOutcome Outcome() const { return m_engine.Outcome(); }
 
   // Ends a session still playing as interrupted: the program is told to end
-  // (its modal run ended early), or the display's window is being closed.
+  // (its modal run ended early).
   void Interrupt();
 
   platform::Point SavedCursor;

@@ -643,21 +643,25 @@ TEST_F(MonitorTest, OutcomeTellsHowTheSessionEnded) {
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Failed);
 }
 
-// The window manager closing the display (at logout, say) ends the session
-// at once, unfinished: nothing is left running and the window goes.
-TEST_F(MonitorTest, ACloseRequestEndsThePlayingSessionAsInterrupted) {
+// Alt+F4 or the window manager's close is refused while the session plays
+// (Escape stops it, with the question); once it has ended the window may go.
+TEST_F(MonitorTest, ACloseRequestIsRefusedWhileTheSessionPlays) {
   Create({60, 60, 60});
   Start();
   timers.Advance(2000);
+  const std::size_t drawn = frames.size();
   system.PushClose(monitor->Native()->Id());
   app.ProcessMessages();
+  EXPECT_TRUE(monitor->Visible());
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::NotPlayed);
+  timers.Advance(2000);
+  EXPECT_GT(frames.size(), drawn);  // the session plays on
+
+  PressKey(0x1B);
   EXPECT_FALSE(monitor->Visible());
-  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Interrupted);
-  EXPECT_FALSE(Running());
-  EXPECT_EQ(timers.RunningCount(), 0u);
-  EXPECT_TRUE(system.PointerVisible());
-  EXPECT_TRUE(Released());
-  EXPECT_EQ(log.front(), "cancel presents, kills 0");
+  EXPECT_EQ(monitor->Outcome(), SessionOutcome::Aborted);
+  EXPECT_TRUE(monitor->OnCloseQuery());
 }
 
 // A request to end the program ends the modal run while the session plays;
