@@ -21,14 +21,20 @@ namespace {
 std::unique_ptr<platform::ResourceModule> g_resourceLibrary;
 
 void ShowError(platform::Application& app, std::string text, std::string caption) {
-  app.ShowMessage({std::move(text), std::move(caption), platform::MessageIcon::Error,
-                   platform::MessageButtons::Ok, nullptr, false});
+  platform::MessageBoxRequest request;
+  request.text = std::move(text);
+  request.caption = std::move(caption);
+  request.icon = platform::MessageIcon::Error;
+  app.ShowMessage(std::move(request));
 }
 
 // Before the application exists a box runs on an application of its own,
 // with no other form.
 void ShowError(const ProgramServices& services, std::string text, std::string caption) {
   platform::Application boxes(services.system, services.boxes);
+  // The buttons speak the message table's language, as the system's own
+  // boxes speak the user's.
+  boxes.SetInterfaceLanguage(TheInterfaceLanguage());
   ShowError(boxes, std::move(text), std::move(caption));
 }
 
@@ -100,6 +106,7 @@ int RunProgram(ProgramServices& services) {
   // 5. to 7. The application and its windows.
   platform::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
+  app.SetInterfaceLanguage(TheInterfaceLanguage());
   std::unique_ptr<MainWindow> mainWindow;
   try {
     mainWindow = std::make_unique<MainWindow>(app, g_resourceLibrary.get(), folders.data);

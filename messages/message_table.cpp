@@ -64,4 +64,10 @@ std::string MessageText(std::int32_t number) {
   return table ? table->MessageText(number) : std::string();
 }
 
+platform::InterfaceLanguage TheInterfaceLanguage() {
+  const MessageTable* table = TheMessageTable();
+  return table && table->CurrentLanguage() == 0 ? platform::InterfaceLanguage::Russian
+                                                : platform::InterfaceLanguage::English;
+}
+
 }  // namespace varnel

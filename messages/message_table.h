@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "platform/message_box.h"
 
 namespace varnel {
 
@@ -52,5 +53,10 @@ MessageTable* TheMessageTable();
 
 // MessageText of the process-wide table; "" when it does not exist.
 std::string MessageText(std::int32_t number);
+
+// The language of what the table has no number for (the buttons of the
+// boxes, the program's own few texts): Russian for language 0, English for
+// any other and while there is no table.
+platform::InterfaceLanguage TheInterfaceLanguage();
 
 }  // namespace varnel

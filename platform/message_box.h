@@ -13,6 +13,10 @@ enum class MessageButtons { Ok, YesNo };
 // The original platform's result numbers.
 enum class MessageResult { Ok = 1, Yes = 6, No = 7 };
 
+// The language of the program's texts that the message table has no number
+// for, among them the words on the boxes' buttons.
+enum class InterfaceLanguage { English, Russian };
+
 struct MessageBoxRequest {
   std::string text;     // UTF-8
   std::string caption;  // UTF-8
@@ -20,6 +24,7 @@ struct MessageBoxRequest {
   MessageButtons buttons = MessageButtons::Ok;
   NativeWindow* owner = nullptr;  // null: no owner (before any window exists)
   bool systemModal = false;       // stays above every window
+  InterfaceLanguage language = InterfaceLanguage::English;  // of the buttons
 };
 
 // What Escape, closing the box without a button, or a box that cannot be

@@ -108,6 +108,7 @@ MessageResult Application::ShowMessage(MessageBoxRequest request) {
   if (!request.owner && m_mainForm && m_mainForm->Visible()) {
     request.owner = m_mainForm->Native();
   }
+  request.language = m_language;
   return Boxes().Show(request);
 }
 

@@ -73,6 +73,9 @@ class Application {
 
   // A message box owned by the main form (when it has a window).
   MessageResult ShowMessage(MessageBoxRequest request);
+  // The language of the boxes' buttons (English at first): ShowMessage puts
+  // it into every request.
+  void SetInterfaceLanguage(InterfaceLanguage language) { m_language = language; }
   MessageBoxes& Boxes();
   // The default report: a box with the failure's text; the loop goes on.
   void ReportFailure(const std::exception& failure);
@@ -106,7 +109,8 @@ class Application {
   bool m_terminated = false;
   bool m_quitRequested = false;
   MessageBoxes* m_boxes;
-  std::unique_ptr<MessageBoxes> m_ownBoxes;  // the toolkit's, made on first use
+  std::unique_ptr<MessageBoxes> m_ownBoxes;
+  InterfaceLanguage m_language = InterfaceLanguage::English;  // the toolkit's, made on first use
   std::map<TimerId, TimerEntry> m_timers;
   TimerId m_nextTimer = 1;
   mutable std::mutex m_postedMutex;

@@ -167,11 +167,13 @@ MessageBoxForm::MessageBoxForm(Application& app, const MessageBoxRequest& reques
     button->SetModalResult(static_cast<int>(result));
     m_buttons.push_back(std::move(button));
   };
+  // As the system's own boxes, in the language of the program's texts.
+  const bool russian = request.language == InterfaceLanguage::Russian;
   if (m_buttonSet == MessageButtons::YesNo) {
-    add("Yes", MessageResult::Yes);
-    add("No", MessageResult::No);
+    add(russian ? "Да" : "Yes", MessageResult::Yes);
+    add(russian ? "Нет" : "No", MessageResult::No);
   } else {
-    add("OK", MessageResult::Ok);
+    add(russian ? "ОК" : "OK", MessageResult::Ok);
   }
   Layout(request);
   SetFocus(m_buttons.front().get());

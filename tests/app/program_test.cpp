@@ -92,6 +92,31 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
   }
 }
 
+// The boxes' buttons speak the message table's language, as the system's
+// own boxes speak the user's: Russian for language 0, English otherwise.
+TEST(StartupTest, BoxButtonsSpeakTheMessageTablesLanguage) {
+  const struct {
+    const char* language;
+    platform::InterfaceLanguage expected;
+  } cases[] = {
+      {"0", platform::InterfaceLanguage::Russian},
+      {"1", platform::InterfaceLanguage::English},
+      {"2", platform::InterfaceLanguage::English},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    tests::TempDir dir;
+    tests::WriteFile(dir / "varnel.ini", std::string("[Langs]\nActiveLang=") + c.language + "\n");
+    tests::FakeWindowSystem system;
+    ProgramServices services{system,      dir / "varnel", {dir.path(), dir.path()},
+                             [] { return InstanceClaim::AlreadyRunning; },
+                             true,        nullptr,        &system.boxes};
+    RunProgram(services);
+    ASSERT_EQ(system.boxes.Shown().size(), 1u);
+    EXPECT_EQ(system.boxes.Shown()[0].request.language, c.expected);
+  }
+}
+
 // An installed copy: its folder is never written; the user's data folder gets
 // the ini file and the sample courses, and a data folder that cannot be made
 // ends start-up with a box naming it.

@@ -201,6 +201,17 @@ TEST_F(MessageBoxFormTest, KeysGiveTheirAnswers) {
   }
 }
 
+TEST_F(MessageBoxFormTest, ButtonsSpeakTheLanguageOfTheRequest) {
+  MessageBoxRequest request{"Text", "Caption", MessageIcon::Question, MessageButtons::YesNo};
+  EXPECT_EQ(MessageBoxForm(app, request).Buttons()[1]->Caption(), "No");
+  request.language = InterfaceLanguage::Russian;
+  MessageBoxForm yesNo(app, request);
+  EXPECT_EQ(yesNo.Buttons()[0]->Caption(), "Да");
+  EXPECT_EQ(yesNo.Buttons()[1]->Caption(), "Нет");
+  request.buttons = MessageButtons::Ok;
+  EXPECT_EQ(MessageBoxForm(app, request).Buttons()[0]->Caption(), "ОК");
+}
+
 TEST_F(MessageBoxFormTest, FocusMarkFollowsTheKeyboard) {
   MessageBoxForm box(app, {"Text", "Caption", MessageIcon::Question, MessageButtons::YesNo});
   const auto marked = [&](WindowId id, std::size_t button) {
