@@ -115,12 +115,14 @@ LoadResult Course::Load() {
   return LastLoadResult;
 }
 
-bool Course::Save(const platform::ContentWriter& writer) {
+platform::FileResult Course::Save(const platform::ContentWriter& writer) {
   if (SavePath.empty()) {
-    return false;
+    LastSaveResult = {"no path to save to"};
+  } else {
+    LastSaveResult =
+        platform::ReplaceFileAtomically(SavePath, EncodeCourse(*this, IsArc4()), writer);
   }
-  const std::vector<std::uint8_t> bytes = EncodeCourse(*this, IsArc4());
-  return platform::ReplaceFileAtomically(SavePath, bytes, writer);
+  return LastSaveResult;
 }
 
 void Course::SetAutoLoad(bool value) {

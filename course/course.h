@@ -81,10 +81,11 @@ class Course {
   Course& operator=(const Course&) = delete;
 
   LoadResult Load();
-  // Writes the course to SavePath; silent on failure, as the program expects.
-  // Returns whether the file was written (for the course tool and tests).
-  // `writer` puts the bytes into the file (see ReplaceFileAtomically).
-  bool Save(const platform::ContentWriter& writer = {});
+  // Writes the course to SavePath; silent on failure, as the program expects
+  // of a course. Returns whether the file was written and, when not, why (as
+  // LastSaveResult does afterwards). `writer` puts the bytes into the file
+  // (see ReplaceFileAtomically).
+  platform::FileResult Save(const platform::ContentWriter& writer = {});
 
   void SetAutoLoad(bool value);  // true reads the file at once
   void SetAutoSave(bool value);  // true writes the file at once
@@ -112,6 +113,8 @@ class Course {
   double YearShift = 0;
   // Why the last Load left the course empty (Ok when it read the file).
   LoadResult LastLoadResult = LoadResult::Missing;
+  // Whether the last Save wrote the file (also when AutoSave ran it).
+  platform::FileResult LastSaveResult;
 
  private:
   std::filesystem::path m_fallbackFolder;

@@ -29,6 +29,25 @@ using FileWrite = std::function<bool(std::span<const std::uint8_t> bytes)>;
 using ContentWriter =
     std::function<bool(std::span<const std::uint8_t> data, const FileWrite& write)>;
 
+// A file read whole, and only when it is a regular file of at most a limit
+// far above any real one: a FIFO would block the reader, a device (a link to
+// /dev/urandom) would never end, a huge file would fill the memory.
+struct WholeFile {
+  enum class Outcome { Read, Missing, NotRegular, TooLarge, Unreadable };
+  Outcome outcome = Outcome::Unreadable;
+  std::string bytes;    // all of it when Read
+  std::string failure;  // otherwise why, as a phrase ("is not a regular file")
+  explicit operator bool() const { return outcome == Outcome::Read; }
+};
+WholeFile ReadWholeFile(const fs::path& path, std::uint64_t limit);
+
+// Whether a file was written; when not, the system's reason ("No space left
+// on device").
+struct FileResult {
+  std::string failure;
+  explicit operator bool() const { return failure.empty(); }
+};
+
 // Replaces the file at `target` with `data` so that a failure at any point
 // leaves either the old file whole or the new one whole: a temporary file in
 // the same folder is written, flushed to disk and renamed over the target, and
@@ -36,13 +55,20 @@ using ContentWriter =
 // gets the permissions a plain creation would give it; a replaced file keeps
 // its permissions. `writer` puts the data into the temporary file; without
 // one, all of it is written at once.
-bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data,
-                           const ContentWriter& writer = {});
+FileResult ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data,
+                                 const ContentWriter& writer = {});
 
 // Moves a file, replacing a file of the same name at `to`. Across file systems
 // the file is copied (atomically, as above) and the source deleted; the move
 // counts as done once the copy is, even when the source cannot be deleted.
-bool MoveFileReplacing(const fs::path& from, const fs::path& to);
+// A source still being written meanwhile (a course being copied onto a
+// stick) is left whole where it is and the move fails: the copy takes the
+// target's place only when, flushed, it holds the source's size and the
+// source is still the same file with the size and modification time it had
+// when the copy began. `afterCopy` runs between the flush and that check
+// (tests change the source there).
+bool MoveFileReplacing(const fs::path& from, const fs::path& to,
+                       const std::function<void()>& afterCopy = {});
 
 // Copies a file to `to`, replacing it atomically as above; a new copy gets
 // the permissions of a plain creation, not the source's.

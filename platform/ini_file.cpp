@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -19,15 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text as read from disk; nullopt when the file exists but cannot be read.
-std::optional<std::string> ReadFileText(const fs::path& path) {
-  std::error_code ec;
-  if (fs::status(path, ec).type() == fs::file_type::not_found) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return text;
+// Far above any real ini file: a larger one is not read.
+constexpr std::uint64_t kMaxIniBytes = std::uint64_t{16} << 20;
+
+// Text as read from disk, "" for a missing file; nullopt when the file exists
+// but cannot be read (or is no regular file, or is too large), and why in
+// `failure`.
+std::optional<std::string> ReadFileText(const fs::path& path, std::string* failure = nullptr) {
+  WholeFile file = ReadWholeFile(path, kMaxIniBytes);
+  if (file) return std::move(file.bytes);
+  if (file.outcome == WholeFile::Outcome::Missing) return std::string();
+  if (failure) *failure = std::move(file.failure);
+  return std::nullopt;
 }
 
 constexpr std::string_view kBlanks = " \t";
@@ -224,8 +225,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     throw IniError("cannot store the key \"" + std::string(key) + "\" in " + Describe(m_path));
   }
 
-  std::optional<std::string> read = ReadFileText(m_path);
-  if (!read) throw IniError("cannot read " + Describe(m_path));
+  std::string failure;
+  std::optional<std::string> read = ReadFileText(m_path, &failure);
+  if (!read) throw IniError("cannot read " + Describe(m_path) + ": it " + failure);
   std::string text = std::move(*read);
   const std::string eol(LineEndingOf(text));
   const std::vector<Line> lines = ParseLines(text);

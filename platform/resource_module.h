@@ -21,14 +21,15 @@ class ResourceError : public std::runtime_error {
 
 class ResourceModule {
  public:
-  // Files above this size are refused rather than read.
-  static constexpr std::uint64_t kMaxFileSize = 256ull << 20;
+  // Files above this size (far above any real library of skin pictures) are
+  // refused rather than read.
+  static constexpr std::uint64_t kMaxFileSize = 16ull << 20;
   // A resource larger than this is taken for a damaged entry.
-  static constexpr std::uint64_t kMaxResourceSize = 64ull << 20;
+  static constexpr std::uint64_t kMaxResourceSize = 16ull << 20;
 
   // Reads the whole file and checks its headers and section table. Throws
-  // ResourceError when the file is missing, unreadable, too large or not a PE
-  // file.
+  // ResourceError when the file is missing, not a regular file, unreadable,
+  // too large or not a PE file.
   static std::unique_ptr<ResourceModule> Open(const std::filesystem::path& path);
   // The same over bytes already in memory; `name` stands for the file in
   // messages.

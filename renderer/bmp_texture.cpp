@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
-#include <system_error>
 
 #include "base/little_endian.h"
 #include "platform/files.h"
@@ -124,17 +122,10 @@ std::optional<Bitmap> DecodeBmpTexture(std::span<const std::uint8_t> bytes,
 
 std::optional<Bitmap> LoadTextureFromBmpFile(const std::filesystem::path& path,
                                              std::uint32_t colourKey) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxBmpFileBytes) return std::nullopt;
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
-  return DecodeBmpTexture(bytes, colourKey);
+  const platform::WholeFile file = platform::ReadWholeFile(path, kMaxBmpFileBytes);
+  if (!file) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
+  return DecodeBmpTexture({bytes, file.bytes.size()}, colourKey);
 }
 
 std::vector<std::uint8_t> EncodeBmp32(const Bitmap& bitmap) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +18,7 @@
 
 #include "backends/pe/pe_format.h"
 #include "base/little_endian.h"
+#include "platform/files.h"
 
 namespace varnel::platform {
 
@@ -256,23 +256,14 @@ std::unique_ptr<ResourceModule> ResourceModule::OpenFromBytes(std::vector<std::u
 
 std::unique_ptr<ResourceModule> ResourceModule::Open(const fs::path& path) {
   const std::string name = path.string();
-  const auto fail = [&](std::string_view what) {
-    throw ResourceError("Resource library \"" + name + "\": " + std::string(what));
-  };
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) fail("the file does not exist");
-  if (ec || status.type() != fs::file_type::regular) fail("not a readable file");
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) fail("cannot read the file: " + ec.message());
-  if (size > kMaxFileSize) fail("the file is too large (" + std::to_string(size) + " bytes)");
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot open the file");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) fail("cannot read the file");
-  return OpenFromBytes(std::move(bytes), name);
+  WholeFile file = ReadWholeFile(path, kMaxFileSize);
+  if (!file) {
+    throw ResourceError(
+        "Resource library \"" + name + "\": the file " +
+        (file.outcome == WholeFile::Outcome::Missing ? "does not exist" : file.failure));
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
+  return OpenFromBytes({bytes, bytes + file.bytes.size()}, name);
 }
 
 }  // namespace varnel::platform

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -83,7 +83,9 @@ std::filesystem::path UserDesktopFolder() {
   const std::filesystem::path config = BaseFolder("XDG_CONFIG_HOME", home, ".config");
   std::optional<std::filesystem::path> declared;
   if (!config.empty()) {
-    std::ifstream in(config / "user-dirs.dirs");
+    // A few lines; a file that is no regular one or is huge declares nothing.
+    const WholeFile dirs = ReadWholeFile(config / "user-dirs.dirs", std::uint64_t{1} << 20);
+    std::istringstream in(dirs.bytes);
     for (std::string line; std::getline(in, line);) {
       if (auto folder = DesktopLine(line, home)) declared = std::move(folder);
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -64,19 +65,42 @@ bool WriteContents(int fd, std::span<const std::uint8_t> data, const ContentWrit
   return writer(data, [fd](std::span<const std::uint8_t> bytes) { return WriteAll(fd, bytes); });
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& out) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) return false;
-  out.clear();
-  std::uint8_t buffer[65536];
+std::string Reason(int error) { return std::strerror(error); }
+
+// Opened without waiting (a FIFO would wait for a writer), and kept only when
+// it is a regular file; -1 otherwise, with errno set (EINVAL for another
+// kind of file).
+int OpenRegularForReading(const fs::path& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  }
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+// Reads what is left of the file into `out`, at most `limit` bytes; false on
+// an error or when there is more than that.
+bool ReadRest(int fd, std::uint64_t limit, std::string& out) {
+  char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (n == 0) return true;
-    out.insert(out.end(), buffer, buffer + n);
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      errno = EFBIG;
+      return false;
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
@@ -106,10 +130,14 @@ void SyncFolder(const fs::path& target) {
   if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
+// Puts the contents into the temporary file; false with errno set.
+using Filler = std::function<bool(int fd)>;
+
 // `mode`: permission bits for the result; none means keep the replaced file's,
-// or the default of a plain creation for a new one.
-bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data, std::optional<mode_t> mode,
-                 const ContentWriter& writer) {
+// or the default of a plain creation for a new one. `stillSound`, when given,
+// is asked after the flush whether the copy may take the target's place.
+FileResult ReplaceFile(fs::path target, std::optional<mode_t> mode, const Filler& fill,
+                       const std::function<bool()>& stillSound = {}) {
   // Write through a symbolic link instead of replacing the link itself.
   struct stat linkStat {};
   if (::lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
@@ -118,22 +146,86 @@ bool ReplaceFile(fs::path target, std::span<const std::uint8_t> data, std::optio
     if (!ec) target = std::move(resolved);
   }
   const std::optional<struct stat> old = StatOf(target);
-  if (old && S_ISDIR(old->st_mode)) return false;
+  if (old && S_ISDIR(old->st_mode)) return {Reason(EISDIR)};
   if (!mode && old) mode = old->st_mode & 07777;
 
   fs::path tempPath;
   Fd fd(CreateTempBeside(target, tempPath));
-  if (fd.Get() < 0) return false;
+  if (fd.Get() < 0) return {Reason(errno)};
 
-  const bool written = (!mode || ::fchmod(fd.Get(), *mode) == 0) &&
-                       WriteContents(fd.Get(), data, writer) && ::fsync(fd.Get()) == 0;
-  const bool closed = fd.Close();
-  if (!written || !closed || ::rename(tempPath.c_str(), target.c_str()) != 0) {
+  errno = 0;
+  bool written =
+      (!mode || ::fchmod(fd.Get(), *mode) == 0) && fill(fd.Get()) && ::fsync(fd.Get()) == 0;
+  int error = errno;
+  if (!fd.Close() && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && stillSound && !stillSound()) {
+    written = false;
+    error = EAGAIN;
+  }
+  if (written && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
     ::unlink(tempPath.c_str());
-    return false;
+    return {error != 0 ? Reason(error) : "the data could not be written"};
   }
   SyncFolder(target);
-  return true;
+  return {};
+}
+
+// Copies what is left of `from` into `to`; the number of bytes copied goes
+// to `copied`.
+bool CopyRest(int from, int to, std::uint64_t& copied) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!WriteAll(to,
+                  {reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)})) {
+      return false;
+    }
+    copied += static_cast<std::uint64_t>(n);
+  }
+}
+
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Copies the regular file `from` to `to` (atomically, as ReplaceFile does).
+// With `unchanged`, the copy only takes the target's place when it holds the
+// source's size and the source (by its path, too) still is the same file
+// with the size and modification time it had when the copy began.
+// `keepSourceMode`: the copy gets the source's permissions, as a move would
+// keep them; otherwise those of a plain creation or of the replaced file.
+FileResult CopyFile(const fs::path& from, const fs::path& to, bool keepSourceMode, bool unchanged,
+                    const std::function<void()>& afterCopy = {}) {
+  struct stat began {};
+  Fd source(OpenRegularForReading(from, began));
+  if (source.Get() < 0) return {Reason(errno)};
+  std::optional<mode_t> mode;
+  if (keepSourceMode) mode = began.st_mode & 07777;
+  std::uint64_t copied = 0;
+  const auto stillSound = [&] {
+    if (afterCopy) afterCopy();
+    if (!unchanged) return true;
+    struct stat byDescriptor {};
+    struct stat byPath {};
+    return copied == static_cast<std::uint64_t>(began.st_size) &&
+           ::fstat(source.Get(), &byDescriptor) == 0 && SameState(began, byDescriptor) &&
+           ::stat(from.c_str(), &byPath) == 0 && SameState(began, byPath);
+  };
+  return ReplaceFile(
+      to, mode, [&](int fd) { return CopyRest(source.Get(), fd, copied); }, stillSound);
 }
 
 }  // namespace
@@ -155,12 +247,44 @@ bool ForceDirectories(const fs::path& path) {
   return DirectoryExists(path);
 }
 
-bool ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data,
-                           const ContentWriter& writer) {
-  return ReplaceFile(target, data, std::nullopt, writer);
+WholeFile ReadWholeFile(const fs::path& path, std::uint64_t limit) {
+  WholeFile file;
+  struct stat st {};
+  Fd fd(OpenRegularForReading(path, st));
+  if (fd.Get() < 0) {
+    const int error = errno;
+    file.outcome = error == ENOENT || error == ENOTDIR ? WholeFile::Outcome::Missing
+                   : error == EINVAL                   ? WholeFile::Outcome::NotRegular
+                                                       : WholeFile::Outcome::Unreadable;
+    file.failure = error == EINVAL ? "is not a regular file" : "cannot be read: " + Reason(error);
+    return file;
+  }
+  const auto tooLarge = [&] {
+    file.outcome = WholeFile::Outcome::TooLarge;
+    file.failure = "is larger than " + std::to_string(limit) + " bytes";
+    file.bytes.clear();
+    return file;
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return tooLarge();
+  file.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  // It may have grown since.
+  if (!ReadRest(fd.Get(), limit, file.bytes)) {
+    if (errno == EFBIG) return tooLarge();
+    file.failure = "cannot be read: " + Reason(errno);
+    file.bytes.clear();
+    return file;
+  }
+  file.outcome = WholeFile::Outcome::Read;
+  return file;
 }
 
-bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
+FileResult ReplaceFileAtomically(const fs::path& target, std::span<const std::uint8_t> data,
+                                 const ContentWriter& writer) {
+  return ReplaceFile(target, std::nullopt, [&](int fd) { return WriteContents(fd, data, writer); });
+}
+
+bool MoveFileReplacing(const fs::path& from, const fs::path& to,
+                       const std::function<void()>& afterCopy) {
   const auto source = StatOf(from);
   if (!source || !S_ISREG(source->st_mode)) return false;
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
@@ -171,16 +295,13 @@ bool MoveFileReplacing(const fs::path& from, const fs::path& to) {
   // move is done: a source that cannot be removed (a read-only medium, a
   // folder of another user) stays where it was, and reporting a failure
   // would only have the caller copy it again.
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(from, bytes)) return false;
-  if (!ReplaceFile(to, bytes, source->st_mode & 07777, {})) return false;
+  if (!CopyFile(from, to, true, true, afterCopy)) return false;
   ::unlink(from.c_str());
   return true;
 }
 
 bool CopyFileAtomically(const fs::path& from, const fs::path& to) {
-  std::vector<std::uint8_t> bytes;
-  return ReadWholeFile(from, bytes) && ReplaceFile(to, bytes, std::nullopt, {});
+  return static_cast<bool>(CopyFile(from, to, false, false));
 }
 
 bool FolderWritable(const fs::path& folder) {
@@ -211,13 +332,14 @@ LockedInputFile::LockedInputFile(const fs::path& path) {
     m_status = Opening::Missing;
     return;
   }
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Checked again on what was opened: a FIFO put in the file's place
+  // meanwhile is refused rather than waited on.
+  struct stat st {};
+  m_fd = OpenRegularForReading(path, st);
   if (m_fd < 0) return;
   // Only a lock held elsewhere refuses the file; a lock that cannot be taken
   // for another reason (no locks on this file system) does not.
   if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0) return;
   m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   m_status = Opening::Open;
 }

@@ -2,6 +2,7 @@
 // which box each failure shows, the exit code, and the folders it leaves.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -92,6 +93,64 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
   }
 }
 
+// Hostile files where the ini and the library belong: a FIFO (which would
+// block the reader), a link to a device that never ends, a file far larger
+// than any real one. Each ends start-up at once with the box of a file that
+// cannot be used.
+TEST(StartupTest, AnIniOrLibraryThatIsNoRegularFileOrTooLargeEndsWithItsBox) {
+  enum class Hostile { Fifo, EndlessDevice, Huge };
+  const auto make = [](const fs::path& path, Hostile kind) {
+    switch (kind) {
+      case Hostile::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Hostile::EndlessDevice: fs::create_symlink("/dev/urandom", path); break;
+      case Hostile::Huge:
+        fs::resize_file((tests::WriteFile(path, "[Langs]\n"), path), 17 << 20);
+        break;
+    }
+  };
+  const struct {
+    const char* what;
+    bool ini;  // else the library
+    Hostile kind;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {"ini is a FIFO", true, Hostile::Fifo, 1, "is not a regular file"},
+      {"ini is a link to /dev/urandom", true, Hostile::EndlessDevice, 1, "is not a regular file"},
+      {"ini of 17 MiB", true, Hostile::Huge, 1, "is larger than 16777216 bytes"},
+      {"library is a FIFO", false, Hostile::Fifo, 0, "missing library: "},
+      {"library is a link to /dev/urandom", false, Hostile::EndlessDevice, 0, "missing library: "},
+      {"library of 17 MiB", false, Hostile::Huge, 0, "library not loaded: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tests::TempDir dir;
+    fs::create_directories(dir / "dll");
+    if (c.ini) {
+      make(dir / "varnel.ini", c.kind);
+      fs::copy_file(VARNEL_SKIN_LIBRARY, dir / "dll" / "datares.dll");
+    } else {
+      tests::WriteFile(dir / "varnel.ini",
+                       "[Langs]\nActiveLang=1\n[1]\n21=\"missing library: \"\n"
+                       "23=\"library not loaded: \"\n");
+      make(dir / "dll" / "datares.dll", c.kind);
+    }
+    tests::FakeWindowSystem system;
+    ProgramServices services{system,
+                             dir / "varnel",
+                             {dir.path(), dir.path()},
+                             [] { return InstanceClaim::Claimed; },
+                             true,
+                             nullptr,
+                             &system.boxes};
+    EXPECT_EQ(RunProgram(services), c.exitCode);
+    ASSERT_EQ(system.boxes.Shown().size(), 1u);
+    EXPECT_NE(system.boxes.Shown()[0].request.text.find(c.says), std::string::npos)
+        << system.boxes.Shown()[0].request.text;
+    EXPECT_FALSE(fs::exists(dir / "IN"));
+  }
+}
+
 // The boxes' buttons speak the message table's language, as the system's
 // own boxes speak the user's: Russian for language 0, English otherwise.
 TEST(StartupTest, BoxButtonsSpeakTheMessageTablesLanguage) {
@@ -108,9 +167,13 @@ TEST(StartupTest, BoxButtonsSpeakTheMessageTablesLanguage) {
     tests::TempDir dir;
     tests::WriteFile(dir / "varnel.ini", std::string("[Langs]\nActiveLang=") + c.language + "\n");
     tests::FakeWindowSystem system;
-    ProgramServices services{system,      dir / "varnel", {dir.path(), dir.path()},
+    ProgramServices services{system,
+                             dir / "varnel",
+                             {dir.path(), dir.path()},
                              [] { return InstanceClaim::AlreadyRunning; },
-                             true,        nullptr,        &system.boxes};
+                             true,
+                             nullptr,
+                             &system.boxes};
     RunProgram(services);
     ASSERT_EQ(system.boxes.Shown().size(), 1u);
     EXPECT_EQ(system.boxes.Shown()[0].request.language, c.expected);

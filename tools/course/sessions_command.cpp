@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -16,10 +16,15 @@
 #include <nlohmann/json.hpp>
 
 #include "display/session_outcome.h"
+#include "platform/files.h"
 
 namespace varnel::tools {
 
 namespace {
+
+// One line of about a kilobyte per session: hundreds of thousands of
+// sessions fit, and a larger file is none the program wrote.
+constexpr std::uint64_t kMaxLogBytes = std::uint64_t{256} << 20;
 
 using json = nlohmann::json;
 
@@ -261,11 +266,13 @@ int SessionsCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   const std::string& file = files[0];
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << file << ": cannot be read\n";
+  const platform::WholeFile log = platform::ReadWholeFile(file, kMaxLogBytes);
+  if (!log) {
+    const bool missing = log.outcome == platform::WholeFile::Outcome::Missing;
+    err << file << ": " << (missing ? "cannot be read" : log.failure) << "\n";
     return 1;
   }
+  std::istringstream in(log.bytes);
   int status = 0;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   bool first = true;

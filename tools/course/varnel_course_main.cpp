@@ -15,6 +15,7 @@
 #include "course/course.h"
 #include "platform/date_format.h"
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
 #include "tools/course/code_image_command.h"
@@ -25,6 +26,9 @@
 #include "tools/course/sessions_command.h"
 
 namespace {
+
+// Far above the JSON of the largest course the format can hold.
+constexpr std::uint64_t kMaxJsonBytes = std::uint64_t{1} << 30;
 
 using varnel::Course;
 
@@ -121,12 +125,13 @@ int Make(const std::vector<std::string>& args) {
     if (input == "-") {
       json = nlohmann::ordered_json::parse(std::cin);
     } else {
-      std::ifstream in(input, std::ios::binary);
-      if (!in) {
-        std::cerr << "varnel-course: cannot open " << input << "\n";
+      const varnel::platform::WholeFile file =
+          varnel::platform::ReadWholeFile(input, kMaxJsonBytes);
+      if (!file) {
+        std::cerr << "varnel-course: cannot open " << input << ": it " << file.failure << "\n";
         return 1;
       }
-      json = nlohmann::ordered_json::parse(in);
+      json = nlohmann::ordered_json::parse(file.bytes);
     }
   } catch (const nlohmann::ordered_json::exception& e) {
     std::cerr << "varnel-course: " << input << ": not valid JSON: " << e.what() << "\n";

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,6 +155,47 @@ TEST(Files, ReplaceRefusesFoldersAndMissingFolders) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"IN"});
 }
 
+// A write that fails says why, in the system's words.
+TEST(Files, AFailedReplaceGivesTheSystemsReason) {
+  TempDir dir;
+  EXPECT_EQ(ReplaceFileAtomically(dir / "nowhere" / "x.dat4", Bytes("x")).failure,
+            "No such file or directory");
+  EXPECT_EQ(ReplaceFileAtomically(dir / "a", Bytes("x"), FailAfter(0)).failure,
+            "the data could not be written");
+  EXPECT_TRUE(ReplaceFileAtomically(dir / "a", Bytes("x")).failure.empty());
+}
+
+// Read whole only when it is a regular file within the limit: a FIFO would
+// block, a device never end.
+TEST(Files, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
+  TempDir dir;
+  WriteFile(dir / "small", "12345");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/urandom", dir / "random");
+  fs::create_directory(dir / "folder");
+  using Outcome = WholeFile::Outcome;
+  const struct {
+    const char* name;
+    std::uint64_t limit;
+    Outcome outcome;
+    std::string failure;
+  } cases[] = {
+      {"small", 5, Outcome::Read, ""},
+      {"small", 4, Outcome::TooLarge, "is larger than 4 bytes"},
+      {"fifo", 100, Outcome::NotRegular, "is not a regular file"},
+      {"random", 100, Outcome::NotRegular, "is not a regular file"},
+      {"folder", 100, Outcome::NotRegular, "is not a regular file"},
+      {"missing", 100, Outcome::Missing, "cannot be read: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
+    const WholeFile file = ReadWholeFile(dir / c.name, c.limit);
+    EXPECT_EQ(file.outcome, c.outcome);
+    EXPECT_EQ(file.failure, c.failure);
+    EXPECT_EQ(file.bytes, c.outcome == Outcome::Read ? "12345" : "");
+  }
+}
+
 TEST(Files, AppendMakesTheFileThenAddsAtItsEnd) {
   TempDir dir;
   EXPECT_TRUE(AppendToFile(dir / "log", "one\n"));
@@ -229,6 +272,57 @@ TEST(Files, MoveAcrossFileSystemsCopies) {
   EXPECT_EQ(ReadFile(dir / "target.dat4"), "across");
   EXPECT_EQ(ModeOf(dir / "target.dat4"), 0600u);
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.dat4"});
+}
+
+// A course still being written while Add copies it across file systems (onto
+// a stick, say) stays whole where it is, and the move fails: the target keeps
+// what it had and no copy is left behind.
+TEST(Files, MoveAcrossFileSystemsLeavesASourceThatChangedWhileCopied) {
+  TempDir dir;
+  const fs::path shm = "/dev/shm";
+  struct stat a {
+  }, b{};
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second file system at hand";
+  }
+  const fs::path source = shm / ("varnel-growing-" + dir.path().filename().string());
+  const fs::path target = dir / "target.dat4";
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::string sourceAfter;
+  } cases[] = {
+      {"written on", [&] { std::ofstream(source, std::ios::app) << " and more"; },
+       "course and more"},
+      {"rewritten, same size",
+       [&] {
+         std::ofstream(source) << "COURSE";
+         ::utimensat(AT_FDCWD, source.c_str(), nullptr, 0);
+       },
+       "COURSE"},
+      {"replaced by another file",
+       [&] {
+         WriteFile(fs::path(source.string() + ".new"), "course");
+         fs::rename(source.string() + ".new", source);
+       },
+       "course"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(source, "course");
+    // A modification time in the past, so that a rewrite shows in it.
+    const timespec past[2] = {{1, 0}, {1, 0}};
+    ::utimensat(AT_FDCWD, source.c_str(), past, 0);
+    WriteFile(target, "old");
+    const bool moved = MoveFileReplacing(source, target, c.meanwhile);
+    const std::string left = fs::exists(source) ? ReadFile(source) : "(gone)";
+    std::error_code ec;
+    fs::remove(source, ec);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(left, c.sourceAfter);
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.dat4"});
+  }
 }
 
 // A source on another file system that the mover may read but not remove

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include "display/session_outcome.h"
@@ -297,7 +298,12 @@ TEST(SessionsCommand, RefusesWhatItCannotRead) {
       {Quote(dir / "log.jsonl") + " " + Quote(dir / "log.jsonl"), 2},
       {Quote(dir / "log.jsonl") + " --jsn", 2},
       {Quote(dir.path()), 1},  // a folder: opened, but not read
+      // Neither waited on nor read without end.
+      {Quote(dir / "fifo"), 1},
+      {Quote(dir / "random"), 1},
   };
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/urandom", dir / "random");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const ToolRun r = RunTool("sessions " + c.args, dir);
