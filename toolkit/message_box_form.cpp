@@ -189,12 +189,22 @@ void MessageBoxForm::Layout(const MessageBoxRequest& request) {
 
   // Lines break where the text says (CR LF, a lone CR, a lone LF) and wrap
   // between words (inside a word too long for a line) at the widest a box
-  // gets, so nothing is cut off.
+  // gets. A box never grows past the screen: a text longer than that is cut
+  // with "…" at the last line that fits.
+  const int chrome = 2 * kBorder + kCaptionHeight + 2 * kPadding + 2 * kBandPadding + kButtonHeight;
+  const std::size_t maxLines =
+      static_cast<std::size_t>(std::max(1, (screen.height - chrome) / font->LineHeight()));
   m_lines.clear();
   for (const std::string& paragraph : SplitLines(request.text)) {
-    for (std::string& line : LayoutLines(*font, paragraph, maxWidth, true, true)) {
+    if (m_lines.size() > maxLines) break;
+    for (std::string& line :
+         LayoutLines(*font, paragraph, maxWidth, true, true, maxLines - m_lines.size())) {
       m_lines.push_back(std::move(line));
     }
+  }
+  if (m_lines.size() > maxLines) {
+    m_lines.resize(maxLines);
+    m_lines.back() = Ellipsized(*font, m_lines.back(), maxWidth);
   }
   int textWidth = 0;
   for (const std::string& line : m_lines) textWidth = std::max(textWidth, font->TextWidth(line));
@@ -219,7 +229,11 @@ void MessageBoxForm::Layout(const MessageBoxRequest& request) {
   }
   FontSpec captionFont = Font();
   captionFont.bold = true;
-  const int captionWidth = std::min(fonts.Get(captionFont)->TextWidth(request.caption), maxWidth);
+  const auto bold = fonts.Get(captionFont);
+  if (bold->TextWidth(request.caption) > maxWidth) {
+    SetCaption(Ellipsized(*bold, request.caption, maxWidth));
+  }
+  const int captionWidth = bold->TextWidth(Caption());
 
   const int width = std::max({m_textBounds.Right() + kPadding + kBorder,
                               buttonsWidth + 2 * (kBandPadding + kBorder),

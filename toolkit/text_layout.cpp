@@ -1,5 +1,8 @@
 #include "toolkit/text_layout.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace varnel::platform {
 
 namespace {
@@ -28,31 +31,51 @@ std::vector<std::string_view> SplitParagraphs(std::string_view text, bool lfCrPa
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Moves the longest head of `line` that fits `width` (but at least one
-// character) into `lines`, until the rest fits.
-void BreakLongLine(const Font& font, std::string& line, int width,
-                   std::vector<std::string>& lines) {
-  while (font.TextWidth(line) > width) {
-    std::size_t fits = 0;
-    for (std::size_t end = 1; end <= line.size(); ++end) {
-      if (end < line.size() && IsContinuationByte(line[end])) continue;
-      if (fits > 0 && font.TextWidth(std::string_view(line).substr(0, end)) > width) break;
-      fits = end;
+// Where the first 1, 2, ... characters of a text end, found only as far as
+// asked, so that a search near the start of a long text stays cheap.
+class CharacterEnds {
+ public:
+  explicit CharacterEnds(std::string_view text) : m_text(text) {}
+  // The byte offset after `count` characters; the text's size when it has
+  // fewer.
+  std::size_t After(std::size_t count) {
+    while (m_ends.size() < count && Last() < m_text.size()) {
+      std::size_t at = Last() + 1;
+      while (at < m_text.size() && IsContinuationByte(m_text[at])) ++at;
+      m_ends.push_back(at);
     }
-    if (fits >= line.size()) return;
-    lines.push_back(line.substr(0, fits));
-    line.erase(0, fits);
+    return count == 0 || m_ends.empty() ? 0 : m_ends[std::min(count, m_ends.size()) - 1];
   }
+
+ private:
+  std::size_t Last() const { return m_ends.empty() ? 0 : m_ends.back(); }
+  std::string_view m_text;
+  std::vector<std::size_t> m_ends;
+};
+
+// Moves the longest heads of `line` that fit `width` (at least one character
+// each) into `lines` until the rest fits or `maxLines` is passed.
+void BreakLongLine(const Font& font, std::string& line, int width, std::size_t maxLines,
+                   std::vector<std::string>& lines) {
+  if (font.TextWidth(line) <= width) return;
+  std::string_view rest = line;
+  for (;;) {
+    const std::size_t head = FittingHead(font, rest, width);
+    if (head >= rest.size() || lines.size() > maxLines) break;
+    lines.emplace_back(rest.substr(0, head));
+    rest.remove_prefix(head);
+  }
+  line = std::string(rest);
 }
 
 // Greedy breaking between words. The blanks at a break are dropped; the
 // blanks at the start of the paragraph stay with its first word.
 void WrapParagraph(const Font& font, std::string_view paragraph, int width, bool breakLongWords,
-                   std::vector<std::string>& lines) {
+                   std::size_t maxLines, std::vector<std::string>& lines) {
   std::string line;
   bool lineHasWord = false;
   std::size_t pos = 0;
-  while (pos < paragraph.size()) {
+  while (pos < paragraph.size() && lines.size() <= maxLines) {
     std::size_t wordStart = paragraph.find_first_not_of(' ', pos);
     if (wordStart == std::string_view::npos) wordStart = paragraph.size();
     std::size_t wordEnd = paragraph.find(' ', wordStart);
@@ -67,7 +90,7 @@ void WrapParagraph(const Font& font, std::string_view paragraph, int width, bool
       lines.push_back(std::move(line));
       line.assign(paragraph.substr(wordStart, wordEnd - wordStart));
     }
-    if (breakLongWords && wordEnd > wordStart) BreakLongLine(font, line, width, lines);
+    if (breakLongWords && wordEnd > wordStart) BreakLongLine(font, line, width, maxLines, lines);
     lineHasWord = lineHasWord || wordEnd > wordStart;
     pos = wordEnd;
   }
@@ -76,12 +99,51 @@ void WrapParagraph(const Font& font, std::string_view paragraph, int width, bool
 
 }  // namespace
 
+// Doubling, then halving, the number of characters tried: the search looks
+// at no more than twice the head it finds, whatever follows.
+std::size_t FittingHead(const Font& font, std::string_view utf8, int width) {
+  CharacterEnds ends(utf8);
+  const auto fits = [&](std::size_t count) {
+    return font.TextWidth(utf8.substr(0, ends.After(count))) <= width;
+  };
+  std::size_t good = 1;  // characters that fit (or the one taken anyway)
+  std::size_t bad = 0;   // characters known not to fit; 0 while none are
+  while (bad == 0) {
+    if (ends.After(good) >= utf8.size()) return utf8.size();
+    if (fits(good * 2)) {
+      good *= 2;
+    } else {
+      bad = good * 2;
+    }
+  }
+  while (bad - good > 1) {
+    const std::size_t middle = good + (bad - good) / 2;
+    if (fits(middle)) {
+      good = middle;
+    } else {
+      bad = middle;
+    }
+  }
+  return ends.After(good);
+}
+
+std::string Ellipsized(const Font& font, std::string_view utf8, int width) {
+  static constexpr std::string_view kEllipsis = "…";
+  const int room = std::max(0, width - font.TextWidth(kEllipsis));
+  std::string cut(utf8.substr(0, FittingHead(font, utf8, room)));
+  // The one character FittingHead takes anyway goes too when it is too wide.
+  if (font.TextWidth(cut) > room) cut.clear();
+  cut += kEllipsis;
+  return cut;
+}
+
 std::vector<std::string> LayoutLines(const Font& font, std::string_view utf8, int width,
-                                     bool wordWrap, bool breakLongWords) {
+                                     bool wordWrap, bool breakLongWords, std::size_t maxLines) {
   std::vector<std::string> lines;
   for (const std::string_view paragraph : SplitParagraphs(utf8, true)) {
+    if (lines.size() > maxLines) break;
     if (wordWrap) {
-      WrapParagraph(font, paragraph, width, breakLongWords, lines);
+      WrapParagraph(font, paragraph, width, breakLongWords, maxLines, lines);
     } else {
       lines.emplace_back(paragraph);
     }

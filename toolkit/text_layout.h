@@ -1,6 +1,8 @@
 #pragma once
 // Breaking a caption into the lines a label shows.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +15,20 @@ namespace varnel::platform {
 // with `wordWrap`, also between words so that no line is wider than `width`
 // (a single word wider than that stands alone on its line, or with
 // `breakLongWords` is cut into pieces that fit, at least one character each).
-std::vector<std::string> LayoutLines(const Font& font, std::string_view utf8, int width,
-                                     bool wordWrap, bool breakLongWords = false);
+// Stops once it has more than `maxLines` lines: the caller then knows that
+// the text goes on. The time it takes grows with the length of the text it
+// lays out.
+std::vector<std::string> LayoutLines(
+    const Font& font, std::string_view utf8, int width, bool wordWrap, bool breakLongWords = false,
+    std::size_t maxLines = std::numeric_limits<std::size_t>::max());
+
+// The length in bytes of the longest head of the text (whole characters,
+// at least one) no wider than `width`.
+std::size_t FittingHead(const Font& font, std::string_view utf8, int width);
+
+// The longest head of the text that fits `width` together with a "…" after
+// it, and the "…".
+std::string Ellipsized(const Font& font, std::string_view utf8, int width);
 
 // The lines of a text as a list of lines takes it: "\r\n" is one break, a
 // lone "\r" or "\n" another (so "\n\r" is two).

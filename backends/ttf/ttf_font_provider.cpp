@@ -79,11 +79,25 @@ bool TtfFont::HasGlyph(char32_t character) const {
   return TTF_GlyphIsProvided32(m_font, static_cast<Uint32>(character)) != 0;
 }
 
-void TtfFont::DrawText(Bitmap& target, Point origin, std::string_view utf8, Colour colour,
+// The head of a long text that reaches past `room` pixels (the whole text
+// when it does not): what lies beyond can never show, and one surface for a
+// whole line of a megabyte would be wider than any. Doubling keeps the
+// measuring in proportion to the head.
+std::string_view TtfFont::VisibleHead(std::string_view utf8, int room) const {
+  constexpr std::size_t kShort = 256;
+  for (std::size_t end = kShort;; end *= 2) {
+    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    if (end >= utf8.size()) return utf8;
+    if (TextWidth(utf8.substr(0, end)) > room) return utf8.substr(0, end);
+  }
+}
+
+void TtfFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colour colour,
                        const Rect& clip) const {
-  if (utf8.empty() || target.Empty() || (colour >> 24) == 0) return;
+  if (text.empty() || target.Empty() || (colour >> 24) == 0) return;
   const Rect area = clip.Intersect({0, 0, target.width, target.height});
-  if (area.Empty()) return;
+  if (area.Empty() || area.Right() <= origin.x) return;
+  const std::string_view utf8 = VisibleHead(text, area.Right() - origin.x);
 
   // Rendered white, the glyphs' alpha is their coverage; the colour is
   // blended here so that it can go over any picture, transparent or not.

@@ -48,6 +48,40 @@ TEST(LayoutLines, BreaksAndWraps) {
   }
 }
 
+// A long word is cut into lines in time proportional to its length: the
+// characters measured stay a small multiple of the word's, where cutting
+// by measuring the rest again for every line grows with its square.
+TEST(LayoutLines, CuttingALongWordMeasuresEachPartOnlyAFewTimes) {
+  struct CountingFont : tests::FakeFont {
+    using FakeFont::FakeFont;
+    int TextWidth(std::string_view utf8) const override {
+      measured += utf8.size();
+      return FakeFont::TextWidth(utf8);
+    }
+    mutable std::size_t measured = 0;
+  };
+  const CountingFont font(11);
+  const std::string word(100000, 'x');
+  const std::vector<std::string> lines = LayoutLines(font, "a " + word + " b", 60, true, true);
+  ASSERT_EQ(lines.size(), 10002u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], "xxxxxxxxxx");
+  EXPECT_EQ(lines.back(), "b");
+  EXPECT_LT(font.measured, 40 * word.size());
+
+  // With a limit it stops soon after it.
+  font.measured = 0;
+  EXPECT_LE(LayoutLines(font, word, 60, true, true, 5).size(), 7u);
+  EXPECT_LT(font.measured, 1000u + 2 * word.size());
+}
+
+TEST(LayoutLines, EllipsizedKeepsTheHeadThatFitsWithTheEllipsis) {
+  const tests::FakeFont font(11);  // 6 px a character, "…" included
+  EXPECT_EQ(Ellipsized(font, "abcdef", 30), "abcd…");
+  EXPECT_EQ(Ellipsized(font, "яяяяяя", 18), "яя…");
+  EXPECT_EQ(Ellipsized(font, "abc", 5), "…");
+}
+
 constexpr Colour kBack = 0xFF336699;
 
 class LabelTest : public UiTest {

@@ -114,6 +114,40 @@ TEST_F(MessageBoxFormTest, BoxIsSizedToShowAllOfItsText) {
   }
 }
 
+// Texts from a hostile ini, a megabyte long: the box stays on the screen,
+// its text cut with "…" at the last line that fits, and its caption cut the
+// same way.
+TEST_F(MessageBoxFormTest, AHugeTextIsCutToTheScreen) {
+  std::string words;
+  while (words.size() < (1u << 20)) words += "слово ";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a megabyte of words", words},
+      {"one word of a megabyte", std::string(1u << 20, 'x')},
+      {"a megabyte of lines",
+       [] {
+         std::string lines;
+         while (lines.size() < (1u << 20)) lines += "a\n";
+         return lines;
+       }()},
+  };
+  const int maxWidth = MessageBoxForm::MaxTextWidth(system.ScreenSize());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxForm box(app, {c.text, std::string(1u << 20, 'c'), MessageIcon::Error});
+    EXPECT_EQ(box.Bounds().Intersect({0, 0, 1024, 768}), box.Bounds()) << "on the screen";
+    ASSERT_GT(box.TextLines().size(), 10u);
+    EXPECT_TRUE(box.TextLines().back().ends_with("…"));
+    for (const std::string& line : box.TextLines()) {
+      EXPECT_LE(tests::FakeFont(11).TextWidth(line), maxWidth);
+    }
+    EXPECT_TRUE(box.Caption().ends_with("…"));
+    EXPECT_LT(box.Caption().size(), 1000u);
+  }
+}
+
 TEST_F(MessageBoxFormTest, EachIconHasItsColour) {
   const struct {
     MessageIcon icon;

@@ -120,6 +120,19 @@ TEST(TtfFonts, DrawTextStaysInsideTheClipAndTheBitmap) {
   }
 }
 
+// A line of a megabyte draws what the clip shows, as its head alone would.
+TEST(TtfFonts, AHugeLineDrawsLikeItsVisibleHead) {
+  TtfFontProvider fonts;
+  const auto font = fonts.Get({"Tahoma", 11, false});
+  Bitmap whole = Filled(200, 20, kWhite);
+  Bitmap head = whole;
+  const std::string line(1u << 20, 'x');
+  font->DrawText(whole, {3, 2}, line, kBlack, {0, 0, 200, 20});
+  font->DrawText(head, {3, 2}, line.substr(0, 100), kBlack, {0, 0, 200, 20});
+  EXPECT_GT(Ink(head), 0);
+  EXPECT_EQ(whole.pixels, head.pixels);
+}
+
 TEST(TtfFonts, GlyphEdgesBlendWithTheirAlpha) {
   TtfFontProvider fonts;
   const auto font = fonts.Get({"Times New Roman", 16, false});
