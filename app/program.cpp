@@ -11,6 +11,7 @@
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/program_folders.h"
+#include "platform/temp_files.h"
 #include "toolkit/application.h"
 #include "windows/main_window.h"
 
@@ -102,6 +103,11 @@ int RunProgram(ProgramServices& services) {
   }
   MakeCourseFolder(folders);
   OutFolder(folders.data);  // fixes the start day
+  // A copy killed between writing a file and renaming it over its target
+  // left the temporary file behind; under the guard no other copy of ours
+  // writes one now.
+  platform::RemoveLeftoverTempFiles(folders.data);
+  platform::RemoveLeftoverTempFiles(platform::ResolveCaseInsensitive(InFolder(folders.data)));
 
   // 5. to 7. The application and its windows.
   platform::Application app(system, services.boxes);

@@ -1,6 +1,7 @@
 #pragma once
 // Facts about the running process.
 
+#include <cstdint>
 #include <filesystem>
 
 namespace varnel::platform {
@@ -10,5 +11,10 @@ std::filesystem::path ExecutablePath();
 
 // The executable's folder; every folder of the program is relative to it.
 std::filesystem::path ExecutableFolder();
+
+// The running process's id.
+std::uint64_t CurrentProcess();
+// Whether a process of that id runs now (it may be another user's).
+bool ProcessRunning(std::uint64_t process);
 
 }  // namespace varnel::platform

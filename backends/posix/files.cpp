@@ -13,14 +13,15 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/process.h"
+#include "platform/temp_files.h"
+
 namespace varnel::platform {
 
 namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-// Keeps temporary names inside NAME_MAX whatever the target's name.
-constexpr std::size_t kMaxTempStem = 200;
 constexpr int kTempNameAttempts = 100;
 
 class Fd {
@@ -108,13 +109,9 @@ bool ReadRest(int fd, std::uint64_t limit, std::string& out) {
 // and fills `tempPath`, or -1.
 int CreateTempBeside(const fs::path& target, fs::path& tempPath) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string stem = target.filename().string().substr(0, kMaxTempStem);
+  const std::string stem = target.filename().string();
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    // Hidden, and ending in ".tmp" so that no listing by extension picks up a
-    // leftover one.
-    const std::string name = "." + stem + "." + std::to_string(::getpid()) + "-" +
-                             std::to_string(g_tempCounter.fetch_add(1)) + ".tmp";
-    tempPath = folder / name;
+    tempPath = folder / TempFileName(stem, CurrentProcess(), g_tempCounter.fetch_add(1));
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "platform/temp_files.h"
 #include "tests/support/fake_window_system.h"
 #include "tests/support/temp_dir.h"
 
@@ -148,6 +151,36 @@ TEST(StartupTest, AnIniOrLibraryThatIsNoRegularFileOrTooLargeEndsWithItsBox) {
     EXPECT_NE(system.boxes.Shown()[0].request.text.find(c.says), std::string::npos)
         << system.boxes.Shown()[0].request.text;
     EXPECT_FALSE(fs::exists(dir / "IN"));
+  }
+}
+
+// What a copy killed between writing a temporary file and renaming it left
+// in IN and in the data folder goes at the next start, under the guard; a
+// copy that does not get the guard touches nothing.
+TEST(StartupTest, TheTemporaryFilesOfAKilledCopyAreRemovedUnderTheGuard) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const auto gone = static_cast<std::uint64_t>(child);
+  for (const InstanceClaim claim : {InstanceClaim::AlreadyRunning, InstanceClaim::Claimed}) {
+    SCOPED_TRACE(claim == InstanceClaim::Claimed ? "claimed" : "already running");
+    tests::TempDir dir;
+    tests::WriteFile(dir / "varnel.ini", "[Langs]\nActiveLang=1\n");
+    fs::create_directories(dir / "dll");
+    fs::copy_file(VARNEL_SKIN_LIBRARY, dir / "dll" / "datares.dll");
+    fs::create_directories(dir / "IN");
+    const fs::path course = dir / "IN" / platform::TempFileName("a.dat4", gone, 0);
+    const fs::path image = dir / platform::TempFileName("a.bmp", gone, 1);
+    tests::WriteFile(course, "half a course");
+    tests::WriteFile(image, "half a picture");
+    tests::FakeWindowSystem system;
+    ProgramServices services{
+        system,  dir / "varnel", {dir.path(), dir.path()}, [claim] { return claim; }, true,
+        nullptr, &system.boxes};
+    RunProgram(services);
+    const bool kept = claim != InstanceClaim::Claimed;
+    EXPECT_EQ(fs::exists(course), kept);
+    EXPECT_EQ(fs::exists(image), kept);
   }
 }
 
