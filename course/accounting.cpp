@@ -59,15 +59,16 @@ std::int32_t RemainingSessions(const Course& course) {
 
 bool IsComplete(const Course& course) { return RemainingSessions(course) <= 0; }
 
-void RecordSession(Course& course, CourseEntry& entry, double now) {
+platform::FileResult RecordSession(Course& course, CourseEntry& entry, double now) {
   StampSession(entry, now);
   // The file is rewritten whether or not a slot changed.
   course.SetSavePath(course.SourcePath);
   course.SetAutoSave(true);
+  return course.LastSaveResult;
 }
 
-void RecordSession(Course& course, CourseEntry& entry) {
-  RecordSession(course, entry, platform::NowDateTime());
+platform::FileResult RecordSession(Course& course, CourseEntry& entry) {
+  return RecordSession(course, entry, platform::NowDateTime());
 }
 
 }  // namespace varnel

@@ -23,9 +23,10 @@ bool StampSession(CourseEntry& entry, double dateTime);
 // the signed 32-bit range.
 std::int32_t RemainingSessions(const Course& course);
 bool IsComplete(const Course& course);
-// Stamps the entry with `now` and rewrites the course file in place.
-void RecordSession(Course& course, CourseEntry& entry, double now);
+// Stamps the entry with `now` and rewrites the course file in place; returns
+// whether the file was written and, when not, the system's reason.
+platform::FileResult RecordSession(Course& course, CourseEntry& entry, double now);
 // The same with the current local date and time.
-void RecordSession(Course& course, CourseEntry& entry);
+platform::FileResult RecordSession(Course& course, CourseEntry& entry);
 
 }  // namespace varnel

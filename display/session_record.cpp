@@ -93,6 +93,14 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   AppendString(out, record.entry);
   Field(out, "outcome");
   AppendString(out, OutcomeName(record.outcome));
+  Field(out, "saved");
+  out += !record.saved ? "null" : *record.saved ? "true" : "false";
+  Field(out, "save_failure");
+  if (record.saveFailure) {
+    AppendString(out, *record.saveFailure);
+  } else {
+    out += "null";
+  }
   Field(out, "presentation");
   AppendString(out, record.presentation);
   Field(out, "refresh_hz");

@@ -37,9 +37,13 @@ struct SessionRecord {
   std::string courseFile;  // "course_file": the course file's name
   std::string entry;       // "entry": the entry's name
   SessionOutcome outcome = SessionOutcome::NotPlayed;  // "outcome"
-  std::string presentation;                            // "presentation": the path the presents took
-  std::optional<double> refreshHz;                     // "refresh_hz": null when not known
-  std::array<PhaseRecord, 3> phases{};                 // "phases"
+  // "saved": whether the date stamped for the session reached the course
+  // file; null when the session did not count (nothing was stamped).
+  std::optional<bool> saved;
+  std::optional<std::string> saveFailure;  // "save_failure": why it did not; else null
+  std::string presentation;                // "presentation": the path the presents took
+  std::optional<double> refreshHz;         // "refresh_hz": null when not known
+  std::array<PhaseRecord, 3> phases{};     // "phases"
 
   bool operator==(const SessionRecord&) const = default;
 };

@@ -28,6 +28,20 @@ void RemoveQuietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
+// The message table has no number for it: the program's own words, in the
+// table's language.
+std::string NotRecordedText(const Course& course, const std::string& reason) {
+  const std::string title = platform::Cp1251ToUtf8(course.Title);
+  const std::string file = course.SourcePath.filename().string();
+  const bool russian = TheInterfaceLanguage() == platform::InterfaceLanguage::Russian;
+  std::string text = russian ? "Сеанс не удалось записать в курс "
+                             : "The session could not be recorded in the course ";
+  text += title.empty()
+              ? file
+              : (russian ? "«" + title + "» (" + file + ")" : "\"" + title + "\" (" + file + ")");
+  return text + ": " + reason + ".";
+}
+
 }  // namespace
 
 void MainWindow::OnStartClick() {
@@ -57,7 +71,8 @@ void MainWindow::OnStartClick() {
   }
 }
 
-void MainWindow::LogSession(const DisplayInputs& inputs, SessionOutcome outcome) {
+void MainWindow::LogSession(const DisplayInputs& inputs, SessionOutcome outcome,
+                            const std::optional<platform::FileResult>& saved) {
   if (!Launch.appendSessionLog) return;
   try {
     const SessionTiming timing = Launch.sessionTiming ? Launch.sessionTiming() : SessionTiming{};
@@ -66,6 +81,10 @@ void MainWindow::LogSession(const DisplayInputs& inputs, SessionOutcome outcome)
     record.courseFile = inputs.courseFileName;
     record.entry = inputs.entryName;
     record.outcome = outcome;
+    if (saved) {
+      record.saved = static_cast<bool>(*saved);
+      if (!*saved) record.saveFailure = saved->failure;
+    }
     // A display that failed before its device was made had no presents.
     record.presentation = timing.path.name.empty() ? "none" : timing.path.name;
     if (timing.path.refreshHz > 0) record.refreshHz = timing.path.refreshHz;
@@ -165,9 +184,10 @@ void MainWindow::LaunchSession(Course& course) {
         Box(messages::kCountAbortedSession, messages::kBoxCaption, platform::MessageIcon::Question,
             platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
   }
+  std::optional<platform::FileResult> saved;
   if (counts) {
     entry->SessionDates = datesCopy;
-    RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
+    saved = RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
     // Pending messages run, but input must not reach a command now: Add or
     // Delete would rebuild the catalogue and free the course still in use.
     SetEnabled(false);
@@ -175,7 +195,13 @@ void MainWindow::LaunchSession(Course& course) {
     SetEnabled(true);
   }
   UpdateStatus();
-  LogSession(inputs, outcome);
+  // A session that counts and could not be recorded is not lost without a
+  // word.
+  if (saved && !*saved) {
+    Box(NotRecordedText(course, saved->failure), messages::kBoxCaption,
+        platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+  }
+  LogSession(inputs, outcome, saved);
   ShowListView();
   RestoreScreenSaverTimeout();
 

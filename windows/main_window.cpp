@@ -229,8 +229,14 @@ void MainWindow::OnEntryListClick() {
 platform::MessageResult MainWindow::Box(int textNumber, int captionNumber,
                                         platform::MessageIcon icon,
                                         platform::MessageButtons buttons, bool systemModal) {
+  return Box(MessageText(textNumber), captionNumber, icon, buttons, systemModal);
+}
+
+platform::MessageResult MainWindow::Box(std::string text, int captionNumber,
+                                        platform::MessageIcon icon,
+                                        platform::MessageButtons buttons, bool systemModal) {
   platform::MessageBoxRequest request;
-  request.text = MessageText(textNumber);
+  request.text = std::move(text);
   request.caption = MessageText(captionNumber);
   request.icon = icon;
   request.buttons = buttons;

@@ -78,7 +78,10 @@ class MainWindow : public platform::Form {
   void LaunchSession(Course& course);
   // One line in the sessions log for the session just played; nothing that
   // goes wrong here reaches the session's accounting.
-  void LogSession(const DisplayInputs& inputs, SessionOutcome outcome);
+  // `saved`: whether the stamp of a session that counted reached the course
+  // file (none when it did not count).
+  void LogSession(const DisplayInputs& inputs, SessionOutcome outcome,
+                  const std::optional<platform::FileResult>& saved);
   void ShowTimeShiftSplash(std::int32_t index);
   void SetSessionScreenSaverTimeout(std::int32_t seconds);
   void RestoreScreenSaverTimeout();
@@ -91,6 +94,9 @@ class MainWindow : public platform::Form {
 
   // A box of message-table texts owned by this window; its answer.
   platform::MessageResult Box(int textNumber, int captionNumber, platform::MessageIcon icon,
+                              platform::MessageButtons buttons, bool systemModal = false);
+  // The same with a text of the program's own.
+  platform::MessageResult Box(std::string text, int captionNumber, platform::MessageIcon icon,
                               platform::MessageButtons buttons, bool systemModal = false);
   // The lists back: courseList enabled, entryList and statusLabel shown, the notices
   // hidden, and courseList focused unless a list still has the focus.

@@ -27,7 +27,8 @@ SessionRecord Sample() { return SampleSessionRecord(); }
 
 constexpr char kSampleLine[] =
     R"({"time":"2026-12-14T23:05:00+01:00","course_file":"Курс.dat4","entry":"Утро",)"
-    R"("outcome":"completed","presentation":"gpu","refresh_hz":60,"phases":[)"
+    R"("outcome":"completed","saved":true,"save_failure":null,"presentation":"gpu",)"
+    R"("refresh_hz":60,"phases":[)"
     R"({"rate_hz":3.5,"duration_s":60,"measured_s":60.012345,"cycles":210,)"
     R"("half_period_mean_ms":142.857,"half_period_sd_ms":1.024,"missed_refreshes":0,)"
     R"("clock_steps":0},)"
@@ -63,12 +64,15 @@ TEST(SessionRecordTest, WritesTheExactLine) {
 TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
   const json record = Read(SessionRecordToJson(Sample()));
   ASSERT_TRUE(record.is_object());
-  EXPECT_EQ(Keys(record), (std::vector<std::string>{"time", "course_file", "entry", "outcome",
-                                                    "presentation", "refresh_hz", "phases"}));
+  EXPECT_EQ(Keys(record),
+            (std::vector<std::string>{"time", "course_file", "entry", "outcome", "saved",
+                                      "save_failure", "presentation", "refresh_hz", "phases"}));
   EXPECT_EQ(record["time"], "2026-12-14T23:05:00+01:00");
   EXPECT_EQ(record["course_file"], "Курс.dat4");
   EXPECT_EQ(record["entry"], "Утро");
   EXPECT_EQ(record["outcome"], "completed");
+  EXPECT_EQ(record["saved"], true);
+  EXPECT_TRUE(record["save_failure"].is_null());
   EXPECT_EQ(record["presentation"], "gpu");
   ASSERT_TRUE(record["refresh_hz"].is_number());
   EXPECT_DOUBLE_EQ(record["refresh_hz"].get<double>(), 60.0);

@@ -16,6 +16,7 @@ inline SessionRecord SampleSessionRecord() {
   record.courseFile = "Курс.dat4";
   record.entry = "Утро";
   record.outcome = SessionOutcome::Completed;
+  record.saved = true;
   record.presentation = "gpu";
   record.refreshHz = 60.0;
   record.phases[0] = {3.5, 60, 60.012345, 210, 142.857, 1.024, 0, 0};

@@ -327,13 +327,14 @@ TEST_F(LaunchTest, EverySessionLeavesOneLineInTheSessionsLog) {
     SessionOutcome outcome;
     bool throws;
     const char* logged;
+    const char* saved;  // null where nothing was stamped
   };
   const Case cases[] = {
-      {"completed", SessionOutcome::Completed, false, "completed"},
-      {"aborted", SessionOutcome::Aborted, false, "aborted"},
-      {"display failed", SessionOutcome::Failed, false, "failed"},
-      {"failure escaped the display", SessionOutcome::Completed, true, "failed"},
-      {"program told to end", SessionOutcome::Interrupted, false, "interrupted"},
+      {"completed", SessionOutcome::Completed, false, "completed", "true"},
+      {"aborted", SessionOutcome::Aborted, false, "aborted", "null"},
+      {"display failed", SessionOutcome::Failed, false, "failed", "null"},
+      {"failure escaped the display", SessionOutcome::Completed, true, "failed", "null"},
+      {"program told to end", SessionOutcome::Interrupted, false, "interrupted", "null"},
   };
   SessionTiming timing;
   timing.path = {"software", 60, false};
@@ -356,12 +357,14 @@ TEST_F(LaunchTest, EverySessionLeavesOneLineInTheSessionsLog) {
     PressStart();
     ASSERT_EQ(lines.size(), 1u);
     const std::string& line = lines[0];
-    EXPECT_EQ(line.rfind("{\"time\":\"" + IsoDateTime(kToday) +
-                             "\",\"course_file\":\"a.dat4\","
-                             "\"entry\":\"e1\",\"outcome\":\"" +
-                             c.logged + "\",\"presentation\":\"software\",\"refresh_hz\":60,",
-                         0),
-              0u)
+    EXPECT_EQ(
+        line.rfind("{\"time\":\"" + IsoDateTime(kToday) +
+                       "\",\"course_file\":\"a.dat4\","
+                       "\"entry\":\"e1\",\"outcome\":\"" +
+                       c.logged + "\",\"saved\":" + c.saved +
+                       ",\"save_failure\":null,\"presentation\":\"software\",\"refresh_hz\":60,",
+                   0),
+        0u)
         << line;
     EXPECT_NE(line.find("\"measured_s\":2.5,\"cycles\":10,"), std::string::npos) << line;
     EXPECT_NE(line.find("\"missed_refreshes\":1,"), std::string::npos) << line;
@@ -382,6 +385,53 @@ TEST_F(LaunchTest, EverySessionLeavesOneLineInTheSessionsLog) {
   EXPECT_EQ(Done("a.dat4", 1), 4);
   EXPECT_TRUE(system.boxes.Shown().empty());
   EXPECT_TRUE(WindowClosed());
+}
+
+// A session that counts but cannot be stamped into its file (here a folder
+// took the file's name meanwhile): a warning in the interface's language names the
+// course and the system's reason, the log says it was not saved, and the
+// tail runs on as usual.
+TEST_F(LaunchTest, ASessionThatCannotBeRecordedIsNotLostWithoutAWord) {
+  const struct {
+    const char* language;
+    std::string text;
+  } cases[] = {
+      {"1",
+       "The session could not be recorded in the course \"plain\" (a.dat4): "
+       "Is a directory."},
+      {"0", "Сеанс не удалось записать в курс «plain» (a.dat4): Is a directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    DestroyMessageTable();
+    WriteFile(dir / "varnel.ini", std::string("[Langs]\nActiveLang=") + c.language + "\n[" +
+                                      c.language + "]\n15=Notice\n");
+    CreateMessageTable(dir / "varnel.ini");
+    EmptyIn();
+    tests::MakeCourse(In() / "a.dat4", "plain", {10, 3, 0});
+    system.boxes.ClearLog();
+    OpenWithDoubles();
+    std::vector<std::string> lines;
+    form->Launch.appendSessionLog = [&](const std::string& line) { lines.push_back(line); };
+    onPlay = [this] {
+      std::filesystem::remove(In() / "a.dat4");
+      std::filesystem::create_directory(In() / "a.dat4");
+    };
+    PressStart();
+    PressStart();
+    ASSERT_EQ(system.boxes.Shown().size(), 1u);
+    const platform::MessageBoxRequest& box = system.boxes.Shown()[0].request;
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.caption, "Notice");
+    EXPECT_EQ(box.icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"outcome\":\"completed\",\"saved\":false,"
+                            "\"save_failure\":\"Is a directory\","),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(WindowClosed());
+  }
 }
 
 TEST_F(LaunchTest, AScreenSaverThatIsOffStaysOff) {

@@ -75,6 +75,14 @@ class Members {
   }
 
   bool IsNull(const char* name) const { return Get(name).is_null(); }
+  // Members that older logs do not have: absent reads as null.
+  bool Has(const char* name) const { return m_object.contains(name); }
+
+  bool Boolean(const char* name) const {
+    const json& value = Get(name);
+    if (!value.is_boolean()) Fail(Path(name), "expected true, false or null");
+    return value.get<bool>();
+  }
 
   std::string Path(const char* name) const {
     return m_prefix.empty() ? std::string(name) : m_prefix + "." + name;
@@ -113,6 +121,10 @@ SessionRecord RecordFromJson(const json& root) {
   const std::optional<SessionOutcome> known = OutcomeFromName(outcome);
   if (!known) Fail("outcome", "unknown outcome \"" + outcome + "\"");
   record.outcome = *known;
+  if (members.Has("saved") && !members.IsNull("saved")) record.saved = members.Boolean("saved");
+  if (members.Has("save_failure") && !members.IsNull("save_failure")) {
+    record.saveFailure = members.String("save_failure");
+  }
   record.presentation = members.String("presentation");
   if (!members.IsNull("refresh_hz")) record.refreshHz = members.Number("refresh_hz");
   const json& phases = members.Get("phases");
@@ -234,6 +246,7 @@ std::string SessionRecordToText(const SessionRecord& record) {
       Shown(record.presentation) + "  refresh " +
       (record.refreshHz && std::isfinite(*record.refreshHz) ? Trimmed(*record.refreshHz, 3) + " Hz"
                                                             : std::string("unknown")) +
+      (record.saved == false ? "  not saved: " + Shown(record.saveFailure.value_or("")) : "") +
       "\n";
   std::array<std::string, 8> titles;
   for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = kTitles[i];

@@ -37,6 +37,9 @@ SessionRecord Unmeasured() {
   record.courseFile = "a\tb.tk6";
   record.entry = "say \"hi\"";
   record.outcome = SessionOutcome::Aborted;
+  // Counted on the user's word, and the course file could not take it.
+  record.saved = false;
+  record.saveFailure = "No space left on device";
   record.presentation = "software";
   record.refreshHz = std::nullopt;
   record.phases[0].measuredS = std::nan("");
@@ -91,6 +94,12 @@ TEST(SessionsCommand, ReadsBackWhatTheProgramWrites) {
     record.presentation = names[i];
     record.outcome = outcomes[i];
     if (i % 2 == 1) record.refreshHz = std::nullopt;
+    // Saved, not saved and why, nothing stamped.
+    if (i % 3 == 1) record.saved = std::nullopt;
+    if (i % 3 == 2) {
+      record.saved = false;
+      record.saveFailure = names[i];
+    }
     records.push_back(record);
   }
   SessionRecord extremes = Sample();
@@ -127,6 +136,13 @@ TEST(SessionsCommand, ReadsWhatOtherWritersMayWrite) {
   SessionRecord expected = Sample();
   expected.entry = "Утро \xF0\x9F\x98\x80/";
   EXPECT_EQ(Read(line), expected);
+  // A line of a log written before sessions recorded whether they were
+  // saved.
+  SessionRecord older = Sample();
+  older.saved = std::nullopt;
+  EXPECT_EQ(
+      Read(Replaced(SessionRecordToJson(Sample()), R"("saved":true,"save_failure":null,)", "")),
+      older);
   // A fraction where any number may stand.
   EXPECT_DOUBLE_EQ(Read(Replaced(line, R"("rate_hz":2,)", R"("rate_hz":2.0e0,)")).phases[2].rateHz,
                    2.0);
@@ -187,6 +203,10 @@ TEST(SessionsCommand, LinesThatHoldNoRecordAreRejectedWithAReason) {
       {Replaced(good, R"("missed_refreshes":2)", R"("missed_refreshes":-2)"),
        "phases[1].missed_refreshes"},
       {Replaced(good, R"(,"clock_steps":1)", ""), "field \"phases[1].clock_steps\": missing"},
+      {Replaced(good, R"("saved":true)", R"("saved":"yes")"),
+       "field \"saved\": expected true, false or null"},
+      {Replaced(good, R"("save_failure":null)", R"("save_failure":5)"),
+       "field \"save_failure\": expected a string"},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.line);
@@ -207,7 +227,7 @@ constexpr char kSampleTable[] =
 
 constexpr char kUnmeasuredTable[] =
     "2026-12-15T08:00:00+01:00  course \"a\\x09b.tk6\"  entry \"say \"hi\"\"  aborted  "
-    "presentation software  refresh unknown\n"
+    "presentation software  refresh unknown  not saved: No space left on device\n"
     "  phase  rate Hz  nominal s  measured s  cycles     half-period ms  missed  clock steps\n"
     "      1      3.5         60           -     210                  -       -            0\n"
     "      2      2.5         45      45.000     112    200.000 ± 0.500       2            1\n"
