@@ -14,13 +14,17 @@ namespace varnel::platform {
 
 namespace {
 
+// The whole GL stack: the dispatching libraries SDL loads (libGL, libGLX,
+// libGLdispatch, libEGL), Mesa's vendor libraries and its driver.
+constexpr std::string_view kGlStack[] = {"libGL.so", "libGLX",  "libGLdispatch", "libglapi",
+                                         "libEGL",   "_dri.so", "libgallium"};
+
 int PinIfGlDriver(dl_phdr_info* info, std::size_t, void*) {
   const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-  const bool driver = name.find("_dri.so") != std::string_view::npos ||
-                      name.find("libGLX_mesa") != std::string_view::npos ||
-                      name.find("libgallium") != std::string_view::npos;
+  bool gl = false;
+  for (const std::string_view part : kGlStack) gl = gl || name.find(part) != std::string_view::npos;
   // Takes no new reference: only marks the loaded library as never unloaded.
-  if (driver) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  if (gl) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   return 0;
 }
 

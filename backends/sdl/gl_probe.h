@@ -10,10 +10,11 @@ namespace varnel::platform {
 // loading of the GL driver: called only when a session starts.
 GpuProbe ProbeGpu();
 
-// Keeps the GL driver that a context loaded in memory for the rest of the
-// run, however often SDL loads and unloads its GL library: loading it again
-// costs as much as the first time, and GL drivers are not made to be
-// unloaded (what they keep until the end would have no owner left).
+// Keeps the GL libraries and driver that an OpenGL window or context loaded
+// in memory for the rest of the run, however often SDL loads and unloads its
+// GL library: loading them again costs as much as the first time, and GL
+// drivers are not made to be unloaded (what they keep until the end would
+// have no owner left, nor a name that a leak checker could be told).
 void KeepGlDriverLoaded();
 
 }  // namespace varnel::platform

@@ -1,5 +1,6 @@
 #include "backends/sdl/sdl_window_system.h"
 
+#include "backends/sdl/gl_probe.h"
 #include "backends/sdl/sdl_x11_window.h"
 #include "backends/sdl/video_start.h"
 
@@ -303,6 +304,8 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
       SDL_CreateWindow(options.title.c_str(), bounds.left, bounds.top, std::max(1, bounds.width),
                        std::max(1, bounds.height), flags);
   if (!window) ThrowSdlError("cannot create a window");
+  // Making the window loaded the GL stack, whether or not a context follows.
+  if ((flags & SDL_WINDOW_OPENGL) != 0) KeepGlDriverLoaded();
   if (!options.fullScreen) FixSize(window, std::max(1, bounds.width), std::max(1, bounds.height));
   // On X11 this is the transient-for hint: the window manager keeps the
   // window above its owner and may centre it there.

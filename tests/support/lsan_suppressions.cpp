@@ -1,7 +1,8 @@
 // SDL connects to D-Bus when its video starts and, by design, never shuts
 // libdbus down; what libdbus keeps until the process ends is not ours.
 extern "C" const char* __lsan_default_suppressions();
-// Mesa's GL driver, which the program keeps loaded, does the same.
+// The GL stack, which the program keeps loaded, does the same.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:_dri.so\nleak:libGLX_mesa.so\n";
+  return "leak:libdbus-1.so\nleak:libGL.so\nleak:libGLX\nleak:libGLdispatch\nleak:libglapi\n"
+         "leak:libEGL\nleak:_dri.so\nleak:libgallium\n";
 }
