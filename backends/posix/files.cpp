@@ -86,10 +86,10 @@ int OpenRegularForReading(const fs::path& path, struct stat& st) {
   return -1;
 }
 
-// Reads what is left of the file into `out`, at most `limit` bytes; false on
-// an error or when there is more than that.
-bool ReadRest(int fd, std::uint64_t limit, std::string& out) {
-  char buffer[65536];
+// Hands what is left of the file to `take` piece by piece; false on a read
+// error or when `take` refuses a piece (with errno set by either).
+bool ReadPieces(int fd, const std::function<bool(std::span<const std::uint8_t>)>& take) {
+  std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
@@ -97,12 +97,21 @@ bool ReadRest(int fd, std::uint64_t limit, std::string& out) {
       return false;
     }
     if (n == 0) return true;
-    if (out.size() + static_cast<std::size_t>(n) > limit) {
+    if (!take({buffer, static_cast<std::size_t>(n)})) return false;
+  }
+}
+
+// Reads what is left of the file into `out`, at most `limit` bytes; false on
+// an error or when there is more than that (errno EFBIG).
+bool ReadRest(int fd, std::uint64_t limit, std::string& out) {
+  return ReadPieces(fd, [&](std::span<const std::uint8_t> piece) {
+    if (out.size() + piece.size() > limit) {
       errno = EFBIG;
       return false;
     }
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+    out.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    return true;
+  });
 }
 
 // Creates a new, empty temporary file beside `target`; returns its descriptor
@@ -177,20 +186,10 @@ FileResult ReplaceFile(fs::path target, std::optional<mode_t> mode, const Filler
 // Copies what is left of `from` into `to`; the number of bytes copied goes
 // to `copied`.
 bool CopyRest(int from, int to, std::uint64_t& copied) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    if (!WriteAll(to,
-                  {reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)})) {
-      return false;
-    }
-    copied += static_cast<std::uint64_t>(n);
-  }
+  return ReadPieces(from, [&](std::span<const std::uint8_t> piece) {
+    copied += piece.size();
+    return WriteAll(to, piece);
+  });
 }
 
 bool SameState(const struct stat& a, const struct stat& b) {

@@ -33,6 +33,19 @@ struct StartupCase {
   bool inCreated;
 };
 
+// Runs the program from a portable folder over the fake window system, with
+// the guard claimed as `claim` says; its exit code.
+int RunPortable(const fs::path& folder, InstanceClaim claim, tests::FakeWindowSystem& system) {
+  ProgramServices services{system,
+                           folder / "varnel",
+                           {folder, folder},
+                           [claim] { return claim; },
+                           /*exitAfterFirstPaint=*/true,
+                           nullptr,
+                           &system.boxes};
+  return RunProgram(services);
+}
+
 TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
   using Library = StartupCase::Library;
   const std::string missing = "missing library: ";
@@ -139,14 +152,7 @@ TEST(StartupTest, AnIniOrLibraryThatIsNoRegularFileOrTooLargeEndsWithItsBox) {
       make(dir / "dll" / "datares.dll", c.kind);
     }
     tests::FakeWindowSystem system;
-    ProgramServices services{system,
-                             dir / "varnel",
-                             {dir.path(), dir.path()},
-                             [] { return InstanceClaim::Claimed; },
-                             true,
-                             nullptr,
-                             &system.boxes};
-    EXPECT_EQ(RunProgram(services), c.exitCode);
+    EXPECT_EQ(RunPortable(dir.path(), InstanceClaim::Claimed, system), c.exitCode);
     ASSERT_EQ(system.boxes.Shown().size(), 1u);
     EXPECT_NE(system.boxes.Shown()[0].request.text.find(c.says), std::string::npos)
         << system.boxes.Shown()[0].request.text;
@@ -174,10 +180,7 @@ TEST(StartupTest, TheTemporaryFilesOfAKilledCopyAreRemovedUnderTheGuard) {
     tests::WriteFile(course, "half a course");
     tests::WriteFile(image, "half a picture");
     tests::FakeWindowSystem system;
-    ProgramServices services{
-        system,  dir / "varnel", {dir.path(), dir.path()}, [claim] { return claim; }, true,
-        nullptr, &system.boxes};
-    RunProgram(services);
+    RunPortable(dir.path(), claim, system);
     const bool kept = claim != InstanceClaim::Claimed;
     EXPECT_EQ(fs::exists(course), kept);
     EXPECT_EQ(fs::exists(image), kept);
@@ -200,14 +203,7 @@ TEST(StartupTest, BoxButtonsSpeakTheMessageTablesLanguage) {
     tests::TempDir dir;
     tests::WriteFile(dir / "varnel.ini", std::string("[Langs]\nActiveLang=") + c.language + "\n");
     tests::FakeWindowSystem system;
-    ProgramServices services{system,
-                             dir / "varnel",
-                             {dir.path(), dir.path()},
-                             [] { return InstanceClaim::AlreadyRunning; },
-                             true,
-                             nullptr,
-                             &system.boxes};
-    RunProgram(services);
+    RunPortable(dir.path(), InstanceClaim::AlreadyRunning, system);
     ASSERT_EQ(system.boxes.Shown().size(), 1u);
     EXPECT_EQ(system.boxes.Shown()[0].request.language, c.expected);
   }

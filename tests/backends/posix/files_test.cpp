@@ -41,6 +41,13 @@ mode_t ModeOf(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
+// Whether `folder` exists on another file system than `here`.
+bool OnAnotherFileSystem(const fs::path& folder, const fs::path& here) {
+  struct stat a {
+  }, b{};
+  return ::stat(folder.c_str(), &a) == 0 && ::stat(here.c_str(), &b) == 0 && a.st_dev != b.st_dev;
+}
+
 // Writes the first `bytes` of the contents, then fails as a full disk would.
 ContentWriter FailAfter(std::size_t bytes) {
   return [bytes](std::span<const std::uint8_t> data, const FileWrite& write) {
@@ -253,11 +260,7 @@ TEST(Files, MoveRenamesAndReplaces) {
 TEST(Files, MoveAcrossFileSystemsCopies) {
   TempDir dir;
   const fs::path shm = "/dev/shm";
-  struct stat a {
-  }, b{};
-  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
-    GTEST_SKIP() << "no second file system at hand";
-  }
+  if (!OnAnotherFileSystem(shm, dir.path())) GTEST_SKIP() << "no second file system at hand";
   const fs::path source = shm / ("varnel-move-" + dir.path().filename().string());
   WriteFile(source, "across");
   fs::permissions(source, fs::perms(0600));
@@ -280,11 +283,7 @@ TEST(Files, MoveAcrossFileSystemsCopies) {
 TEST(Files, MoveAcrossFileSystemsLeavesASourceThatChangedWhileCopied) {
   TempDir dir;
   const fs::path shm = "/dev/shm";
-  struct stat a {
-  }, b{};
-  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
-    GTEST_SKIP() << "no second file system at hand";
-  }
+  if (!OnAnotherFileSystem(shm, dir.path())) GTEST_SKIP() << "no second file system at hand";
   const fs::path source = shm / ("varnel-growing-" + dir.path().filename().string());
   const fs::path target = dir / "target.dat4";
   const struct {
@@ -331,11 +330,8 @@ TEST(Files, MoveAcrossFileSystemsLeavesASourceThatChangedWhileCopied) {
 TEST(Files, MoveAcrossFileSystemsLeavesAnUnremovableSource) {
   TempDir dir;
   const fs::path shm = "/dev/shm";
-  struct stat a {
-  }, b{};
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev ||
-      (a.st_mode & S_ISVTX) == 0) {
+  if (!OnAnotherFileSystem(shm, dir.path()) || (ModeOf(shm) & S_ISVTX) == 0) {
     GTEST_SKIP() << "no sticky folder on a second file system at hand";
   }
   const fs::path source = shm / ("varnel-keep-" + dir.path().filename().string());
