@@ -159,25 +159,22 @@ FileResult ReplaceFile(fs::path target, std::optional<mode_t> mode, const Filler
   Fd fd(CreateTempBeside(target, tempPath));
   if (fd.Get() < 0) return {Reason(errno)};
 
+  std::string failure;
+  const auto failed = [&failure] {
+    failure = errno != 0 ? Reason(errno) : "the data could not be written";
+  };
   errno = 0;
-  bool written =
-      (!mode || ::fchmod(fd.Get(), *mode) == 0) && fill(fd.Get()) && ::fsync(fd.Get()) == 0;
-  int error = errno;
-  if (!fd.Close() && written) {
-    written = false;
-    error = errno;
+  if ((mode && ::fchmod(fd.Get(), *mode) != 0) || !fill(fd.Get()) || ::fsync(fd.Get()) != 0) {
+    failed();
   }
-  if (written && stillSound && !stillSound()) {
-    written = false;
-    error = EAGAIN;
+  if (!fd.Close() && failure.empty()) failed();
+  if (failure.empty() && stillSound && !stillSound()) {
+    failure = "the file changed while it was copied";
   }
-  if (written && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
+  if (failure.empty() && ::rename(tempPath.c_str(), target.c_str()) != 0) failed();
+  if (!failure.empty()) {
     ::unlink(tempPath.c_str());
-    return {error != 0 ? Reason(error) : "the data could not be written"};
+    return {failure};
   }
   SyncFolder(target);
   return {};
