@@ -8,7 +8,8 @@ namespace varnel {
 SystemFileCommands::SystemFileCommands(platform::Application& app, MainWindow& mainForm)
     // While zenity is open the program's own windows go on painting.
     : m_mainForm(mainForm),
-      m_chooser([&app] { app.ProcessMessages(); }, 50, platform::ProgramOnlyVariables()) {
+      m_chooser([&app] { app.ProcessMessages(); }, platform::ZenityFileChooser::kPollMs,
+                platform::ProgramOnlyVariables()) {
   FileCommandServices& files = mainForm.Files;
   files.chooser = &m_chooser;
   files.desktopDir = [] { return GetDesktopDir(); };

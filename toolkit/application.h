@@ -109,8 +109,8 @@ class Application {
   bool m_terminated = false;
   bool m_quitRequested = false;
   MessageBoxes* m_boxes;
-  std::unique_ptr<MessageBoxes> m_ownBoxes;
-  InterfaceLanguage m_language = InterfaceLanguage::English;  // the toolkit's, made on first use
+  std::unique_ptr<MessageBoxes> m_ownBoxes;  // the toolkit's, made on first use
+  InterfaceLanguage m_language = InterfaceLanguage::English;
   std::map<TimerId, TimerEntry> m_timers;
   TimerId m_nextTimer = 1;
   mutable std::mutex m_postedMutex;

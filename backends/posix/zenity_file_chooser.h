@@ -11,11 +11,13 @@ namespace varnel::platform {
 
 class ZenityFileChooser final : public FileChooser {
  public:
+  static constexpr int kPollMs = 50;
+
   // zenity runs as a process of its own; meanwhile `whileWaiting` is called
   // every `pollMs` or sooner, so that the program's windows keep painting.
   // zenity gets the program's environment without the `withheld` variables
   // (those the program set for itself alone).
-  explicit ZenityFileChooser(std::function<void()> whileWaiting, int pollMs = 50,
+  explicit ZenityFileChooser(std::function<void()> whileWaiting, int pollMs = kPollMs,
                              std::vector<std::string> withheld = {});
 
   // Runs zenity (found on PATH, started without a shell) and reads the chosen
