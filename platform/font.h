@@ -3,6 +3,7 @@
 // "MS Sans Serif", "System"); the window system resolves a name to the nearest
 // installed font.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ class Font {
   virtual void DrawText(Bitmap& target, Point origin, std::string_view utf8, Colour colour,
                         const Rect& clip) const = 0;
 };
+
+// The length in bytes of the longest head of the text (whole characters,
+// at least one) no wider than `width` in `font`. It measures no more than
+// about twice that head, whatever follows, so it stays cheap on a text of a
+// megabyte.
+std::size_t FittingHead(const Font& font, std::string_view utf8, int width);
 
 class FontProvider {
  public:

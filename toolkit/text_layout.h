@@ -22,10 +22,6 @@ std::vector<std::string> LayoutLines(
     const Font& font, std::string_view utf8, int width, bool wordWrap, bool breakLongWords = false,
     std::size_t maxLines = std::numeric_limits<std::size_t>::max());
 
-// The length in bytes of the longest head of the text (whole characters,
-// at least one) no wider than `width`.
-std::size_t FittingHead(const Font& font, std::string_view utf8, int width);
-
 // The longest head of the text that fits `width` together with a "…" after
 // it, and the "…".
 std::string Ellipsized(const Font& font, std::string_view utf8, int width);

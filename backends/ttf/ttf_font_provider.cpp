@@ -79,17 +79,16 @@ bool TtfFont::HasGlyph(char32_t character) const {
   return TTF_GlyphIsProvided32(m_font, static_cast<Uint32>(character)) != 0;
 }
 
-// The head of a long text that reaches past `room` pixels (the whole text
-// when it does not): what lies beyond can never show, and one surface for a
-// whole line of a megabyte would be wider than any. Doubling keeps the
-// measuring in proportion to the head.
+// The head of a long text that can reach into `room` pixels, the character
+// that shows in part included: what lies beyond can never show, and one
+// surface for a whole line of a megabyte would be wider than any.
 std::string_view TtfFont::VisibleHead(std::string_view utf8, int room) const {
-  constexpr std::size_t kShort = 256;
-  for (std::size_t end = kShort;; end *= 2) {
-    while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-    if (end >= utf8.size()) return utf8;
-    if (TextWidth(utf8.substr(0, end)) > room) return utf8.substr(0, end);
-  }
+  constexpr std::size_t kShort = 256;  // drawn whole without measuring
+  if (utf8.size() <= kShort) return utf8;
+  std::size_t end = FittingHead(*this, utf8, room);
+  if (end < utf8.size()) ++end;
+  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+  return utf8.substr(0, end);
 }
 
 void TtfFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colour colour,
