@@ -112,7 +112,9 @@ class LockedInputFile {
   std::size_t ReadSome(std::uint8_t* buffer, std::size_t size);
 
  private:
-  int m_fd = -1;
+  // The system's handle of the open file (a descriptor, or a Windows
+  // HANDLE); -1 when none.
+  std::intptr_t m_handle = -1;
   Opening m_status = Opening::Unopenable;
   std::uint64_t m_size = 0;
 };

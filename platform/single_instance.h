@@ -3,6 +3,7 @@
 // process that holds it: the system gives it up when the process ends,
 // however it ends, so a copy that crashed never blocks the next start.
 
+#include <cstdint>
 #include <string>
 
 namespace varnel::platform {
@@ -23,11 +24,13 @@ class SingleInstanceGuard {
   // at the same instant exactly one gets Claimed.
   static InstanceClaim Claim(const std::string& name, SingleInstanceGuard& out);
 
-  bool Holds() const { return m_fd >= 0; }
+  bool Holds() const { return m_handle != -1; }
   void Release();
 
  private:
-  int m_fd = -1;
+  // The system's handle of the claim (a descriptor, or a Windows HANDLE);
+  // -1 when none.
+  std::intptr_t m_handle = -1;
 };
 
 }  // namespace varnel::platform

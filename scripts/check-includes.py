@@ -26,6 +26,7 @@ LAYERS = {
     "backends/dbus": ["base", "platform"],
     "backends/sway": ["base", "platform"],
     "backends/sdl": ["base", "platform", "renderer"],
+    "backends/win32": ["base", "platform", "renderer"],
     "messages": ["base", "platform"],
     "course": ["base", "platform"],
     "session": ["base", "platform", "renderer", "course"],
@@ -35,9 +36,11 @@ LAYERS = {
     "app": ["base", "platform", "renderer", "toolkit", "backends/posix", "backends/pe",
             "backends/jpeg", "backends/ttf", "backends/x11", "backends/dbus", "backends/sway",
             "backends/sdl", "messages", "course", "session", "display", "windows"],
-    "tools/png": ["base", "platform"],
+    "app/win32": ["base", "platform", "renderer", "toolkit", "backends/pe", "backends/win32",
+                  "messages", "course", "session", "display", "windows", "app"],
+    "tools/png": ["base", "platform", "backends/win32"],
     "tools/course": ["base", "platform", "renderer", "course", "session", "display",
-                     "backends/ttf", "tools/png"],
+                     "backends/ttf", "backends/win32", "tools/png"],
     "tools/screenshot": ["base", "platform", "tools/png"],
 }
 
@@ -56,6 +59,16 @@ ratio regex scoped_allocator semaphore set shared_mutex source_location span sst
 stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
 type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
 version
+""".split())
+
+# Where the Windows API's headers may be included: .cpp files of the Windows
+# backend and of the Windows wiring only. Their macros rename functions of
+# ours (DeleteFile becomes DeleteFileA), so no header may pass them on.
+WINDOWS_API_FOLDERS = {"backends/win32", "app/win32"}
+WINDOWS_API_HEADERS = set("""
+windows.h winbase.h windef.h winuser.h wingdi.h winnls.h winerror.h winternl.h winreg.h
+mmsystem.h timeapi.h shlobj.h shlobj_core.h shellapi.h knownfolders.h objbase.h combaseapi.h
+commdlg.h wincodec.h dwmapi.h powrprof.h processthreadsapi.h synchapi.h fileapi.h handleapi.h
 """.split())
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
@@ -118,6 +131,11 @@ def main():
                             continue
                         kind, target = match.groups()
                         where = f"{rel}:{number}"
+                        if kind == "<" and target.lower() in WINDOWS_API_HEADERS:
+                            if folder not in WINDOWS_API_FOLDERS or not name.endswith(".cpp"):
+                                problems.append(f"{where}: <{target}> belongs in a .cpp file "
+                                                f"of backends/win32/ or app/win32/")
+                            continue
                         if kind == "<":
                             if folder in PORTABLE and target not in STANDARD_HEADERS:
                                 problems.append(f"{where}: portable code includes the "

@@ -328,24 +328,25 @@ LockedInputFile::LockedInputFile(const fs::path& path) {
   // Checked again on what was opened: a FIFO put in the file's place
   // meanwhile is refused rather than waited on.
   struct stat st {};
-  m_fd = OpenRegularForReading(path, st);
-  if (m_fd < 0) return;
+  const int fd = OpenRegularForReading(path, st);
+  if (fd < 0) return;
+  m_handle = fd;
   // Only a lock held elsewhere refuses the file; a lock that cannot be taken
   // for another reason (no locks on this file system) does not.
-  if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
   m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   m_status = Opening::Open;
 }
 
 LockedInputFile::~LockedInputFile() {
   // Closing drops the lock.
-  if (m_fd >= 0) ::close(m_fd);
+  if (m_handle >= 0) ::close(static_cast<int>(m_handle));
 }
 
 std::size_t LockedInputFile::ReadSome(std::uint8_t* buffer, std::size_t size) {
   if (m_status != Opening::Open) return 0;
   for (;;) {
-    const ssize_t n = ::read(m_fd, buffer, size);
+    const ssize_t n = ::read(static_cast<int>(m_handle), buffer, size);
     if (n < 0 && errno == EINTR) continue;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }

@@ -18,19 +18,19 @@ namespace varnel::platform {
 SingleInstanceGuard::~SingleInstanceGuard() { Release(); }
 
 SingleInstanceGuard::SingleInstanceGuard(SingleInstanceGuard&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)) {}
+    : m_handle(std::exchange(other.m_handle, -1)) {}
 
 SingleInstanceGuard& SingleInstanceGuard::operator=(SingleInstanceGuard&& other) noexcept {
   if (this != &other) {
     Release();
-    m_fd = std::exchange(other.m_fd, -1);
+    m_handle = std::exchange(other.m_handle, -1);
   }
   return *this;
 }
 
 void SingleInstanceGuard::Release() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
+  if (m_handle >= 0) ::close(static_cast<int>(m_handle));
+  m_handle = -1;
 }
 
 InstanceClaim SingleInstanceGuard::Claim(const std::string& name, SingleInstanceGuard& out) {
@@ -54,7 +54,7 @@ InstanceClaim SingleInstanceGuard::Claim(const std::string& name, SingleInstance
     return error == EADDRINUSE ? InstanceClaim::AlreadyRunning : InstanceClaim::Failed;
   }
   out.Release();
-  out.m_fd = fd;
+  out.m_handle = fd;
   return InstanceClaim::Claimed;
 }
 

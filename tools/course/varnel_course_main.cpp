@@ -11,7 +11,6 @@
 
 #include <clocale>
 
-#include "backends/ttf/ttf_font_provider.h"
 #include "course/course.h"
 #include "platform/date_format.h"
 #include "platform/date_time.h"
@@ -24,6 +23,7 @@
 #include "tools/course/frame_command.h"
 #include "tools/course/plan_json.h"
 #include "tools/course/sessions_command.h"
+#include "tools/course/tool_fonts.h"
 
 namespace {
 
@@ -183,8 +183,7 @@ int main(int argc, char** argv) {
     if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
     if (command == "sessions") return varnel::tools::SessionsCommand(args, std::cout, std::cerr);
     if (command == "code-image") {
-      return varnel::tools::CodeImageCommand(
-          args, [] { return std::make_unique<varnel::platform::TtfFontProvider>(); }, std::cerr);
+      return varnel::tools::CodeImageCommand(args, varnel::tools::MakeToolFonts, std::cerr);
     }
   } catch (const std::exception& e) {
     std::cerr << "varnel-course: " << e.what() << "\n";

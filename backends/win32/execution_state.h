@@ -1,0 +1,31 @@
+#pragma once
+// Keeps the display and the system awake on Windows: SetThreadExecutionState
+// (ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED) on a thread of
+// its own that lives as long as the request, and, where the system has it,
+// a power request (PowerCreateRequest) that names the reason.
+
+#include <memory>
+#include <string>
+
+#include "platform/idle_inhibitor.h"
+
+namespace varnel::win32 {
+
+class ExecutionStateInhibitor final : public platform::IdleInhibitor {
+ public:
+  ExecutionStateInhibitor();
+  ~ExecutionStateInhibitor() override;  // releases
+  ExecutionStateInhibitor(const ExecutionStateInhibitor&) = delete;
+  ExecutionStateInhibitor& operator=(const ExecutionStateInhibitor&) = delete;
+
+  void Inhibit(const std::string& reason) override;
+  void Release() override;
+  bool Held() const override;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> m_state;
+};
+
+}  // namespace varnel::win32

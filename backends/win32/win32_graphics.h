@@ -1,0 +1,37 @@
+#pragma once
+// The session display's graphics services on Windows: the monitors as
+// adapters with their modes (EnumDisplaySettingsW), and every device showing
+// its frames in its window through a GdiPresenter.
+
+#include <memory>
+
+#include "platform/graphics_device.h"
+#include "platform/window_system.h"
+
+namespace varnel::win32 {
+
+class Win32GraphicsServices {
+ public:
+  // Made and used on the thread of the windows' message loop;
+  // CancelPresents may come from any thread.
+  Win32GraphicsServices(platform::WindowSystem& system, platform::PostToUi post);
+  ~Win32GraphicsServices();
+  Win32GraphicsServices(const Win32GraphicsServices&) = delete;
+  Win32GraphicsServices& operator=(const Win32GraphicsServices&) = delete;
+
+  // Null when no monitor is reported.
+  std::unique_ptr<platform::Graphics> CreateGraphics();
+
+  // Forwarded to the presenter of the device made last, while it exists.
+  void CancelPresents();
+  void SetDisplayLost(bool lost);
+
+  struct Link;
+
+ private:
+  platform::WindowSystem& m_system;
+  platform::PostToUi m_post;
+  std::shared_ptr<Link> m_link;
+};
+
+}  // namespace varnel::win32

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine: the build's emulator for its own
+# programs and tests. The prefix is VARNEL_WINEPREFIX (the test command
+# makes a fresh one in a temporary folder), else one in the user's cache.
+# No .NET or Gecko is offered for download, and the prefix is made once
+# even when many programs start at the same time.
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARGUMENT...]" >&2; exit 2; }
+export WINEPREFIX="${VARNEL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/varnel-wine}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG="${WINEDEBUG:--all}"
+# The program's own output only; Wine's driver talk about a missing display
+# and the like is not the program's.
+mkdir -p "$(dirname "$WINEPREFIX")"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver --wait || true
+  fi
+) 9>"$WINEPREFIX.lock"
+exec wine "$@"

@@ -1,0 +1,10 @@
+#include "backends/ttf/ttf_font_provider.h"
+#include "tools/course/tool_fonts.h"
+
+namespace varnel::tools {
+
+std::unique_ptr<platform::FontProvider> MakeToolFonts() {
+  return std::make_unique<platform::TtfFontProvider>();
+}
+
+}  // namespace varnel::tools
