@@ -47,12 +47,16 @@ class Win32WindowSystem final : public platform::WindowSystem {
   std::unique_ptr<State> m_state;
 };
 
-// The HWND behind a window of Win32WindowSystem (as a pointer: HWND is one);
-// null for any other window.
-void* WindowHandleOf(platform::NativeWindow* window);
+// A native window with a Win32 window behind it (as a pointer: HWND is one).
+class HandleWindow : public platform::NativeWindow {
+ public:
+  virtual void* Handle() const = 0;
+};
 
-// Runs `task` on the thread that owns the window of `hwnd` and waits for it;
-// false when the window is gone. From that thread itself it runs at once.
-bool RunOnWindowThread(void* hwnd, const std::function<void()>& task);
+// The HWND behind a window of Win32WindowSystem; null for any other window.
+inline void* WindowHandleOf(platform::NativeWindow* window) {
+  auto* handled = dynamic_cast<HandleWindow*>(window);
+  return handled != nullptr ? handled->Handle() : nullptr;
+}
 
 }  // namespace varnel::win32
