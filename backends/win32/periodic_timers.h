@@ -5,6 +5,7 @@
 // bench/timer_bench measures both; the program takes MultimediaTimers
 // unless that measures worse (see the README).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,12 @@ class WaitableTimers final : public platform::PeriodicTimers {
   std::shared_ptr<State> m_state;
 };
 
-// Microseconds of QueryPerformanceCounter: the clock presents are stamped on.
-std::int64_t PerformanceMicroseconds();
+// Microseconds of the clock that ticks are measured and presents stamped on:
+// QueryPerformanceCounter, which is what MinGW's steady_clock reads.
+inline std::int64_t PerformanceMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace varnel::win32
