@@ -55,13 +55,4 @@ std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(
   return std::make_unique<platform::IdleInhibitorGroup>(std::move(members));
 }
 
-SessionOutcome PlayKeptAwake(SessionDisplayWindow& display, platform::IdleInhibitor& idle) {
-  const platform::ScopedIdleInhibition awake(idle, kSessionIdleReason);
-  display.ShowModal();
-  // A request to end the program ends the modal run at once, maybe while the
-  // session still plays.
-  display.Interrupt();
-  return display.Outcome();
-}
-
 }  // namespace varnel

@@ -42,6 +42,9 @@ LAYERS = {
     "tools/course": ["base", "platform", "renderer", "course", "session", "display",
                      "backends/ttf", "backends/win32", "tools/png"],
     "tools/screenshot": ["base", "platform", "tools/png"],
+    "tools/display_check": ["base", "platform", "renderer", "toolkit", "messages", "course",
+                            "session", "display", "windows", "app", "backends/sdl",
+                            "backends/win32"],
 }
 
 # Portable code: the C++ standard library is the only system it names.

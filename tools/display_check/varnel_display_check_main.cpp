@@ -14,32 +14,19 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "backends/sdl/video_start.h"
-#include "display/display_check.h"
 #include "messages/message_table.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
-#include "toolkit/application.h"
-#include "windows/display_check_window.h"
+#include "tools/display_check/check_command.h"
 
 namespace {
-
-constexpr int kMaxSeconds = 600;
-
-int Usage() {
-  std::fprintf(stderr, "usage: varnel-display-check [--seconds N] [--json]   (N: 1..%d)\n",
-               kMaxSeconds);
-  return 2;
-}
 
 std::int64_t SteadyMicroseconds() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -52,21 +39,9 @@ std::int64_t SteadyMicroseconds() {
 int main(int argc, char** argv) {
   // Before any thread exists, as in the program.
   varnel::platform::PrepareVideoEnvironment();
-  int seconds = 5;
-  bool json = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--json") {
-      json = true;
-    } else if (arg == "--seconds" && i + 1 < argc) {
-      char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || value < 1 || value > kMaxSeconds) return Usage();
-      seconds = static_cast<int>(value);
-    } else {
-      return Usage();
-    }
-  }
+  const std::optional<varnel::tools::CheckArguments> arguments =
+      varnel::tools::ParseCheckArguments(argc, argv);
+  if (!arguments) return 2;
 
   std::unique_ptr<varnel::platform::SdlWindowSystem> system;
   try {
@@ -82,27 +57,9 @@ int main(int argc, char** argv) {
   varnel::platform::Application app(*system);
   varnel::platform::SdlGraphicsServices graphics(*system, app.Poster(), {},
                                                  varnel::DesktopServerPictures);
-  std::optional<varnel::DisplayCheckReport> report;
-  std::string failure;
-  {
-    varnel::DisplayCheckWindow window(
-        app,
-        {[&graphics] { return graphics.CreateGraphics(); },
-         [&graphics] { graphics.CancelPresents(); }, SteadyMicroseconds},
-        seconds);
-    window.ShowModal();
-    report = window.Report();
-    failure = window.FailureText();
-  }
-  if (!report) {
-    std::fprintf(stderr, "varnel-display-check: %s\n",
-                 failure.empty() ? "the check was ended before it began" : failure.c_str());
-    return 2;
-  }
-  if (json) {
-    std::fputs(varnel::DisplayCheckJson(*report).c_str(), stdout);
-  } else {
-    std::fputs(varnel::DisplayCheckText(*report).c_str(), stdout);
-  }
-  return report->exactTiming ? 0 : 1;
+  return varnel::tools::RunDisplayCheck(
+      app,
+      {[&graphics] { return graphics.CreateGraphics(); },
+       [&graphics] { graphics.CancelPresents(); }, SteadyMicroseconds},
+      *arguments);
 }

@@ -1,0 +1,44 @@
+// The Windows program's entry: no arguments are read.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include "app/program.h"
+#include "app/win32/win32_launch.h"
+#include "backends/win32/quit_events.h"
+#include "backends/win32/win32_window_system.h"
+#include "platform/process.h"
+#include "platform/program_folders.h"
+
+int main() {
+  varnel::win32::QuitEvents quitEvents;
+  const std::filesystem::path executable = varnel::platform::ExecutablePath();
+  const varnel::ProgramFolders folders = varnel::ProgramFoldersFor(executable.parent_path());
+  std::unique_ptr<varnel::win32::Win32WindowSystem> system;
+  try {
+    system = std::make_unique<varnel::win32::Win32WindowSystem>();
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "varnel: cannot make windows: %s\n", failure.what());
+    return 1;
+  }
+  quitEvents.OnQuit([&system] { system->RequestQuit(); });
+  varnel::platform::SingleInstanceGuard guard;
+  varnel::ProgramServices services{
+      *system,
+      executable,
+      folders,
+      [&guard] {
+        return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard);
+      },
+      std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
+      [dataFolder = folders.data](varnel::platform::Application& app,
+                                  varnel::MainWindow& mainWindow) {
+        return std::make_unique<varnel::Win32LaunchHost>(app, mainWindow, dataFolder);
+      }};
+  const int status = varnel::RunProgram(services);
+  quitEvents.OnQuit(nullptr);
+  return status;
+}

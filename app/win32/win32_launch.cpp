@@ -1,0 +1,51 @@
+#include "app/win32/win32_launch.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "backends/win32/execution_state.h"
+#include "backends/win32/input_clicks.h"
+#include "windows/add_sources.h"
+
+namespace varnel {
+
+namespace {
+
+LaunchSystem WindowsLaunchSystem(win32::MultimediaTimers& timers,
+                                 win32::Win32GraphicsServices& graphics,
+                                 win32::Win32ScreenSaver& screenSaver) {
+  LaunchSystem system;
+  system.idle = std::make_unique<win32::ExecutionStateInhibitor>();
+  system.screenSaverTimeout = [&screenSaver] { return screenSaver.Timeout(); };
+  system.setScreenSaverTimeout = [&screenSaver](int seconds) { screenSaver.SetTimeout(seconds); };
+  system.displayServices = [&timers, &graphics](std::function<void()> repaintMainWindow) {
+    return SessionDisplayServices{
+        {timers, [&graphics] { return graphics.CreateGraphics(); },
+         [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+         [] { win32::LeftClickAtPointer(); }, [&graphics] { graphics.CancelPresents(); },
+         [&graphics](bool lost) { graphics.SetDisplayLost(lost); }},
+        std::move(repaintMainWindow)};
+  };
+  return system;
+}
+
+}  // namespace
+
+Win32LaunchHost::Win32LaunchHost(platform::Application& app, MainWindow& mainForm,
+                                 std::filesystem::path dataFolder)
+    : m_mainForm(mainForm),
+      m_graphics(app.System(), app.Poster()),
+      m_chooser([&mainForm] { return mainForm.Native(); }),
+      m_launch(app, mainForm, std::move(dataFolder),
+               WindowsLaunchSystem(m_timers, m_graphics, m_screenSaver)) {
+  FileCommandServices& files = mainForm.Files;
+  files.chooser = &m_chooser;
+  files.desktopDir = [] { return GetDesktopDir(); };
+  files.beep = [&app] { app.System().Beep(); };
+}
+
+Win32LaunchHost::~Win32LaunchHost() { m_mainForm.Files = {}; }
+
+}  // namespace varnel

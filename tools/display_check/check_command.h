@@ -1,0 +1,27 @@
+#pragma once
+// varnel-display-check's arguments, its run on a window system and its
+// report, the same on every system; each system's main gives it the window
+// system and graphics.
+
+#include <optional>
+
+#include "toolkit/application.h"
+#include "windows/display_check_window.h"
+
+namespace varnel::tools {
+
+struct CheckArguments {
+  int seconds = 5;
+  bool json = false;
+};
+
+// [--seconds N] [--json]; nothing, after the usage on stderr, when they are
+// wrong.
+std::optional<CheckArguments> ParseCheckArguments(int argc, char** argv);
+
+// Runs the check window modally and prints its report; returns the exit
+// status (0 exact, 1 not exact, 2 when the check could not run).
+int RunDisplayCheck(platform::Application& app, DisplayCheckServices services,
+                    const CheckArguments& arguments);
+
+}  // namespace varnel::tools
