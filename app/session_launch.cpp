@@ -6,6 +6,7 @@
 
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "session/code_image.h"
 
 namespace varnel {
@@ -47,7 +48,7 @@ SessionLaunch::SessionLaunch(platform::Application& app, MainWindow& mainForm,
   launch.appendSessionLog = [this](const std::string& line) {
     const std::filesystem::path log = m_dataFolder / kSessionLogName;
     if (!platform::AppendToFile(log, line)) {
-      std::fprintf(stderr, "varnel: cannot add the session to %s\n", log.string().c_str());
+      std::fprintf(stderr, "varnel: cannot add the session to %s\n", platform::Utf8Of(log).c_str());
     }
   };
 }
