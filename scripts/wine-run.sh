@@ -18,5 +18,13 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     wineboot --init >/dev/null 2>&1 || true
     wineserver --wait || true
   fi
+  # Debian's Wine looks for its own fonts (Tahoma, the System font, ...)
+  # where its package does not put them, so a new prefix would draw every
+  # face in a look-alike: the system's font folder gets them.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ ! -e "$fonts/tahoma.ttf" ]; then
+    mkdir -p "$fonts"
+    cp -n /usr/share/wine/fonts/* "$fonts"/ 2>/dev/null || true
+  fi
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"
