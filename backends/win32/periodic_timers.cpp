@@ -1,1 +1,416 @@
-// Filled in by its own change.
+#include "backends/win32/periodic_timers.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Windows 10 1803's flag; MinGW-w64's headers do not have it yet.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace varnel::win32 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using TimerId = platform::PeriodicTimers::TimerId;
+using namespace std::chrono_literals;
+
+// How far ahead of the performance counter a multimedia tick may come and
+// still serve its deadline: the multimedia timer counts whole milliseconds of
+// timeGetTime from the moment it was set.
+constexpr std::chrono::nanoseconds kMultimediaEarliness = 2ms;
+
+std::chrono::nanoseconds MultimediaEarliness(std::chrono::nanoseconds period) {
+  return std::min(kMultimediaEarliness, period / 2);
+}
+
+// The performance counter's time at the whole millisecond it is in: where
+// the multimedia timer's own count of milliseconds starts (under Wine
+// timeGetTime is exactly the counter's milliseconds).
+Clock::time_point WholeMillisecond(Clock::time_point t) {
+  return Clock::time_point(std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()));
+}
+
+std::uint32_t CounterMilliseconds() {
+  return static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+          .count());
+}
+
+// --- The multimedia timers -----------------------------------------------
+//
+// The system's timer calls MultimediaTick with our id as its user value; the
+// id is looked up in a registry that is never destroyed, so a tick the
+// system delivers late, after its timer was killed (timeKillEvent does not
+// promise to wait for a tick already on its way), finds nothing and does
+// nothing. Ids are unique in the process, over every MultimediaTimers object.
+
+struct MultimediaTimer {
+  const void* owner;  // the MultimediaTimers::State that started it
+  std::chrono::nanoseconds period;
+  std::chrono::nanoseconds earliness;
+  Clock::time_point deadline;  // the next one to serve
+  std::function<void()> callback;
+  UINT systemId = 0;        // timeSetEvent's id; 0 until it has returned
+  bool killed = false;      // Stop took it out of the registry
+  DWORD runningThread = 0;  // the thread its callback runs on now, 0 for none
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable callbackDone;  // some runningThread went back to 0
+  std::map<TimerId, std::shared_ptr<MultimediaTimer>> timers;
+  TimerId lastId = 0;
+};
+
+Registry& Multimedia() {
+  static Registry* registry = new Registry;  // never destroyed: late ticks read it
+  return *registry;
+}
+
+void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user,
+                             DWORD_PTR /*reserved1*/, DWORD_PTR /*reserved2*/) noexcept {
+  Registry& registry = Multimedia();
+  std::shared_ptr<MultimediaTimer> timer;
+  {
+    const std::lock_guard lock(registry.mutex);
+    const auto found = registry.timers.find(static_cast<TimerId>(user));
+    if (found == registry.timers.end()) return;
+    MultimediaTimer& t = *found->second;
+    // A tick while the previous callback still runs (on another thread of
+    // the system's) is late: it is dropped, and callbacks of one timer never
+    // overlap.
+    if (t.runningThread != 0) return;
+    const TickPlan plan = PlanTick(t.deadline, t.period, Clock::now(), t.earliness);
+    t.deadline = plan.next;
+    if (!plan.fire) return;
+    t.runningThread = ::GetCurrentThreadId();
+    timer = found->second;
+  }
+  timer->callback();
+  {
+    const std::lock_guard lock(registry.mutex);
+    timer->runningThread = 0;
+  }
+  registry.callbackDone.notify_all();
+  // A timer killed meanwhile leaves the last reference here: its captures
+  // are destroyed outside the lock, free to call back into us.
+  timer.reset();
+}
+
+}  // namespace
+
+TickPlan PlanTick(Clock::time_point deadline, std::chrono::nanoseconds period,
+                  Clock::time_point now, std::chrono::nanoseconds earliness) {
+  if (now + earliness < deadline) return {false, deadline};
+  const auto latest = deadline + ((now + earliness - deadline) / period) * period;
+  const bool fire = (now - latest) * 2 <= period;
+  return {fire, latest + period};
+}
+
+struct MultimediaTimers::State {
+  explicit State(std::uint32_t offset) : clockOffsetMs(offset) {
+    periodRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+  }
+  ~State() {
+    if (periodRaised) ::timeEndPeriod(1);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  const std::uint32_t clockOffsetMs;
+  bool periodRaised = false;
+};
+
+MultimediaTimers::MultimediaTimers(std::uint32_t clockOffsetMs)
+    : m_state(std::make_shared<State>(clockOffsetMs)) {}
+
+MultimediaTimers::~MultimediaTimers() {
+  std::vector<TimerId> mine;
+  {
+    Registry& registry = Multimedia();
+    const std::lock_guard lock(registry.mutex);
+    for (const auto& [id, timer] : registry.timers) {
+      if (timer->owner == m_state.get()) mine.push_back(id);
+    }
+  }
+  for (const TimerId id : mine) Stop(id);
+}
+
+TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) {
+  if (periodMs == 0 || !callback) return 0;
+  auto timer = std::make_shared<MultimediaTimer>();
+  timer->owner = m_state.get();
+  timer->period = std::chrono::milliseconds(periodMs);
+  timer->earliness = MultimediaEarliness(timer->period);
+  timer->callback = std::move(callback);
+
+  Registry& registry = Multimedia();
+  TimerId id = 0;
+  {
+    const std::lock_guard lock(registry.mutex);
+    // Ids are not reused until the counter comes round, so a stale id held
+    // after a kill cannot stop a newer timer.
+    do {
+      ++registry.lastId;
+    } while (registry.lastId == 0 || registry.timers.count(registry.lastId) != 0);
+    id = registry.lastId;
+    timer->deadline = WholeMillisecond(Clock::now()) + timer->period;
+    // In before the system's timer exists: its first tick may come before
+    // timeSetEvent has returned.
+    registry.timers.emplace(id, timer);
+  }
+  const UINT systemId = ::timeSetEvent(periodMs, 0, &MultimediaTick, static_cast<DWORD_PTR>(id),
+                                       TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  std::unique_lock lock(registry.mutex);
+  if (systemId == 0) {
+    if (!timer->killed) registry.timers.erase(id);
+    lock.unlock();
+    return 0;
+  }
+  if (timer->killed) {
+    // Stopped by a guess of its id before timeSetEvent returned: the kill is
+    // ours to finish.
+    lock.unlock();
+    ::timeKillEvent(systemId);
+    return id;
+  }
+  timer->systemId = systemId;
+  return id;
+}
+
+void MultimediaTimers::Stop(TimerId id) {
+  if (id == 0) return;
+  Registry& registry = Multimedia();
+  std::shared_ptr<MultimediaTimer> timer;
+  UINT systemId = 0;
+  {
+    const std::lock_guard lock(registry.mutex);
+    const auto found = registry.timers.find(id);
+    if (found == registry.timers.end() || found->second->owner != m_state.get()) return;
+    timer = found->second;
+    registry.timers.erase(found);  // from here on no tick of it starts a callback
+    timer->killed = true;
+    systemId = timer->systemId;
+  }
+  // Without our lock: under Wine a synchronous kill waits for the callback in
+  // progress, which may want the lock before it returns.
+  if (systemId != 0) ::timeKillEvent(systemId);
+  {
+    std::unique_lock lock(registry.mutex);
+    // On the thread of its own callback, the callback is the caller itself:
+    // waiting for it would never end.
+    if (timer->runningThread != ::GetCurrentThreadId()) {
+      registry.callbackDone.wait(lock, [&] { return timer->runningThread == 0; });
+    }
+  }
+  timer.reset();  // the captures may go here, outside the lock
+}
+
+std::uint32_t MultimediaTimers::NowMs() {
+  return static_cast<std::uint32_t>(::timeGetTime() + m_state->clockOffsetMs);
+}
+
+std::int64_t MultimediaTimers::NowUs() { return PerformanceMicroseconds(); }
+
+// --- The waitable timers -------------------------------------------------
+
+struct WaitableTimers::State {
+  explicit State(std::uint32_t offset);
+  ~State();
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  struct Timer {
+    std::chrono::nanoseconds period;
+    Clock::time_point deadline;
+    // Shared with the timer thread, which keeps it alive while it runs even
+    // when the timer is killed meanwhile.
+    std::shared_ptr<const std::function<void()>> callback;
+  };
+
+  void Run();
+  // Stops the thread and joins it; before anything else goes, since
+  // callbacks still running use the object.
+  void Shutdown();
+  TimerId NewId();
+  // Sleeps until `deadline` or a wake-up, whichever comes first.
+  void WaitUntil(Clock::time_point deadline);
+
+  const std::uint32_t clockOffsetMs;
+  HANDLE timer = nullptr;  // the waitable timer, a synchronization (auto-reset) one
+  HANDLE wake = nullptr;   // auto-reset event: timers changed, or stop
+  bool highResolution = false;
+  bool periodRaised = false;
+
+  std::mutex mutex;
+  std::condition_variable callbackDone;  // the running callback returned
+  std::map<TimerId, Timer> timers;
+  TimerId lastId = 0;
+  TimerId runningId = 0;  // timer whose callback runs now, 0 for none
+  bool stop = false;
+  std::thread thread;
+  std::thread::id threadId;
+};
+
+WaitableTimers::State::State(std::uint32_t offset) : clockOffsetMs(offset) {
+  timer = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                   TIMER_ALL_ACCESS);
+  highResolution = timer != nullptr;
+  if (timer == nullptr) {
+    // Older systems refuse the flag (ERROR_INVALID_PARAMETER); a plain
+    // waitable timer keeps to the system's timer resolution, which
+    // timeBeginPeriod(1) raises to a millisecond.
+    timer = ::CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    if (timer != nullptr) periodRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+  }
+  wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
+WaitableTimers::State::~State() {
+  Shutdown();
+  if (timer != nullptr) ::CloseHandle(timer);
+  if (wake != nullptr) ::CloseHandle(wake);
+  if (periodRaised) ::timeEndPeriod(1);
+}
+
+void WaitableTimers::State::Shutdown() {
+  {
+    const std::lock_guard lock(mutex);
+    stop = true;
+  }
+  if (wake != nullptr) ::SetEvent(wake);
+  if (thread.joinable()) thread.join();
+}
+
+TimerId WaitableTimers::State::NewId() {
+  // Ids are not reused until the counter comes round, so a stale id held
+  // after a kill cannot stop a newer timer.
+  do {
+    ++lastId;
+  } while (lastId == 0 || lastId == runningId || timers.count(lastId) != 0);
+  return lastId;
+}
+
+void WaitableTimers::State::WaitUntil(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return;
+  // Relative due times are negative, in 100 ns units; rounded up, so that
+  // the wait never ends before the deadline.
+  LARGE_INTEGER due;
+  due.QuadPart = -((std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() + 99) / 100);
+  if (::SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+    const HANDLE handles[] = {wake, timer};
+    ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    return;
+  }
+  // Not expected; the event's own timeout is the fallback.
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  ::WaitForSingleObject(wake, static_cast<DWORD>(std::min<long long>(ms, 60'000)));
+}
+
+void WaitableTimers::State::Run() {
+  ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  std::unique_lock lock(mutex);
+  while (!stop) {
+    if (timers.empty()) {
+      lock.unlock();
+      ::WaitForSingleObject(wake, INFINITE);
+      lock.lock();
+      continue;
+    }
+    // The earliest deadline; of equal ones the oldest timer.
+    const auto due = std::min_element(
+        timers.begin(), timers.end(),
+        [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
+    Timer& t = due->second;
+    const auto now = Clock::now();
+    if (now < t.deadline) {
+      // Also wakes for a new timer, a kill or the stop; the loop looks again.
+      // A copy: a kill may free the timer while we wait.
+      const Clock::time_point deadline = t.deadline;
+      lock.unlock();
+      WaitUntil(deadline);
+      lock.lock();
+      continue;
+    }
+    const TickPlan plan = PlanTick(t.deadline, t.period, now);
+    t.deadline = plan.next;
+    if (!plan.fire) continue;
+
+    auto callback = t.callback;
+    runningId = due->first;
+    lock.unlock();
+    (*callback)();
+    // A timer killed meanwhile leaves the last reference here: its captures
+    // are destroyed outside the lock, free to call back into us.
+    callback.reset();
+    lock.lock();
+    runningId = 0;
+    callbackDone.notify_all();
+  }
+}
+
+WaitableTimers::WaitableTimers(std::uint32_t clockOffsetMs)
+    : m_state(std::make_shared<State>(clockOffsetMs)) {}
+
+WaitableTimers::~WaitableTimers() { m_state->Shutdown(); }
+
+bool WaitableTimers::HighResolution() const { return m_state->highResolution; }
+
+TimerId WaitableTimers::StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) {
+  State& s = *m_state;
+  if (periodMs == 0 || !callback || s.timer == nullptr || s.wake == nullptr) return 0;
+  auto shared = std::make_shared<const std::function<void()>>(std::move(callback));
+  const std::lock_guard lock(s.mutex);
+  if (!s.thread.joinable()) {
+    try {
+      s.thread = std::thread([&s] { s.Run(); });
+    } catch (const std::system_error&) {
+      return 0;
+    }
+    s.threadId = s.thread.get_id();
+  }
+  const TimerId id = s.NewId();
+  const std::chrono::nanoseconds period = std::chrono::milliseconds(periodMs);
+  s.timers.emplace(id, State::Timer{period, Clock::now() + period, std::move(shared)});
+  ::SetEvent(s.wake);
+  return id;
+}
+
+void WaitableTimers::Stop(TimerId id) {
+  if (id == 0) return;  // no timer has it, and it marks "no callback running"
+  State& s = *m_state;
+  std::unique_lock lock(s.mutex);
+  const auto found = s.timers.find(id);
+  if (found == s.timers.end()) return;
+  // The callback's last reference may be this one when no tick is running:
+  // it goes outside the lock.
+  auto callback = std::move(found->second.callback);
+  s.timers.erase(found);
+  ::SetEvent(s.wake);
+  // On the timer thread a running callback of this timer is the caller
+  // itself: waiting for it would never end.
+  if (std::this_thread::get_id() != s.threadId) {
+    s.callbackDone.wait(lock, [&] { return s.runningId != id; });
+  }
+  lock.unlock();
+  callback.reset();
+}
+
+std::uint32_t WaitableTimers::NowMs() { return CounterMilliseconds() + m_state->clockOffsetMs; }
+
+std::int64_t WaitableTimers::NowUs() { return PerformanceMicroseconds(); }
+
+}  // namespace varnel::win32

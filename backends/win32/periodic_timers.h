@@ -1,9 +1,18 @@
 #pragma once
 // Periodic timers for the flicker display on Windows, two ways: the
 // multimedia timer (timeSetEvent with timeBeginPeriod(1)), and a thread
-// waiting on a high-resolution waitable timer at absolute deadlines.
+// waiting on a high-resolution waitable timer for each deadline.
 // bench/timer_bench measures both; the program takes MultimediaTimers
 // unless that measures worse (see the README).
+//
+// Both keep the contract of platform::PeriodicTimers on the clock that
+// presents are stamped on (PerformanceMicroseconds, below): ticks on the grid
+// start + k * period, late ones dropped as PlanTick says.
+//
+// A callback may start and kill timers, its own included, but must not
+// destroy the object that runs it. Stop from another thread waits for a
+// callback of that timer in progress, so a callback must not wait for the
+// thread that kills its timer. A callback that throws ends the program.
 
 #include <chrono>
 #include <cstdint>
@@ -14,13 +23,41 @@
 
 namespace varnel::win32 {
 
+// What a timer does with a wake-up at `now` when its next deadline not yet
+// served is `deadline`.
+struct TickPlan {
+  bool fire;                                   // run the callback now
+  std::chrono::steady_clock::time_point next;  // the next deadline to serve
+};
+
+// Keeps the grid deadline + k * period, as the POSIX timers do. A wake-up up
+// to `earliness` before a deadline serves that deadline (the multimedia timer
+// counts whole milliseconds of a clock of its own, so it may come that much
+// ahead of the performance counter); one earlier than that is an extra
+// wake-up (the multimedia timer's catch-up ticks after a delay) and is
+// dropped. A tick at most half a period late fires late; later ones are
+// dropped with any whole periods that went by, so consecutive callbacks start
+// at least half a period less `earliness` apart.
+TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds period,
+                  std::chrono::steady_clock::time_point now,
+                  std::chrono::nanoseconds earliness = std::chrono::nanoseconds::zero());
+
+// The multimedia timer: timeBeginPeriod(1) for the object's life, one
+// timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per timer, callbacks on
+// the system's multimedia-timer thread. The system serves missed ticks in a
+// burst after a delay; the ticks of that burst are dropped here. NowMs is
+// timeGetTime.
 class MultimediaTimers final : public platform::PeriodicTimers {
  public:
-  MultimediaTimers();
+  // `clockOffsetMs` is added to NowMs, so that tests can start the clock just
+  // short of its wrap.
+  explicit MultimediaTimers(std::uint32_t clockOffsetMs = 0);
   ~MultimediaTimers() override;
   MultimediaTimers(const MultimediaTimers&) = delete;
   MultimediaTimers& operator=(const MultimediaTimers&) = delete;
 
+  // 0 also for periods the multimedia timer does not take (above 65535 ms
+  // under Wine, above timeGetDevCaps' wPeriodMax on Windows).
   TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override;
   void Stop(TimerId id) override;
   std::uint32_t NowMs() override;
@@ -32,9 +69,21 @@ class MultimediaTimers final : public platform::PeriodicTimers {
   std::shared_ptr<State> m_state;
 };
 
+// One thread of ours serves every timer, waiting on a waitable timer made
+// with CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later, and
+// Wine) or, where the system refuses that flag, on a plain one with
+// timeBeginPeriod(1) for the object's life. Each wait is set for the time
+// from now to the next deadline, both read on the performance counter: the
+// deadlines stay on the grid, and the system time that absolute due times
+// follow (adjusted by time synchronisation) plays no part. The thread starts
+// with the first StartPeriodic, runs at THREAD_PRIORITY_TIME_CRITICAL and is
+// joined by the destructor; callbacks run one at a time, so a long callback
+// delays the others. NowMs is the performance counter's milliseconds, as
+// precise without timeBeginPeriod.
 class WaitableTimers final : public platform::PeriodicTimers {
  public:
-  WaitableTimers();
+  // `clockOffsetMs` as for MultimediaTimers.
+  explicit WaitableTimers(std::uint32_t clockOffsetMs = 0);
   ~WaitableTimers() override;
   WaitableTimers(const WaitableTimers&) = delete;
   WaitableTimers& operator=(const WaitableTimers&) = delete;
@@ -43,6 +92,9 @@ class WaitableTimers final : public platform::PeriodicTimers {
   void Stop(TimerId id) override;
   std::uint32_t NowMs() override;
   std::int64_t NowUs() override;
+
+  // Whether the system took CREATE_WAITABLE_TIMER_HIGH_RESOLUTION.
+  bool HighResolution() const;
 
   struct State;
 

@@ -1,1 +1,71 @@
-// Filled in by its own change.
+#include "platform/single_instance.h"
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+namespace varnel::platform {
+
+// The claim is the original program's guard (system.md, Part 1.1): a named
+// file mapping of 32 bytes backed by the paging file, read-only. Creating a
+// named object is atomic, and the system drops it with its last handle,
+// that is when the process ends. The name lives in the session's namespace,
+// as the original's "Morvi7" did, which keeps the users of one machine apart.
+
+namespace {
+
+// UTF-8 to UTF-16; invalid sequences become U+FFFD, as the system's
+// conversion does without MB_ERR_INVALID_CHARS.
+std::wstring WideName(const std::string& utf8) {
+  const int size = static_cast<int>(utf8.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+SingleInstanceGuard::~SingleInstanceGuard() { Release(); }
+
+SingleInstanceGuard::SingleInstanceGuard(SingleInstanceGuard&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)) {}
+
+SingleInstanceGuard& SingleInstanceGuard::operator=(SingleInstanceGuard&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_handle = std::exchange(other.m_handle, -1);
+  }
+  return *this;
+}
+
+void SingleInstanceGuard::Release() {
+  if (m_handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+  m_handle = -1;
+}
+
+InstanceClaim SingleInstanceGuard::Claim(const std::string& name, SingleInstanceGuard& out) {
+  // An empty name would make an unnamed mapping, which every copy gets; a
+  // NUL would cut the name short.
+  if (name.empty() || name.find('\0') != std::string::npos) return InstanceClaim::Failed;
+  const std::wstring wide = WideName(name);
+  if (wide.empty()) return InstanceClaim::Failed;
+
+  // No security attributes, so the handle is not inherited: a program
+  // started by this one never holds the claim beyond it.
+  ::SetLastError(ERROR_SUCCESS);
+  const HANDLE mapping =
+      ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, wide.c_str());
+  if (mapping == nullptr) return InstanceClaim::Failed;
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mapping);
+    return InstanceClaim::AlreadyRunning;
+  }
+  out.Release();
+  out.m_handle = reinterpret_cast<std::intptr_t>(mapping);
+  return InstanceClaim::Claimed;
+}
+
+}  // namespace varnel::platform
