@@ -7,11 +7,11 @@
 
 namespace varnel::platform {
 
-// The claim is the original program's guard (system.md, Part 1.1): a named
-// file mapping of 32 bytes backed by the paging file, read-only. Creating a
-// named object is atomic, and the system drops it with its last handle,
-// that is when the process ends. The name lives in the session's namespace,
-// as the original's "Morvi7" did, which keeps the users of one machine apart.
+// The claim is a named file mapping of 32 bytes backed by the paging file,
+// read-only, as the program has always made it. Creating a named object is
+// atomic, and the system drops it with its last handle, that is when the
+// process ends. The name lives in the session's namespace, which keeps the
+// users of one machine apart.
 
 namespace {
 

@@ -291,7 +291,7 @@ TEST(SingleInstanceTest, AnInheritedHandleWouldKeepTheClaim) {
 }
 
 TEST(SingleInstanceTest, TheClaimIsANamedReadOnlyMappingOf32Bytes) {
-  // As the original's "Morvi7" (system.md, Part 1.1), under the name given,
+  // A paging-file mapping of 32 bytes, read-only, under the name given,
   // widened from UTF-8.
   const std::string name = UniqueName("\xD0\xB8\xD0\xBC\xD1\x8F");  // "имя"
   SingleInstanceGuard guard;
