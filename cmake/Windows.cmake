@@ -12,4 +12,7 @@ set(nlohmann_json_FOUND TRUE)
 
 # Windows 8 and later: the calls the backend makes (GetLocaleInfoEx,
 # PowerCreateRequest, ...) are declared for that version. Unicode throughout.
-add_compile_definitions(_WIN32_WINNT=0x0602 WINVER=0x0602 UNICODE _UNICODE)
+# <windows.h> brings only its core (each file includes the rest it uses),
+# and no min and max macros over std::min and std::max.
+add_compile_definitions(_WIN32_WINNT=0x0602 WINVER=0x0602 UNICODE _UNICODE WIN32_LEAN_AND_MEAN
+  NOMINMAX)

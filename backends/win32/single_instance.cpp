@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "backends/win32/wide_text.h"
+
 #include <string>
 #include <utility>
 
@@ -12,21 +14,6 @@ namespace varnel::platform {
 // atomic, and the system drops it with its last handle, that is when the
 // process ends. The name lives in the session's namespace, which keeps the
 // users of one machine apart.
-
-namespace {
-
-// UTF-8 to UTF-16; invalid sequences become U+FFFD, as the system's
-// conversion does without MB_ERR_INVALID_CHARS.
-std::wstring WideName(const std::string& utf8) {
-  const int size = static_cast<int>(utf8.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-  return wide;
-}
-
-}  // namespace
 
 SingleInstanceGuard::~SingleInstanceGuard() { Release(); }
 
@@ -50,7 +37,7 @@ InstanceClaim SingleInstanceGuard::Claim(const std::string& name, SingleInstance
   // An empty name would make an unnamed mapping, which every copy gets; a
   // NUL would cut the name short.
   if (name.empty() || name.find('\0') != std::string::npos) return InstanceClaim::Failed;
-  const std::wstring wide = WideName(name);
+  const std::wstring wide = win32::Widen(name);
   if (wide.empty()) return InstanceClaim::Failed;
 
   // No security attributes, so the handle is not inherited: a program
