@@ -1,1 +1,522 @@
-// Filled in by its own change.
+#include "backends/win32/gdi_presenter.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "backends/win32/periodic_timers.h"
+#include "backends/win32/win32_window_system.h"
+#include "base/geometry.h"
+
+// After the project's headers, whose names (CreateWindow) its macros would
+// rename.
+// clang-format off
+#include <windows.h>
+#include <dwmapi.h>
+// clang-format on
+
+namespace varnel::win32 {
+
+using platform::Bitmap;
+using platform::PresentStamp;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+// Exact: two frames that differ anywhere are two frames.
+bool SameFrame(const Bitmap& a, const Bitmap& b) {
+  return a.width == b.width && a.height == b.height && a.pixels.size() == b.pixels.size() &&
+         std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(a.pixels[0])) == 0;
+}
+
+// Where a picture lands in a window with its aspect kept: the side with the
+// smaller scale fills, the other is centred between black bars. The same
+// area as the Linux presenter's (MakeScaleMap).
+Rect TargetFor(Size picture, Size window) {
+  if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
+    return {};
+  }
+  const std::int64_t pw = picture.width, ph = picture.height;
+  const std::int64_t ww = window.width, wh = window.height;
+  int width = window.width;
+  int height = window.height;
+  if (ww * ph <= wh * pw) {
+    height = static_cast<int>(std::max<std::int64_t>(1, ph * ww / pw));
+  } else {
+    width = static_cast<int>(std::max<std::int64_t>(1, pw * wh / ph));
+  }
+  return {(window.width - width) / 2, (window.height - height) / 2, width, height};
+}
+
+// 32 bits a pixel, top row first: the layout of Bitmap's 0xAARRGGBB pixels.
+BITMAPINFO TopDown(Size size) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = size.width;
+  info.bmiHeader.biHeight = -size.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// A DIB section of the window's size.
+struct Dib {
+  HBITMAP bitmap = nullptr;
+  std::uint32_t* bits = nullptr;
+  // Where a picture may have been drawn; black everywhere else. Empty: all
+  // black.
+  Rect drawn;
+};
+
+// A new black DIB section; its pages are touched here, so that the first
+// frame scaled into it does not pay for them. No bitmap when there is no
+// memory for it.
+Dib NewDib(Size size) {
+  Dib dib;
+  const BITMAPINFO info = TopDown(size);
+  void* bits = nullptr;
+  dib.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib.bitmap || !bits) {
+    if (dib.bitmap) DeleteObject(dib.bitmap);
+    return {};
+  }
+  dib.bits = static_cast<std::uint32_t*>(bits);
+  std::fill_n(dib.bits, std::size_t(size.width) * std::size_t(size.height), platform::kBlack);
+  return dib;
+}
+
+// The frames shown lately, each with its DIB section of the window's size:
+// the Windows counterpart of ScaledFrames. Used with the state's mutex held;
+// GDI's objects may be used from any thread, one at a time.
+class KeptFrames {
+ public:
+  KeptFrames() : m_dc(CreateCompatibleDC(nullptr)) {
+    // Nearest texel, as the Linux presenter scales: no smoothing of the
+    // figures' edges.
+    if (m_dc) SetStretchBltMode(m_dc, COLORONCOLOR);
+  }
+  ~KeptFrames() {
+    Clear();
+    if (m_dc) DeleteDC(m_dc);
+  }
+  KeptFrames(const KeptFrames&) = delete;
+  KeptFrames& operator=(const KeptFrames&) = delete;
+
+  // Makes as many DIB sections as frames are kept at this window size, so
+  // that a phase's first frames are not late.
+  void Prepare(Size size) {
+    if (size.width <= 0 || size.height <= 0 || !m_dc) return;
+    if (!(size == m_size)) {
+      Clear();
+      m_size = size;
+      m_frameSize = {};
+    }
+    while (m_spare.size() + m_entries.size() < GdiPresenter::kCapacity) {
+      Dib dib = NewDib(size);
+      if (!dib.bitmap) return;
+      m_spare.push_back(dib);
+    }
+  }
+
+  // Makes the frame, scaled to `size`, the one ShowReady shows: its kept DIB
+  // section, or a new one drawn now. False when GDI refuses.
+  bool Ready(const Bitmap& frame, Size size) {
+    m_ready = nullptr;
+    if (!m_dc || frame.Empty() || size.width <= 0 || size.height <= 0 ||
+        frame.pixels.size() < std::size_t(frame.width) * std::size_t(frame.height)) {
+      return false;
+    }
+    const Size frameSize{frame.width, frame.height};
+    if (!(size == m_size)) {
+      Clear();
+      m_size = size;
+      m_frameSize = {};
+    }
+    if (!(frameSize == m_frameSize)) {
+      ForgetFrames();
+      m_frameSize = frameSize;
+      m_target = TargetFor(frameSize, size);
+    }
+    for (const auto& entry : m_entries) {
+      if (SameFrame(entry->frame, frame)) {
+        entry->lastUse = ++m_uses;
+        m_ready = entry.get();
+        return true;
+      }
+    }
+    if (m_entries.size() >= GdiPresenter::kCapacity) {
+      // The one shown longest ago makes room, and leaves its DIB section.
+      const auto oldest =
+          std::min_element(m_entries.begin(), m_entries.end(),
+                           [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+      m_spare.push_back((*oldest)->dib);
+      m_entries.erase(oldest);
+    }
+    Dib dib;
+    if (!m_spare.empty()) {
+      dib = m_spare.back();
+      m_spare.pop_back();
+    } else {
+      dib = NewDib(size);
+      if (!dib.bitmap) return false;
+    }
+    if (!Draw(frame, dib)) {
+      m_spare.push_back(dib);
+      return false;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->frame = frame;
+    entry->dib = dib;
+    entry->lastUse = ++m_uses;
+    m_ready = entry.get();
+    m_entries.push_back(std::move(entry));
+    return true;
+  }
+
+  // One copy of the frame made ready last into the window's DC.
+  bool ShowReady(HDC window) {
+    if (!m_ready || !Select(m_ready->dib)) return false;
+    return BitBlt(window, 0, 0, m_size.width, m_size.height, m_dc, 0, 0, SRCCOPY) != 0;
+  }
+
+  std::uint64_t Scalings() const { return m_scalings; }
+
+ private:
+  struct Entry {
+    Bitmap frame;
+    Dib dib;
+    std::uint64_t lastUse = 0;
+  };
+
+  bool Select(const Dib& dib) {
+    if (m_selected == dib.bitmap) return true;
+    HGDIOBJ previous = SelectObject(m_dc, dib.bitmap);
+    if (!previous || previous == HGDI_ERROR) return false;
+    if (!m_original) m_original = previous;
+    m_selected = dib.bitmap;
+    return true;
+  }
+
+  void Deselect() {
+    if (m_selected && m_original) SelectObject(m_dc, m_original);
+    m_selected = nullptr;
+  }
+
+  // The frame into the DIB section: scaled to the target area, or copied
+  // when it is as large as the window. The bars stay black.
+  bool Draw(const Bitmap& frame, Dib& dib) {
+    if (!dib.drawn.Empty() && !(dib.drawn == m_target)) {
+      // Drawn for another frame size: the new bars lie where a picture was.
+      std::fill_n(dib.bits, std::size_t(m_size.width) * std::size_t(m_size.height),
+                  platform::kBlack);
+      dib.drawn = {};
+    }
+    const Size frameSize{frame.width, frame.height};
+    if (frameSize == m_size) {
+      std::memcpy(dib.bits, frame.pixels.data(),
+                  std::size_t(frame.width) * std::size_t(frame.height) * sizeof(std::uint32_t));
+    } else {
+      if (!Select(dib)) return false;
+      const BITMAPINFO info = TopDown(frameSize);
+      const Rect& t = m_target;
+      if (StretchDIBits(m_dc, t.left, t.top, t.width, t.height, 0, 0, frame.width, frame.height,
+                        frame.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY) == 0) {
+        return false;
+      }
+      // The next BitBlt reads the bits through the same DC; a later direct
+      // write (a copy) must find GDI done with them.
+      GdiFlush();
+    }
+    dib.drawn = m_target;
+    ++m_scalings;
+    return true;
+  }
+
+  // Forgets every frame; their DIB sections stay for the next frames.
+  void ForgetFrames() {
+    m_ready = nullptr;
+    for (const auto& entry : m_entries) m_spare.push_back(entry->dib);
+    m_entries.clear();
+  }
+
+  // Forgets every frame and DIB section (the window's size changed).
+  void Clear() {
+    ForgetFrames();
+    Deselect();
+    for (const Dib& dib : m_spare) DeleteObject(dib.bitmap);
+    m_spare.clear();
+  }
+
+  HDC m_dc;
+  HGDIOBJ m_original = nullptr;  // the DC's own bitmap, put back before a delete
+  HBITMAP m_selected = nullptr;
+  std::vector<std::unique_ptr<Entry>> m_entries;
+  std::vector<Dib> m_spare;
+  Size m_size;
+  Size m_frameSize;
+  Rect m_target;
+  Entry* m_ready = nullptr;
+  std::uint64_t m_uses = 0;
+  std::uint64_t m_scalings = 0;
+};
+
+// Whether a compositor runs that DwmFlush waits for.
+bool Composing() {
+  BOOL enabled = FALSE;
+  if (FAILED(DwmIsCompositionEnabled(&enabled)) || !enabled) return false;
+  DWM_TIMING_INFO timing{};
+  timing.cbSize = sizeof(timing);
+  return SUCCEEDED(DwmGetCompositionTimingInfo(nullptr, &timing)) && timing.qpcRefreshPeriod > 0;
+}
+
+std::uint32_t MonitorRefreshRate(HWND window) {
+  HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof(info);
+  const wchar_t* device = nullptr;
+  if (monitor && GetMonitorInfoW(monitor, &info)) device = info.szDevice;
+  DEVMODEW mode{};
+  mode.dmSize = sizeof(mode);
+  if (!EnumDisplaySettingsW(device, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+  // 0 and 1 stand for the hardware's default rate, which is not told.
+  return mode.dmDisplayFrequency > 1 ? mode.dmDisplayFrequency : 0;
+}
+
+std::chrono::steady_clock::duration RefreshPeriod(HWND window, std::uint32_t rate) {
+  if (rate == 0) rate = MonitorRefreshRate(window);
+  if (rate == 0) rate = 60;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::nanoseconds(1'000'000'000 / rate));
+}
+
+}  // namespace
+
+// What the presenting thread and the window's thread share. Tasks posted to
+// the loop hold it, so one that runs after the presenter is gone finds it
+// cancelled and does nothing.
+struct GdiPresenter::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool cancelled = false;
+  platform::NativeWindow* window = nullptr;
+  HWND hwnd = nullptr;
+  bool composing = false;
+  Bitmap pending;               // the frame handed to the loop
+  std::uint64_t requested = 0;  // the last frame handed over
+  std::uint64_t readied = 0;    // the last frame the loop made ready
+  std::uint64_t shown = 0;      // the last frame the loop dealt with
+  bool readyOk = false;
+  std::optional<PresentStamp> shownStamp;
+  KeptFrames frames;
+
+  // On the window's thread, with the mutex held: scales the frame into its
+  // DIB section unless that was done before; false when the window cannot
+  // show it.
+  bool Ready(const Bitmap& frame) {
+    if (cancelled || !hwnd) return false;
+    if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) return false;
+    RECT client{};
+    if (!GetClientRect(hwnd, &client)) return false;
+    try {
+      return frames.Ready(frame,
+                          {int(client.right - client.left), int(client.bottom - client.top)});
+    } catch (const std::exception&) {  // no memory for the frame's copy
+      return false;
+    }
+  }
+
+  // On the window's thread, with the mutex held: shows the frame made ready
+  // last, and when it reached the screen.
+  std::optional<PresentStamp> ShowReady() {
+    if (cancelled || !hwnd) return std::nullopt;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return std::nullopt;
+    const bool copied = frames.ShowReady(dc);
+    GdiFlush();
+    ReleaseDC(hwnd, dc);
+    if (!copied) return std::nullopt;
+    PresentStamp stamp;
+    BOOL enabled = FALSE;
+    if (composing && SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled &&
+        SUCCEEDED(DwmFlush())) {
+      // The compositor has taken the window's new picture to the screen.
+      DWM_TIMING_INFO timing{};
+      timing.cbSize = sizeof(timing);
+      if (SUCCEEDED(DwmGetCompositionTimingInfo(nullptr, &timing)) && timing.cRefresh > 0) {
+        stamp.refresh = timing.cRefresh;
+      }
+    }
+    stamp.shownUs = PerformanceMicroseconds();
+    return stamp;
+  }
+};
+
+GdiPresenter::GdiPresenter(platform::NativeWindow* window, platform::WindowSystem& system,
+                           platform::PostToUi post, std::uint32_t refreshRate)
+    : m_state(std::make_shared<State>()),
+      m_system(system),
+      m_post(std::move(post)),
+      m_epoch(std::chrono::steady_clock::now()) {
+  HWND hwnd = window ? static_cast<HWND>(WindowHandleOf(window)) : nullptr;
+  m_state->window = window;
+  m_state->hwnd = hwnd;
+  m_uiThread = hwnd ? GetWindowThreadProcessId(hwnd, nullptr) : GetCurrentThreadId();
+  if (m_uiThread == 0) m_uiThread = GetCurrentThreadId();
+  m_period = RefreshPeriod(hwnd, refreshRate);
+  m_latency = std::min<std::chrono::steady_clock::duration>(kFrameLatency, m_period * 3 / 5);
+  m_state->composing = Composing();
+  m_lockedToRetrace = m_state->composing;
+  // Here rather than on the first frame, which would be late by the time
+  // its DIB section takes to be made.
+  RECT client{};
+  if (hwnd && GetClientRect(hwnd, &client)) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->frames.Prepare({int(client.right - client.left), int(client.bottom - client.top)});
+  }
+}
+
+GdiPresenter::~GdiPresenter() { Cancel(); }
+
+bool GdiPresenter::OnUiThread() const { return GetCurrentThreadId() == m_uiThread; }
+
+std::uint64_t GdiPresenter::Scalings() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->frames.Scalings();
+}
+
+void GdiPresenter::Cancel() {
+  {
+    std::lock_guard lock(m_state->mutex);
+    m_state->cancelled = true;
+  }
+  m_state->changed.notify_all();
+}
+
+bool GdiPresenter::WaitForRefreshAfter(std::chrono::steady_clock::time_point from) {
+  const auto next = m_epoch + ((from - m_epoch) / m_period + 1) * m_period;
+  return WaitUntil(next);
+}
+
+bool GdiPresenter::WaitUntil(std::chrono::steady_clock::time_point when) {
+  std::unique_lock lock(m_state->mutex);
+  return !m_state->changed.wait_until(lock, when, [this] { return m_state->cancelled; });
+}
+
+std::optional<PresentStamp> GdiPresenter::Present(const Bitmap& frame) {
+  if (m_lost) return std::nullopt;
+  // Every frame shows this long after it was asked for, however long making
+  // it ready took: a phase's first frame, scaled now, is then no later than
+  // the ones that follow.
+  const auto showAt = std::chrono::steady_clock::now() + m_latency;
+  State& state = *m_state;
+  std::optional<PresentStamp> stamp;
+  std::chrono::steady_clock::time_point asked;
+  if (OnUiThread()) {
+    {
+      std::lock_guard lock(state.mutex);
+      if (!state.Ready(frame)) return std::nullopt;
+    }
+    if (!WaitUntil(showAt)) return std::nullopt;
+    asked = std::chrono::steady_clock::now();
+    std::lock_guard lock(state.mutex);
+    stamp = state.ShowReady();
+    if (!stamp) return std::nullopt;
+  } else {
+    // Two steps on the loop, ready and then show, each waited for: all
+    // drawing to the window is done by its own thread.
+    const std::optional<std::uint64_t> ticket = ReadyOnLoop(frame);
+    if (!ticket) return std::nullopt;
+    if (!WaitUntil(showAt)) return std::nullopt;
+    asked = std::chrono::steady_clock::now();
+    m_post([shared = m_state, ticket = *ticket] {
+      {
+        std::lock_guard taskLock(shared->mutex);
+        if (shared->cancelled || ticket != shared->requested) return;
+        shared->shownStamp = shared->ShowReady();
+        shared->shown = ticket;
+      }
+      shared->changed.notify_all();
+    });
+    std::unique_lock lock(state.mutex);
+    state.changed.wait(lock, [&] { return state.cancelled || state.shown >= *ticket; });
+    if (state.cancelled || !state.shownStamp) return std::nullopt;
+    stamp = state.shownStamp;
+  }
+  // The refresh after the one the show was asked in; a show that took past
+  // it (DwmFlush waits for the compositor's) has waited long enough.
+  if (!WaitForRefreshAfter(asked)) return std::nullopt;
+  return stamp;
+}
+
+void GdiPresenter::Prepare(const Bitmap& frame) {
+  if (m_lost) return;
+  State& state = *m_state;
+  if (OnUiThread()) {
+    std::lock_guard lock(state.mutex);
+    state.Ready(frame);
+    return;
+  }
+  ReadyOnLoop(frame);
+}
+
+std::optional<std::uint64_t> GdiPresenter::ReadyOnLoop(const Bitmap& frame) {
+  State& state = *m_state;
+  std::unique_lock lock(state.mutex);
+  if (state.cancelled) return std::nullopt;
+  state.pending.width = frame.width;
+  state.pending.height = frame.height;
+  state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  const std::uint64_t ticket = ++state.requested;
+  lock.unlock();
+  m_post([shared = m_state, ticket] {
+    {
+      std::lock_guard taskLock(shared->mutex);
+      // A later frame replaces one not yet shown; its own task shows it.
+      if (shared->cancelled || ticket != shared->requested) return;
+      shared->readyOk = shared->Ready(shared->pending);
+      shared->readied = ticket;
+    }
+    shared->changed.notify_all();
+  });
+  lock.lock();
+  // After Cancel nothing more is expected of the loop, which may itself be
+  // waiting for this thread.
+  state.changed.wait(lock, [&] { return state.cancelled || state.readied >= ticket; });
+  if (state.cancelled || !state.readyOk) return std::nullopt;
+  return ticket;
+}
+
+platform::PresentPath GdiPresenter::Path() const {
+  const auto perSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
+  return {"software", static_cast<std::uint32_t>((perSecond + m_period / 2) / m_period),
+          m_lockedToRetrace};
+}
+
+void GdiPresenter::Restore() {
+  auto restore = [shared = m_state, &system = m_system] {
+    std::lock_guard lock(shared->mutex);
+    if (shared->cancelled || !shared->window) return;
+    // The full-screen window back over the whole screen, shown and raised.
+    const Size screen = system.ScreenSize();
+    if (screen.width > 0 && screen.height > 0) {
+      shared->window->SetBounds({0, 0, screen.width, screen.height});
+    }
+    shared->window->Show();
+    shared->window->Raise();
+  };
+  if (OnUiThread()) {
+    restore();
+  } else {
+    // Not waited for: the frames that follow are skipped until the window
+    // has the focus again, which its form reports.
+    m_post(std::move(restore));
+  }
+}
+
+}  // namespace varnel::win32

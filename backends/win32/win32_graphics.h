@@ -3,12 +3,24 @@
 // adapters with their modes (EnumDisplaySettingsW), and every device showing
 // its frames in its window through a GdiPresenter.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics_device.h"
 #include "platform/window_system.h"
 
 namespace varnel::win32 {
+
+// The pixel format of a display mode of so many bits a pixel: 32 is
+// X8R8G8B8, 16 R5G6B5; Unknown for the others.
+platform::PixelFormat FormatOfDepth(std::uint32_t bitsPerPixel);
+
+// The monitors attached to the desktop, the primary one first (the device's
+// adapter 0), each with its modes as the device sees them: those Windows
+// lists (EnumDisplaySettingsW), and 800x600 in the desktop's format (see
+// ModesOffered).
+std::vector<std::vector<platform::DisplayMode>> MonitorModes();
 
 class Win32GraphicsServices {
  public:
