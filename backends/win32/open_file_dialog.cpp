@@ -81,6 +81,9 @@ class ComApartment {
   bool m_initialised;
 };
 
+// The hook of the dialog: leaves every message to the dialog itself.
+UINT_PTR CALLBACK KeepsItsSize(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
 }  // namespace
 
 OpenFileDialog::OpenFileDialog(std::function<platform::NativeWindow*()> owner)
@@ -107,10 +110,13 @@ std::optional<std::filesystem::path> OpenFileDialog::ChooseFileToOpen(
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-  // The options the original's dialog had (ofNoTestFileCreate,
-  // ofNoNetworkButton), the Explorer look, and the current folder left alone;
-  // the read-only box is shown, and the dialog cannot be resized.
-  dialog.Flags = OFN_NOTESTFILECREATE | OFN_NONETWORKBUTTON | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  // The program's options: no test file made, no network button, the
+  // Explorer look, and the current folder left alone; the read-only box is
+  // shown. An Explorer dialog without a hook may always be resized: the hook,
+  // which does nothing, keeps it at its size, as the program's dialog was.
+  dialog.Flags =
+      OFN_NOTESTFILECREATE | OFN_NONETWORKBUTTON | OFN_NOCHANGEDIR | OFN_EXPLORER | OFN_ENABLEHOOK;
+  dialog.lpfnHook = KeepsItsSize;
 
   const ComApartment com;
   if (GetOpenFileNameW(&dialog)) return std::filesystem::path(std::wstring(file.data()));

@@ -40,6 +40,7 @@ struct DialogSeen {
   bool found = false;
   std::wstring title;
   bool ownerDisabled = false;
+  bool resizable = true;
   bool readOnlyBoxShown = false;
   int types = 0;
   std::wstring firstType;
@@ -105,6 +106,7 @@ DialogSeen Drive(HWND owner, const std::wstring& name) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   seen.title = TextOf(dialog);
   seen.ownerDisabled = !IsWindowEnabled(owner);
+  seen.resizable = (GetWindowLongW(dialog, GWL_STYLE) & WS_THICKFRAME) != 0;
   const HWND readOnly = GetDlgItem(dialog, kReadOnlyBox);
   seen.readOnlyBoxShown = readOnly && IsWindowVisible(readOnly);
   if (HWND types = GetDlgItem(dialog, kTypeCombo)) {
@@ -185,6 +187,7 @@ TEST_F(OpenFileDialogTest, ANameTypedIntoTheOwnedDialogComesBackAsItsFullPath) {
   ASSERT_TRUE(seen.found) << "no dialog owned by the window";
   EXPECT_EQ(seen.title, L"Выбор курса");
   EXPECT_TRUE(seen.ownerDisabled) << "modal to its owner";
+  EXPECT_FALSE(seen.resizable) << "kept at its size";
   EXPECT_TRUE(seen.readOnlyBoxShown);
   EXPECT_EQ(seen.types, 1);
   EXPECT_EQ(seen.firstType, L"Varnel Therapy Files (*.dat4)");
