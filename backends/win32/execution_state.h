@@ -1,8 +1,10 @@
 #pragma once
 // Keeps the display and the system awake on Windows: SetThreadExecutionState
 // (ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED) on a thread of
-// its own that lives as long as the request, and, where the system has it,
-// a power request (PowerCreateRequest) that names the reason.
+// its own that lives as long as the request (the state belongs to the thread
+// that set it), and, where the system has it, a power request
+// (PowerCreateRequest, looked up at run time) that names the reason in
+// powercfg /requests.
 
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@ class ExecutionStateInhibitor final : public platform::IdleInhibitor {
   ExecutionStateInhibitor(const ExecutionStateInhibitor&) = delete;
   ExecutionStateInhibitor& operator=(const ExecutionStateInhibitor&) = delete;
 
+  // Held when either way was granted. Calls from one thread at a time.
   void Inhibit(const std::string& reason) override;
   void Release() override;
   bool Held() const override;
