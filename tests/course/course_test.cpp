@@ -141,9 +141,11 @@ TEST(CourseWriter, FileSizesFollowTheLayoutOfTheSourceKind) {
       {"a.arc4", 117, 2612}, {"a.ARC4", 109, 1559},  // the rule is byte for byte
       {"a.Arc4", 109, 1559}, {"noext", 109, 1559},
   };
-  TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A folder for each: where names are compared ignoring case (Windows),
+    // a.ARC4 would be a.arc4 again.
+    TempDir dir;
     Course course(dir / c.name);
     course.Items.push_back(std::make_unique<CourseEntry>("One", 0, 0, 0));
     course.Items.push_back(std::make_unique<CourseEntry>("Two", 0, 0, 0));
