@@ -10,6 +10,7 @@
 #include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/program_folders.h"
 #include "platform/temp_files.h"
 #include "toolkit/application.h"
@@ -92,13 +93,13 @@ int RunProgram(ProgramServices& services) {
   const std::filesystem::path libraryPath =
       platform::ResolveCaseInsensitive(ResourceLibraryPath(folders.program));
   if (!platform::FileExists(libraryPath)) {
-    ShowError(services, MessageText(21) + libraryPath.string(), MessageText(22));
+    ShowError(services, MessageText(21) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
   try {
     g_resourceLibrary = platform::ResourceModule::Open(libraryPath);
   } catch (const platform::ResourceError&) {
-    ShowError(services, MessageText(23) + libraryPath.string(), MessageText(22));
+    ShowError(services, MessageText(23) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
   MakeCourseFolder(folders);

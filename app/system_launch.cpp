@@ -8,6 +8,7 @@
 #include "backends/sdl/sdl_window_system.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "session/code_image.h"
 
 namespace varnel {
@@ -45,7 +46,7 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
   launch.appendSessionLog = [this](const std::string& line) {
     const std::filesystem::path log = m_dataFolder / kSessionLogName;
     if (!platform::AppendToFile(log, line)) {
-      std::fprintf(stderr, "varnel: cannot add the session to %s\n", log.string().c_str());
+      std::fprintf(stderr, "varnel: cannot add the session to %s\n", platform::Utf8Of(log).c_str());
     }
   };
 }

@@ -7,6 +7,7 @@
 
 #include "course/course_codec.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text_codec.h"
 
 namespace varnel {
@@ -43,7 +44,7 @@ bool CourseEntry::GetText(int i, std::u16string& out) const {
 bool IsArc4Path(const std::filesystem::path& path) {
   // Byte for byte from the last dot of the file name: ".ARC4" is a short-layout
   // file, and a name that is only ".arc4" still counts.
-  const std::string name = path.filename().string();
+  const std::string name = platform::Utf8Of(path.filename());
   const auto dot = name.rfind('.');
   return dot != std::string::npos && name.compare(dot, std::string::npos, ".arc4") == 0;
 }

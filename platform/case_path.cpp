@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/path_text.h"
 #include "platform/text_codec.h"
 
 namespace varnel::platform {
@@ -42,23 +43,6 @@ bool HasSuffixIgnoringCase(std::string_view name, std::string_view suffix) {
   return AsciiUpperCase(name).ends_with(AsciiUpperCase(suffix));
 }
 
-// The first entry of `folder` whose name equals `name` without regard to case.
-std::optional<fs::path> FindEntryIgnoringCase(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (NamesEqualIgnoringCase(candidate, name)) return it->path().filename();
-  }
-  return std::nullopt;
-}
-
-bool ExistsAsSpelt(const fs::path& path) {
-  std::error_code ec;
-  // A dangling symbolic link still takes the name.
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 }  // namespace
 
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -72,10 +56,8 @@ fs::path ResolveCaseInsensitive(const fs::path& path) {
   fs::path result = path.root_path();
   bool searching = true;
   for (const fs::path& component : path.relative_path()) {
-    const std::string name = component.string();
-    if (searching && !name.empty() && name != "." && name != ".." &&
-        !ExistsAsSpelt(result / component)) {
-      if (const auto found = FindEntryIgnoringCase(result, name)) {
+    if (searching && !component.empty() && component != "." && component != "..") {
+      if (const auto found = EntryNameIgnoringCase(result, component)) {
         result /= *found;
         continue;
       }
@@ -96,7 +78,7 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder, std::string_view pat
   const fs::path resolved = ResolveCaseInsensitive(folder);
   fs::directory_iterator it(resolved.empty() ? fs::path(".") : resolved, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = Utf8Of(it->path().filename());
     const bool matches =
         wildcard ? HasSuffixIgnoringCase(name, suffix) : NamesEqualIgnoringCase(name, suffix);
     if (!matches) continue;

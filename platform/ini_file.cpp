@@ -9,6 +9,7 @@
 
 #include "platform/case_path.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text_codec.h"
 
 namespace varnel::platform {
@@ -178,7 +179,7 @@ std::string_view LineEndingOf(std::string_view text) {
                                                                                        : "\n";
 }
 
-std::string Describe(const fs::path& path) { return "ini file \"" + path.string() + "\""; }
+std::string Describe(const fs::path& path) { return "ini file \"" + Utf8Of(path) + "\""; }
 
 }  // namespace
 

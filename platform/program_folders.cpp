@@ -6,6 +6,7 @@
 #include "platform/date_format.h"
 #include "platform/desktop_folders.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace varnel {
 
@@ -22,7 +23,8 @@ constexpr const char* kCourseFolderBeingFilled = ".IN.new";
 bool CopySamples(const fs::path& samples, const fs::path& filling) {
   for (const platform::FolderEntry& entry : platform::ListFolder(samples, "*")) {
     if (entry.isDirectory) continue;
-    if (!platform::CopyFileAtomically(samples / entry.name, filling / entry.name)) return false;
+    const fs::path name = platform::PathFromUtf8(entry.name);
+    if (!platform::CopyFileAtomically(samples / name, filling / name)) return false;
   }
   return true;
 }
@@ -33,7 +35,7 @@ ProgramFolders ChooseProgramFolders(const fs::path& program, bool programWritabl
                                     const fs::path& userDataHome) {
   if (programWritable) return {program, program};
   if (userDataHome.empty()) return {program, {}};
-  return {program, userDataHome / kUserDataFolderName};
+  return {program, userDataHome / platform::PathFromUtf8(platform::UserDataFolderName())};
 }
 
 ProgramFolders ProgramFoldersFor(const fs::path& program) {
@@ -43,19 +45,19 @@ ProgramFolders ProgramFoldersFor(const fs::path& program) {
 std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& iniName) {
   if (!folders.PerUser()) return {};
   if (folders.data.empty()) {
-    return "The program's folder " + folders.program.string() +
+    return "The program's folder " + platform::Utf8Of(folders.program) +
            " cannot be written, and there is no home folder to keep the program's data in "
            "(neither XDG_DATA_HOME nor HOME names one).";
   }
   if (!platform::ForceDirectories(folders.data)) {
-    return "Cannot make the folder for the program's data: " + folders.data.string();
+    return "Cannot make the folder for the program's data: " + platform::Utf8Of(folders.data);
   }
   const fs::path ini = folders.data / iniName;
   const fs::path shipped = folders.program / iniName;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(ini, ec)) && platform::FileExists(shipped) &&
       !platform::CopyFileAtomically(shipped, ini)) {
-    return "Cannot copy the settings " + shipped.string() + " to " + ini.string();
+    return "Cannot copy the settings " + platform::Utf8Of(shipped) + " to " + platform::Utf8Of(ini);
   }
   return {};
 }

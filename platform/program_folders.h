@@ -21,11 +21,9 @@ struct ProgramFolders {
   bool PerUser() const { return data != program; }
 };
 
-// The name of the program's folder inside the user's data home.
-inline constexpr const char* kUserDataFolderName = "varnel";
-
-// `userDataHome`: the user's data home ($XDG_DATA_HOME or ~/.local/share),
-// empty when there is none.
+// `userDataHome`: the user's data home ($XDG_DATA_HOME or ~/.local/share on
+// Linux, the local application data folder on Windows), empty when there is
+// none. The data folder is platform::UserDataFolderName() inside it.
 ProgramFolders ChooseProgramFolders(const std::filesystem::path& program, bool programWritable,
                                     const std::filesystem::path& userDataHome);
 

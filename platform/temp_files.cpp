@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 
 namespace varnel::platform {
@@ -45,7 +46,7 @@ int RemoveLeftoverTempFiles(const std::filesystem::path& folder) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::optional<std::uint64_t> process = TempFileProcess(it->path().filename().string());
+    const std::optional<std::uint64_t> process = TempFileProcess(Utf8Of(it->path().filename()));
     if (!process || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
     if (ProcessRunning(*process)) continue;
     if (DeleteFile(it->path())) ++removed;

@@ -7,6 +7,7 @@
 #include "base/frame_size.h"
 #include "base/geometry.h"
 #include "base/little_endian.h"
+#include "platform/path_text.h"
 #include "renderer/bmp_texture.h"
 
 namespace varnel {
@@ -129,7 +130,7 @@ platform::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
 std::string CodeImageFileName(const std::string& courseFileName) {
   // The extension is whatever follows the last dot of the name, so that a
   // name made only of an extension (".arc4") still loses it.
-  std::string name = std::filesystem::path(courseFileName).filename().string();
+  std::string name = platform::Utf8Of(platform::PathFromUtf8(courseFileName).filename());
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
   return name + ".bmp";
 }
@@ -140,7 +141,7 @@ void WriteCodeImage(std::span<const std::uint8_t> valueBlock, const std::filesys
   errno = 0;
   if (!platform::SaveBmp32(path, image)) {
     const int error = errno;
-    throw CodeImageError("Cannot create file \"" + path.string() + "\". " +
+    throw CodeImageError("Cannot create file \"" + platform::Utf8Of(path) + "\". " +
                          (error != 0 ? std::strerror(error) : "The file could not be written."));
   }
 }
@@ -148,7 +149,7 @@ void WriteCodeImage(std::span<const std::uint8_t> valueBlock, const std::filesys
 void MakeCodeImage(std::span<const std::uint8_t> valueBlock, const std::string& courseFileName,
                    const std::filesystem::path& exeFolder, platform::FontProvider& fonts,
                    std::filesystem::path& codeImagePath) {
-  codeImagePath = exeFolder / CodeImageFileName(courseFileName);
+  codeImagePath = exeFolder / platform::PathFromUtf8(CodeImageFileName(courseFileName));
   WriteCodeImage(valueBlock, codeImagePath, fonts);
 }
 

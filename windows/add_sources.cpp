@@ -1,10 +1,11 @@
 #include "windows/add_sources.h"
 
 #include "platform/desktop_folders.h"
+#include "platform/path_text.h"
 
 namespace varnel {
 
-std::string GetDesktopDir() { return platform::UserDesktopFolder().string(); }
+std::string GetDesktopDir() { return platform::Utf8Of(platform::UserDesktopFolder()); }
 
 bool DiskInDrive(char letter, const std::function<void()>& beep) {
   // Lower case names the same drive; A is drive 1.

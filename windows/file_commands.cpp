@@ -8,6 +8,7 @@
 #include "messages/message_table.h"
 #include "platform/case_path.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "windows/add_sources.h"
 #include "windows/main_window.h"
 #include "windows/main_window_layout.h"
@@ -34,13 +35,15 @@ class InputOff {
 
 // File names in IN are matched without regard to case, so a course added as
 // "KURS.dat4" replaces "kurs.dat4": the namesakes spelt otherwise go once the
-// added file is in place.
+// added file is in place. The added file is taken as the file system spells
+// it: one that ignores case itself (Windows) may have kept the spelling of
+// the file it replaced, and holds no namesakes besides.
 void RemoveNamesakes(const std::filesystem::path& added) {
-  const std::string name = added.filename().string();
+  const std::string name = platform::Utf8Of(platform::ResolveCaseInsensitive(added).filename());
   for (const platform::FolderEntry& entry : platform::ListFolder(added.parent_path(), "*")) {
     if (!entry.isDirectory && entry.name != name &&
         platform::NamesEqualIgnoringCase(entry.name, name)) {
-      platform::DeleteFile(added.parent_path() / entry.name);
+      platform::DeleteFile(added.parent_path() / platform::PathFromUtf8(entry.name));
     }
   }
 }
@@ -52,7 +55,7 @@ void MainWindow::OnAddClick() {
   if (courseList.Count() >= layout::kCourseLimit) return;
   const std::string desktop = Files.desktopDir ? Files.desktopDir() : std::string();
   openDialog.initialFolder =
-      DiskInDrive('a', Files.beep) ? std::filesystem::path("A:") : std::filesystem::path(desktop);
+      DiskInDrive('a', Files.beep) ? std::filesystem::path("A:") : platform::PathFromUtf8(desktop);
 
   std::optional<std::filesystem::path> chosen;
   if (Files.chooser) {

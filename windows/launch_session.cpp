@@ -12,6 +12,7 @@
 #include "messages/message_table.h"
 #include "platform/date_format.h"
 #include "platform/date_time.h"
+#include "platform/path_text.h"
 #include "platform/text_codec.h"
 #include "session/launch_plan.h"
 #include "windows/main_window.h"
@@ -32,7 +33,7 @@ void RemoveQuietly(const std::filesystem::path& path) {
 // table's language.
 std::string NotRecordedText(const Course& course, const std::string& reason) {
   const std::string title = platform::Cp1251ToUtf8(course.Title);
-  const std::string file = course.SourcePath.filename().string();
+  const std::string file = platform::Utf8Of(course.SourcePath.filename());
   const bool russian = TheInterfaceLanguage() == platform::InterfaceLanguage::Russian;
   std::string text = russian ? "Сеанс не удалось записать в курс "
                              : "The session could not be recorded in the course ";
@@ -140,7 +141,7 @@ void MainWindow::LaunchSession(Course& course) {
         const ValueBlockBytes& bytes = std::as_const(course.ExtraBlock->ValueBlock);
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = bytes[i];
       }
-      codeImage = Launch.makeCodeImage(block, course.SourcePath.filename().string());
+      codeImage = Launch.makeCodeImage(block, platform::Utf8Of(course.SourcePath.filename()));
     }
   }
 
@@ -162,7 +163,7 @@ void MainWindow::LaunchSession(Course& course) {
   try {
     inputs = InputsFor(plan);
     inputs.codeImagePath = codeImage;
-    inputs.courseFileName = course.SourcePath.filename().string();
+    inputs.courseFileName = platform::Utf8Of(course.SourcePath.filename());
     inputs.entryName = platform::Cp1251ToUtf8(entry->Name);
     if (Launch.playSession) outcome = Launch.playSession(inputs);
   } catch (...) {

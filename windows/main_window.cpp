@@ -7,6 +7,7 @@
 #include "messages/message_table.h"
 #include "platform/case_path.h"
 #include "platform/date_format.h"
+#include "platform/path_text.h"
 #include "platform/program_folders.h"
 #include "platform/text_codec.h"
 #include "windows/main_window_layout.h"
@@ -159,7 +160,7 @@ void MainWindow::ScanCourses() {
     int counter = 0;
     for (const platform::FolderEntry& found : platform::ListFolder(inFolder, pattern)) {
       if (!found.isDirectory) {
-        const std::filesystem::path path = inFolder / found.name;
+        const std::filesystem::path path = inFolder / platform::PathFromUtf8(found.name);
         auto course = std::make_unique<Course>(path, outFolder);
         courseList.AddItem(platform::Cp1251ToUtf8(course->Title), course.get());
         m_courses.push_back(std::move(course));

@@ -99,4 +99,6 @@ std::filesystem::path UserDataHome() {
   return BaseFolder("XDG_DATA_HOME", HomeFolder(), std::filesystem::path(".local") / "share");
 }
 
+std::string UserDataFolderName() { return "varnel"; }
+
 }  // namespace varnel::platform

@@ -1,1 +1,49 @@
-// Filled in by its own change.
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace varnel::platform {
+
+std::filesystem::path ExecutablePath() {
+  // The buffer grows until the whole path fits: a path cut short fills it
+  // to the last character.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return std::filesystem::path(path);
+    }
+    if (path.size() >= 32768) return {};  // beyond what Windows paths reach
+    path.resize(path.size() * 2);
+  }
+}
+
+std::filesystem::path ExecutableFolder() { return ExecutablePath().parent_path(); }
+
+std::uint64_t CurrentProcess() { return ::GetCurrentProcessId(); }
+
+bool ProcessRunning(std::uint64_t process) {
+  const auto id = static_cast<DWORD>(process);
+  // 0 is the system's idle process, never one of ours.
+  if (id == 0 || id != process) return false;
+  if (HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, id)) {
+    const bool running = ::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(handle);
+    return running;
+  }
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+  // Another user's: asked for less, or only known to be there.
+  if (HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {
+    DWORD code = 0;
+    const bool running = !::GetExitCodeProcess(handle, &code) || code == STILL_ACTIVE;
+    ::CloseHandle(handle);
+    return running;
+  }
+  return ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace varnel::platform

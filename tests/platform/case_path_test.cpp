@@ -6,14 +6,21 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
 
 using namespace varnel::platform;
 namespace {
+
+// Windows, whose paths std::filesystem keeps in UTF-16: its file systems
+// ignore case themselves, so a folder never holds two names that differ only
+// by case, and a name resolves to the entry the system opens for it.
+constexpr bool kWindows = std::is_same_v<fs::path::value_type, wchar_t>;
 
 TEST(CasePath, NamesEqualIgnoringCase) {
   struct Case {
@@ -50,7 +57,7 @@ TEST(CasePath, NamesEqualIgnoringCase) {
 TEST(CasePath, ResolvesEachComponent) {
   TempDir dir;
   fs::create_directories(dir / "IN" / "Sub");
-  WriteFile(dir / "IN" / "Sub" / "Курс.DAT4", "x");
+  WriteFile(dir / "IN" / "Sub" / u8"Курс.DAT4", "x");
 
   struct Case {
     fs::path asked;
@@ -58,8 +65,8 @@ TEST(CasePath, ResolvesEachComponent) {
   };
   const Case cases[] = {
       {dir / "in", dir / "IN"},
-      {dir / "in" / "sub" / "курс.dat4", dir / "IN" / "Sub" / "Курс.DAT4"},
-      {dir / "IN" / "Sub" / "Курс.DAT4", dir / "IN" / "Sub" / "Курс.DAT4"},
+      {dir / "in" / "sub" / u8"курс.dat4", dir / "IN" / "Sub" / u8"Курс.DAT4"},
+      {dir / "IN" / "Sub" / u8"Курс.DAT4", dir / "IN" / "Sub" / u8"Курс.DAT4"},
       // From the first component that matches nothing on, kept as spelt.
       {dir / "in" / "new" / "sub", dir / "IN" / "new" / "sub"},
       {dir / "in" / "sub" / "other.dat4", dir / "IN" / "Sub" / "other.dat4"},
@@ -70,6 +77,10 @@ TEST(CasePath, ResolvesEachComponent) {
 }
 
 TEST(CasePath, ExactSpellingWinsOverAnotherCase) {
+  if (kWindows) {
+    GTEST_SKIP() << "no two names differing only by case on Windows: see "
+                    "OnWindowsTheFileSystemsOwnSpellingWins";
+  }
   TempDir dir;
   fs::create_directory(dir / "IN");
   fs::create_directory(dir / "in");
@@ -77,12 +88,27 @@ TEST(CasePath, ExactSpellingWinsOverAnotherCase) {
   EXPECT_EQ(ResolveCaseInsensitive(dir / "IN"), dir / "IN");
 }
 
+// Where Linux would have "in" beside "IN", Windows has only the one made
+// first, and every spelling resolves to it as the file system spells it.
+TEST(CasePath, OnWindowsTheFileSystemsOwnSpellingWins) {
+  if (!kWindows) GTEST_SKIP() << "Linux's file systems tell case apart";
+  TempDir dir;
+  fs::create_directory(dir / "IN");
+  EXPECT_FALSE(fs::create_directory(dir / "in"));  // already there
+  WriteFile(dir / "IN" / u8"Курс.DAT4", "x");
+  EXPECT_EQ(ResolveCaseInsensitive(dir / "in"), dir / "IN");
+  EXPECT_EQ(ResolveCaseInsensitive(dir / "IN"), dir / "IN");
+  EXPECT_EQ(ResolveCaseInsensitive(dir / "In" / u8"КУРС.dat4"), dir / "IN" / u8"Курс.DAT4");
+  // A pattern names no entry: nothing is picked by it.
+  EXPECT_EQ(ResolveCaseInsensitive(dir / "in" / "*.dat4"), dir / "IN" / "*.dat4");
+}
+
 TEST(CasePath, ListsBySuffixWithoutRegardToCase) {
   TempDir dir;
   const fs::path in = dir / "IN";
   fs::create_directory(in);
   for (const char* name : {"X.DAT4", ".a.dat4", "Курс.Dat4", "b.tk6", "c.dat4.bak", "dat4"}) {
-    WriteFile(in / name, "x");
+    WriteFile(in / PathFromUtf8(name), "x");
   }
   fs::create_directory(in / "y.dat4");
 
@@ -91,7 +117,7 @@ TEST(CasePath, ListsBySuffixWithoutRegardToCase) {
   // In the order the file system lists them.
   std::vector<std::string> expectedOrder;
   for (const auto& entry : fs::directory_iterator(in)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = Utf8Of(entry.path().filename());
     if (name != "b.tk6" && name != "c.dat4.bak" && name != "dat4") expectedOrder.push_back(name);
   }
   std::vector<std::string> names;

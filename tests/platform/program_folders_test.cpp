@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "platform/desktop_folders.h"
+#include "platform/path_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Windows, whose paths std::filesystem keeps in UTF-16.
+constexpr bool kWindows = std::is_same_v<fs::path::value_type, wchar_t>;
 
 TEST(Folders, AllBesideTheExecutable) {
   const fs::path program = "/opt/varnel";
@@ -30,7 +36,17 @@ TEST(Folders, AllBesideTheExecutable) {
   EXPECT_EQ(OutFolder("/elsewhere"), fs::path("/elsewhere/out") / day);
 }
 
+// The data folder's name is spelt as the system's own programs spell theirs:
+// lower case on Linux, capitalised on Windows (%LOCALAPPDATA%\Varnel).
+TEST(Folders, TheUsersDataFolderIsNamedAsTheSystemsProgramsNameTheirs) {
+  EXPECT_EQ(platform::UserDataFolderName(), kWindows ? "Varnel" : "varnel");
+  EXPECT_EQ(ChooseProgramFolders("/opt/varnel", false, "/home/u/.local/share").data,
+            fs::path("/home/u/.local/share") / (kWindows ? "Varnel" : "varnel"));
+}
+
 TEST(Folders, DataBesideAWritableProgramElseInTheUsersDataHome) {
+  const fs::path installed = kWindows ? "/home/u/.local/share/Varnel"  // see above
+                                      : "/home/u/.local/share/varnel";
   const struct {
     const char* what;
     bool writable;
@@ -38,7 +54,7 @@ TEST(Folders, DataBesideAWritableProgramElseInTheUsersDataHome) {
     fs::path data;
   } cases[] = {
       {"portable copy", true, "/home/u/.local/share", "/opt/varnel"},
-      {"installed copy", false, "/home/u/.local/share", "/home/u/.local/share/varnel"},
+      {"installed copy", false, "/home/u/.local/share", installed},
       {"installed, no home", false, "", ""},
   };
   for (const auto& c : cases) {
@@ -66,7 +82,7 @@ struct Installed {
   std::vector<std::string> Listing(const fs::path& folder) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(platform::Utf8Of(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -128,13 +144,14 @@ TEST(DataFolder, APortableCopyGetsOnlyItsCourseFolder) {
 TEST(DataFolder, AFolderThatCannotBeMadeIsReportedByName) {
   Installed installed;
   tests::WriteFile(installed.dir / "home" / "file", "");
-  const ProgramFolders blocked{installed.folders.program, installed.dir / "home" / "file" / "varnel"};
+  const ProgramFolders blocked{installed.folders.program,
+                               installed.dir / "home" / "file" / "varnel"};
   const std::string failure = PrepareDataFolder(blocked, "varnel.ini");
-  EXPECT_NE(failure.find(blocked.data.string()), std::string::npos) << failure;
+  EXPECT_NE(failure.find(platform::Utf8Of(blocked.data)), std::string::npos) << failure;
 
   const ProgramFolders homeless{installed.folders.program, {}};
   const std::string none = PrepareDataFolder(homeless, "varnel.ini");
-  EXPECT_NE(none.find(homeless.program.string()), std::string::npos) << none;
+  EXPECT_NE(none.find(platform::Utf8Of(homeless.program)), std::string::npos) << none;
   EXPECT_NE(none.find("HOME"), std::string::npos) << none;
 }
 

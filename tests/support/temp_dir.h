@@ -31,7 +31,11 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+  // `name` is UTF-8, as the program's text (path(std::string) would read it
+  // in the ANSI code page on Windows).
+  std::filesystem::path operator/(std::string_view name) const {
+    return m_path / std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size());
+  }
 
  private:
   std::filesystem::path m_path;

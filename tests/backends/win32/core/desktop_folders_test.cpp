@@ -1,0 +1,35 @@
+#include "platform/desktop_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/program_folders.h"
+
+namespace varnel::tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An installed copy keeps its data in %LOCALAPPDATA%\Varnel, which its user
+// may write whatever the program's own folder allows.
+TEST(Win32DesktopFolders, TheDataHomeIsTheLocalApplicationData) {
+  const fs::path home = platform::UserDataHome();
+  ASSERT_FALSE(home.empty());
+  EXPECT_TRUE(home.is_absolute()) << home;
+  EXPECT_TRUE(platform::DirectoryExists(home)) << home;
+  EXPECT_TRUE(platform::FolderWritable(home)) << home;
+  EXPECT_EQ(platform::UserDataFolderName(), "Varnel");
+  EXPECT_EQ(ChooseProgramFolders("C:\\Program Files\\Varnel", false, home).data, home / "Varnel");
+}
+
+TEST(Win32DesktopFolders, TheDesktopIsAnAbsoluteFolderWhenThereIsOne) {
+  const fs::path desktop = platform::UserDesktopFolder();
+  if (desktop.empty()) GTEST_SKIP() << "the system names no desktop";
+  EXPECT_TRUE(desktop.is_absolute()) << desktop;
+  EXPECT_NE(desktop, platform::UserDataHome());
+}
+
+}  // namespace
+}  // namespace varnel::tests
