@@ -1,10 +1,7 @@
 // The course file reader and writer: round trips, the exact bytes written,
 // the layout rule, and what the reader makes of damaged or hostile files.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/text_codec.h"
 #include "tests/course/course_fixtures.h"
+#include "tests/support/test_system.h"
 
 namespace varnel::tests {
 namespace {
@@ -143,9 +141,11 @@ TEST(CourseWriter, FileSizesFollowTheLayoutOfTheSourceKind) {
       {"a.arc4", 117, 2612}, {"a.ARC4", 109, 1559},  // the rule is byte for byte
       {"a.Arc4", 109, 1559}, {"noext", 109, 1559},
   };
-  TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A folder for each: where names are compared ignoring case (Windows),
+    // a.ARC4 would be a.arc4 again.
+    TempDir dir;
     Course course(dir / c.name);
     course.Items.push_back(std::make_unique<CourseEntry>("One", 0, 0, 0));
     course.Items.push_back(std::make_unique<CourseEntry>("Two", 0, 0, 0));
@@ -381,13 +381,12 @@ TEST(CourseReader, MissingAndLockedFiles) {
   b.Header(1, "Locked");
   b.Record("E", 3);
   WriteAll(dir / "l.dat4", b.bytes);
-  const int fd = ::open((dir / "l.dat4").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  HeldLock lock = HoldLockOn(dir / "l.dat4");
+  ASSERT_TRUE(lock.Held());
   Course locked(dir / "l.dat4");
   EXPECT_EQ(locked.LastLoadResult, LoadResult::Unopenable);
   EXPECT_TRUE(locked.Items.empty());
-  ::close(fd);
+  lock.Release();
 
   // Reading again once the lock is gone replaces, not adds to, the entries.
   locked.SetAutoLoad(true);

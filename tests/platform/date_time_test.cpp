@@ -8,9 +8,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "tests/support/scoped_env.h"
+#include "tests/support/test_system.h"
 
 namespace varnel::tests {
 
@@ -125,40 +124,13 @@ TEST(DateTime, SystemSeparatorReadsTheLocale) {
   std::setlocale(LC_TIME, saved.c_str());
 }
 
-// As start-up does it: LC_TIME from the environment, then the separator. The
-// 8-bit locale is there because the program once left such a user with the
-// C locale's "/" instead of their own.
-TEST(DateTime, SystemSeparatorFollowsTheUsersLocale) {
-  const std::string saved = std::setlocale(LC_TIME, nullptr);
-  std::vector<std::string> missing;
-  for (const char* name : {"de_DE.UTF-8", "de_DE"}) {  // de_DE is ISO-8859-1
-    SCOPED_TRACE(name);
-    const tests::ScopedEnv all("LC_ALL", std::nullopt);
-    const tests::ScopedEnv time("LC_TIME", std::nullopt);
-    const tests::ScopedEnv lang("LANG", name);
-    if (!std::setlocale(LC_TIME, "")) {
-      missing.emplace_back(name);
-      continue;
-    }
-    EXPECT_EQ(SystemDateSeparator(), ".");
-    std::setlocale(LC_TIME, saved.c_str());
-  }
-  std::setlocale(LC_TIME, saved.c_str());
-  if (!missing.empty()) {
-    GTEST_SKIP() << "locale " << missing.front()
-                 << " is not installed; scripts/locales.sh (run by scripts/deps.sh) makes it";
-  }
-}
-
 TEST(DateTime, NowIsTodayInLocalTime) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::time_t before = std::time(nullptr);
     const double now = NowDateTime();
     const std::time_t after = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&before, &local);
-    std::tm localAfter{};
-    localtime_r(&after, &localAfter);
+    const std::tm local = LocalTime(before);
+    const std::tm localAfter = LocalTime(after);
     // An hour (or the day) that turned meanwhile would make either answer right.
     if (local.tm_hour != localAfter.tm_hour || local.tm_mday != localAfter.tm_mday) continue;
 

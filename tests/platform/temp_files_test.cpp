@@ -1,8 +1,6 @@
 #include "platform/temp_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_system.h"
 
 namespace varnel::tests {
 namespace {
@@ -28,21 +27,13 @@ TEST(TempFiles, NamesSayTheirProcessAndNoOtherNameDoes) {
   }
 }
 
-// A process that has ended: a child, reaped.
-std::uint64_t EndedProcess() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return static_cast<std::uint64_t>(child);
-}
-
 TEST(TempFiles, OnlyTheLeftoversOfEndedProcessesAreRemoved) {
   TempDir dir;
   const std::uint64_t ended = EndedProcess();
   const std::string stale = platform::TempFileName("a.dat4", ended, 0);
-  const std::string live =
-      platform::TempFileName("b.dat4", static_cast<std::uint64_t>(::getpid()), 1);
-  const std::string init = platform::TempFileName("c.dat4", 1, 2);  // another user's, running
+  const std::string live = platform::TempFileName("b.dat4", ThisProcess(), 1);
+  // Another user's, running (init on Linux).
+  const std::string init = platform::TempFileName("c.dat4", OtherRunningProcess(), 2);
   for (const std::string& name :
        {stale, live, init, std::string("a.dat4"), std::string(".x.tmp")}) {
     WriteFile(dir / name, "x");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "course/accounting.h"
@@ -117,18 +118,25 @@ TEST_F(FileCommandsTest, AddReplacesACourseOfTheSameNameWhateverItsCase) {
     EmptyIn();
     tests::MakeCourse(In() / c.present, "before");
     tests::MakeCourse(In() / "other.dat4", "other");
+    // A file system that ignores case itself (Windows') finds the course
+    // present under the added spelling too.
+    const bool ignoresCase = std::string_view(c.added) != c.present && fs::exists(In() / c.added);
     MainWindow& f = OpenWithDoubles();
     system.boxes.ClearLog();
     chooser.answers.push_back(Offered(c.added, "after"));
     PressAdd();
-    // One file, spelt as added, and one row for it.
+    // One file, spelt as added, and one row for it; where the file system
+    // ignores case, the file replaced may have kept its spelling instead.
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(In())) {
       files.push_back(entry.path().filename().string());
     }
     std::vector<std::string> expected{c.added, "other.dat4"};
+    std::vector<std::string> asPresent{c.present, "other.dat4"};
     std::sort(files.begin(), files.end());
     std::sort(expected.begin(), expected.end());
+    std::sort(asPresent.begin(), asPresent.end());
+    if (ignoresCase && files == asPresent) expected = asPresent;
     EXPECT_EQ(files, expected);
     std::vector<std::string> rows = Rows(f.courseList);
     std::sort(rows.begin(), rows.end());
