@@ -1,8 +1,9 @@
 #include "backends/win32/win32_window_system.h"
 
 #include <windows.h>
-// The window system's own CreateWindow, not the macro for CreateWindowW.
+// Our own CreateWindow and DrawText, not the macros for the W functions.
 #undef CreateWindow
+#undef DrawText
 
 #include <algorithm>
 #include <atomic>
