@@ -7,7 +7,7 @@
 #include "platform/desktop_folders.h"
 #include "platform/files.h"
 
-namespace varnel {
+namespace varnel::platform {
 
 namespace {
 
@@ -94,4 +94,4 @@ fs::path OutFolder(const fs::path& folder) {
   return folder / "out" / startDay;
 }
 
-}  // namespace varnel
+}  // namespace varnel::platform

@@ -2,7 +2,7 @@
 
 #include "platform/desktop_folders.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 std::string GetDesktopDir() { return platform::UserDesktopFolder().string(); }
 
@@ -17,4 +17,4 @@ bool DiskInDrive(char letter, const std::function<void()>& beep) {
   return false;
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -12,7 +12,12 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::FolderEntry;
+using platform::ListFolder;
+using platform::NamesEqualIgnoringCase;
+using platform::ResolveCaseInsensitive;
+namespace fs = std::filesystem;
+
 namespace {
 
 TEST(CasePath, NamesEqualIgnoringCase) {

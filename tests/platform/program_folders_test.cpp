@@ -10,6 +10,14 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using platform::ChooseProgramFolders;
+using platform::InFolder;
+using platform::MakeCourseFolder;
+using platform::OutFolder;
+using platform::PrepareDataFolder;
+using platform::ProgramFolders;
+using platform::ResourceLibraryPath;
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,7 +136,8 @@ TEST(DataFolder, APortableCopyGetsOnlyItsCourseFolder) {
 TEST(DataFolder, AFolderThatCannotBeMadeIsReportedByName) {
   Installed installed;
   tests::WriteFile(installed.dir / "home" / "file", "");
-  const ProgramFolders blocked{installed.folders.program, installed.dir / "home" / "file" / "varnel"};
+  const ProgramFolders blocked{installed.folders.program,
+                               installed.dir / "home" / "file" / "varnel"};
   const std::string failure = PrepareDataFolder(blocked, "varnel.ini");
   EXPECT_NE(failure.find(blocked.data.string()), std::string::npos) << failure;
 

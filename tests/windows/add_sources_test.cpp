@@ -10,6 +10,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using windows::DiskInDrive;
+using windows::GetDesktopDir;
 namespace {
 
 TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {
