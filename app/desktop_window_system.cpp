@@ -9,29 +9,29 @@
 #include "backends/x11/x_window_pictures.h"
 #include "backends/x11/x_window_place.h"
 
-namespace varnel {
+namespace varnel::app {
 
-std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem(
+std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     const std::filesystem::path& iniPath) {
   // Before SDL opens its connection, so that no X error can end the program.
-  platform::ReportXErrorsInsteadOfEnding();
-  platform::SdlWindowSystem::Parts parts;
-  parts.fonts = std::make_unique<platform::PreparedTtfFonts>();
-  parts.ringBell = [bell = std::make_shared<platform::X11Bell>()] { bell->Ring(); };
-  parts.placeOfXWindow = [place = std::make_shared<platform::XWindowPlace>()](unsigned long x) {
+  x11::ReportXErrorsInsteadOfEnding();
+  sdl::SdlWindowSystem::Parts parts;
+  parts.fonts = std::make_unique<ttf::PreparedTtfFonts>();
+  parts.ringBell = [bell = std::make_shared<x11::X11Bell>()] { bell->Ring(); };
+  parts.placeOfXWindow = [place = std::make_shared<x11::XWindowPlace>()](unsigned long x) {
     return place->TopLeft(x);
   };
   // Decided when the first session's window is made, never at start-up:
   // the probe loads the GL driver.
   parts.openGlForFrameWindows = [choice = std::make_shared<PresentPathChoice>(
-                                     iniPath, platform::ProbeGpu)] { return choice->Gpu(); };
-  return std::make_unique<platform::SdlWindowSystem>(std::move(parts));
+                                     iniPath, sdl::ProbeGpu)] { return choice->Gpu(); };
+  return std::make_unique<sdl::SdlWindowSystem>(std::move(parts));
 }
 
 std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window) {
-  if (!platform::SdlWindowsOnX11()) return nullptr;
-  const unsigned long xWindow = platform::X11WindowOf(platform::SdlWindowOf(window));
-  return xWindow != 0 ? platform::OpenXWindowPictures(xWindow) : nullptr;
+  if (!sdl::SdlWindowsOnX11()) return nullptr;
+  const unsigned long xWindow = sdl::X11WindowOf(sdl::SdlWindowOf(window));
+  return xWindow != 0 ? x11::OpenXWindowPictures(xWindow) : nullptr;
 }
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -9,17 +9,17 @@
 #include "backends/sdl/sdl_window_system.h"
 #include "platform/server_pictures.h"
 
-namespace varnel {
+namespace varnel::app {
 
 // Throws std::runtime_error with the reason when the display cannot be used.
 // The session display's window is made for OpenGL when PresentPathChoice
 // takes the GPU, reading its setting from `iniPath` (empty: the
 // environment only).
-std::unique_ptr<platform::SdlWindowSystem> MakeDesktopWindowSystem(
+std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     const std::filesystem::path& iniPath = {});
 
 // Where the session display's frames are kept for repeated presents: the X
 // server's pixmaps where SDL's windows are on X11, nowhere elsewhere.
 std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window);
 
-}  // namespace varnel
+}  // namespace varnel::app

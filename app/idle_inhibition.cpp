@@ -8,7 +8,7 @@
 #include "backends/sway/sway_idle_inhibitor.h"
 #include "backends/x11/x_dpms.h"
 
-namespace varnel {
+namespace varnel::app {
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 // nothing, and no service holds two inhibitions of the program.
 class WaylandIdleInhibitor final : public platform::IdleInhibitor {
  public:
-  explicit WaylandIdleInhibitor(platform::SdlWindowSystem& system) : m_system(system) {}
+  explicit WaylandIdleInhibitor(sdl::SdlWindowSystem& system) : m_system(system) {}
   ~WaylandIdleInhibitor() override { Release(); }
   WaylandIdleInhibitor(const WaylandIdleInhibitor&) = delete;
   WaylandIdleInhibitor& operator=(const WaylandIdleInhibitor&) = delete;
@@ -34,25 +34,24 @@ class WaylandIdleInhibitor final : public platform::IdleInhibitor {
   bool Held() const override { return m_held; }
 
  private:
-  platform::SdlWindowSystem& m_system;
+  sdl::SdlWindowSystem& m_system;
   bool m_held = false;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(
-    platform::SdlWindowSystem& system) {
+std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(sdl::SdlWindowSystem& system) {
   std::vector<std::unique_ptr<platform::IdleInhibitor>> members;
   // sway answers its own socket for programs on Xwayland and natively alike,
   // so SDL's request, one more inhibition of the same compositor, is left
   // for compositors without one.
   members.push_back(std::make_unique<platform::FallbackIdleInhibitor>(
-      std::make_unique<platform::DBusIdleInhibitor>(kIdleApplicationName),
+      std::make_unique<dbus::DBusIdleInhibitor>(kIdleApplicationName),
       std::make_unique<platform::FallbackIdleInhibitor>(
-          std::make_unique<platform::SwayIdleInhibitor>(),
+          std::make_unique<sway::SwayIdleInhibitor>(),
           std::make_unique<WaylandIdleInhibitor>(system))));
-  members.push_back(std::make_unique<platform::DpmsInhibitor>());
+  members.push_back(std::make_unique<x11::DpmsInhibitor>());
   return std::make_unique<platform::IdleInhibitorGroup>(std::move(members));
 }
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -10,10 +10,9 @@
 #include "backends/sdl/sdl_window_system.h"
 #include "platform/idle_inhibitor.h"
 
-namespace varnel {
+namespace varnel::app {
 
 // Every way this desktop may be asked; `system` is asked only on Wayland.
-std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(
-    platform::SdlWindowSystem& system);
+std::unique_ptr<platform::IdleInhibitor> MakeDesktopIdleInhibitor(sdl::SdlWindowSystem& system);
 
-}  // namespace varnel
+}  // namespace varnel::app

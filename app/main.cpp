@@ -18,37 +18,39 @@
 
 int main() {
   // The environment only changes here, before any thread exists to read it.
-  varnel::platform::PrepareVideoEnvironment();
+  varnel::sdl::PrepareVideoEnvironment();
   // Before any thread starts, so that none of them takes these signals.
-  varnel::platform::QuitSignals quitSignals;
+  varnel::posix::QuitSignals quitSignals;
   const std::filesystem::path executable = varnel::platform::ExecutablePath();
-  const varnel::ProgramFolders folders = varnel::ProgramFoldersFor(executable.parent_path());
-  std::unique_ptr<varnel::platform::SdlWindowSystem> system;
+  const varnel::platform::ProgramFolders folders =
+      varnel::platform::ProgramFoldersFor(executable.parent_path());
+  std::unique_ptr<varnel::sdl::SdlWindowSystem> system;
   try {
     // The ini is read at the first session, long after start-up has made it.
     // Without a display nothing else happens: no guard is claimed, no file
     // touched.
-    system = varnel::MakeDesktopWindowSystem(varnel::IniPathIn(folders.data, executable));
+    system =
+        varnel::app::MakeDesktopWindowSystem(varnel::messages::IniPathIn(folders.data, executable));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel: cannot open a display: %s\n", failure.what());
     return 1;
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
-  varnel::ProgramServices services{
+  varnel::app::ProgramServices services{
       *system,
       executable,
       folders,
       [&guard] {
-        return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard);
+        return varnel::platform::SingleInstanceGuard::Claim(varnel::app::kInstanceName, guard);
       },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [dataFolder = folders.data, &system](varnel::platform::Application& app,
-                                           varnel::MainWindow& mainWindow) {
-        return std::make_unique<varnel::SystemLaunchHost>(
-            app, mainWindow, dataFolder, varnel::MakeDesktopIdleInhibitor(*system));
+      [dataFolder = folders.data, &system](varnel::toolkit::Application& app,
+                                           varnel::windows::MainWindow& mainWindow) {
+        return std::make_unique<varnel::app::SystemLaunchHost>(
+            app, mainWindow, dataFolder, varnel::app::MakeDesktopIdleInhibitor(*system));
       }};
-  const int status = varnel::RunProgram(services);
+  const int status = varnel::app::RunProgram(services);
   quitSignals.OnQuit(nullptr);
   return status;
 }

@@ -7,7 +7,7 @@
 
 #include "platform/ini_file.h"
 
-namespace varnel {
+namespace varnel::app {
 
 PresentPathChoice::PresentPathChoice(std::filesystem::path iniPath,
                                      std::function<platform::GpuProbe()> probe)
@@ -28,4 +28,4 @@ bool PresentPathChoice::Gpu() {
   return m_decision->gpu;
 }
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -11,7 +11,7 @@
 
 #include "platform/present_choice.h"
 
-namespace varnel {
+namespace varnel::app {
 
 class PresentPathChoice {
  public:
@@ -29,4 +29,4 @@ class PresentPathChoice {
   std::optional<platform::PresentDecision> m_decision;
 };
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -16,13 +16,15 @@
 #include "toolkit/application.h"
 #include "windows/main_window.h"
 
-namespace varnel {
+namespace varnel::app {
+
+using messages::MessageText;
 
 namespace {
 
 std::unique_ptr<platform::ResourceModule> g_resourceLibrary;
 
-void ShowError(platform::Application& app, std::string text, std::string caption) {
+void ShowError(toolkit::Application& app, std::string text, std::string caption) {
   platform::MessageBoxRequest request;
   request.text = std::move(text);
   request.caption = std::move(caption);
@@ -33,16 +35,16 @@ void ShowError(platform::Application& app, std::string text, std::string caption
 // Before the application exists a box runs on an application of its own,
 // with no other form.
 void ShowError(const ProgramServices& services, std::string text, std::string caption) {
-  platform::Application boxes(services.system, services.boxes);
+  toolkit::Application boxes(services.system, services.boxes);
   // The buttons speak the message table's language, as the system's own
   // boxes speak the user's.
-  boxes.SetInterfaceLanguage(TheInterfaceLanguage());
+  boxes.SetInterfaceLanguage(messages::TheInterfaceLanguage());
   ShowError(boxes, std::move(text), std::move(caption));
 }
 
 // Ends the message table last, whatever way the program ends.
 struct LangScope {
-  ~LangScope() { DestroyMessageTable(); }
+  ~LangScope() { messages::DestroyMessageTable(); }
 };
 struct LibraryScope {
   ~LibraryScope() { g_resourceLibrary.reset(); }
@@ -57,9 +59,10 @@ int RunProgram(ProgramServices& services) {
 
   // 0. The user's data folder of an installed copy, with the shipped ini file
   // in it at the first start: the message table reads and writes that one.
-  const ProgramFolders& folders = services.folders;
-  const std::filesystem::path ini = IniPathIn(folders.data, services.executablePath);
-  if (std::string failure = PrepareDataFolder(folders, ini.filename()); !failure.empty()) {
+  const platform::ProgramFolders& folders = services.folders;
+  const std::filesystem::path ini = messages::IniPathIn(folders.data, services.executablePath);
+  if (std::string failure = platform::PrepareDataFolder(folders, ini.filename());
+      !failure.empty()) {
     ShowError(services, std::move(failure), "Error");
     return 1;
   }
@@ -67,7 +70,7 @@ int RunProgram(ProgramServices& services) {
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
-    CreateMessageTable(ini);
+    messages::CreateMessageTable(ini);
   } catch (const std::exception& failure) {
     ShowError(services, failure.what(), "Error");
     return 1;
@@ -75,7 +78,7 @@ int RunProgram(ProgramServices& services) {
 
   // 2. Dates show day, month and four-digit year with the system's separator.
   std::setlocale(LC_TIME, "");
-  SetDateSeparator(platform::SystemDateSeparator());
+  platform::SetDateSeparator(platform::SystemDateSeparator());
 
   // 3. One copy at a time.
   switch (services.claimInstance()) {
@@ -91,7 +94,7 @@ int RunProgram(ProgramServices& services) {
   // 4. The resource library (always the program's own), then the course folder.
   LibraryScope library;
   const std::filesystem::path libraryPath =
-      platform::ResolveCaseInsensitive(ResourceLibraryPath(folders.program));
+      platform::ResolveCaseInsensitive(platform::ResourceLibraryPath(folders.program));
   if (!platform::FileExists(libraryPath)) {
     ShowError(services, MessageText(21) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
@@ -102,26 +105,27 @@ int RunProgram(ProgramServices& services) {
     ShowError(services, MessageText(23) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
-  MakeCourseFolder(folders);
-  OutFolder(folders.data);  // fixes the start day
+  platform::MakeCourseFolder(folders);
+  platform::OutFolder(folders.data);  // fixes the start day
   // A copy killed between writing a file and renaming it over its target
   // left the temporary file behind; under the guard no other copy of ours
   // writes one now.
   platform::RemoveLeftoverTempFiles(folders.data);
-  platform::RemoveLeftoverTempFiles(platform::ResolveCaseInsensitive(InFolder(folders.data)));
+  platform::RemoveLeftoverTempFiles(
+      platform::ResolveCaseInsensitive(platform::InFolder(folders.data)));
 
   // 5. to 7. The application and its windows.
-  platform::Application app(system, services.boxes);
+  toolkit::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
-  app.SetInterfaceLanguage(TheInterfaceLanguage());
-  std::unique_ptr<MainWindow> mainWindow;
+  app.SetInterfaceLanguage(messages::TheInterfaceLanguage());
+  std::unique_ptr<windows::MainWindow> mainWindow;
   try {
-    mainWindow = std::make_unique<MainWindow>(app, g_resourceLibrary.get(), folders.data);
+    mainWindow = std::make_unique<windows::MainWindow>(app, g_resourceLibrary.get(), folders.data);
   } catch (const std::exception& failure) {
     ShowError(app, failure.what(), kApplicationTitle);
     return 1;
   }
-  for (auto* control : std::initializer_list<platform::Control*>{
+  for (auto* control : std::initializer_list<toolkit::Control*>{
            &mainWindow->instructionsLabel, &mainWindow->statusLabel, &mainWindow->courseList,
            &mainWindow->entryList}) {
     platform::FontSpec font = control->Font();
@@ -152,4 +156,4 @@ int RunProgram(ProgramServices& services) {
   return 0;
 }
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -12,12 +12,14 @@
 #include "platform/single_instance.h"
 #include "platform/window_system.h"
 
-namespace varnel {
-
-class MainWindow;
-namespace platform {
+namespace varnel::toolkit {
 class Application;
 }
+namespace varnel::windows {
+class MainWindow;
+}
+
+namespace varnel::app {
 
 // Whatever the system's session launch keeps for the program's run.
 class LaunchHost {
@@ -33,7 +35,7 @@ struct ProgramServices {
   // The running executable: its name names the ini file.
   std::filesystem::path executablePath;
   // Its folder, and where the program keeps what it writes.
-  ProgramFolders folders;
+  platform::ProgramFolders folders;
   // Claims the single-instance guard and keeps it for the process's life.
   std::function<platform::InstanceClaim()> claimInstance;
   // For start-up measurements: end the program as soon as the main window has
@@ -41,7 +43,8 @@ struct ProgramServices {
   bool exitAfterFirstPaint = false;
   // Gives the main window its session launch once it exists (and the splash
   // window after it); may be empty, and Start then plays nothing.
-  std::function<std::unique_ptr<LaunchHost>(platform::Application&, MainWindow&)> prepareLaunch;
+  std::function<std::unique_ptr<LaunchHost>(toolkit::Application&, windows::MainWindow&)>
+      prepareLaunch;
   // The message boxes; null: the toolkit's own windows.
   platform::MessageBoxes* boxes = nullptr;
 };
@@ -52,4 +55,4 @@ int RunProgram(ProgramServices& services);
 // The resource library loaded at start-up; null before and after.
 const platform::ResourceModule* ResourceLibrary();
 
-}  // namespace varnel
+}  // namespace varnel::app

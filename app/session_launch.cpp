@@ -9,9 +9,10 @@
 #include "platform/path_text.h"
 #include "session/code_image.h"
 
-namespace varnel {
+namespace varnel::app {
 
-SessionOutcome PlayKeptAwake(SessionDisplayWindow& display, platform::IdleInhibitor& idle) {
+display::SessionOutcome PlayKeptAwake(windows::SessionDisplayWindow& display,
+                                      platform::IdleInhibitor& idle) {
   const platform::ScopedIdleInhibition awake(idle, kSessionIdleReason);
   display.ShowModal();
   // A request to end the program ends the modal run at once, maybe while the
@@ -20,21 +21,21 @@ SessionOutcome PlayKeptAwake(SessionDisplayWindow& display, platform::IdleInhibi
   return display.Outcome();
 }
 
-SessionLaunch::SessionLaunch(platform::Application& app, MainWindow& mainForm,
+SessionLaunch::SessionLaunch(toolkit::Application& app, windows::MainWindow& mainForm,
                              std::filesystem::path dataFolder, LaunchSystem system)
     : m_app(app),
       m_mainForm(mainForm),
       m_dataFolder(std::move(dataFolder)),
       m_system(std::move(system)),
-      m_splash(std::make_unique<TimeShiftSplash>(app)) {
-  LaunchServices& launch = mainForm.Launch;
+      m_splash(std::make_unique<windows::TimeShiftSplash>(app)) {
+  windows::LaunchServices& launch = mainForm.Launch;
   launch.showTimeShiftSplash = [this](std::int32_t index) { m_splash->ShowTimeShiftSplash(index); };
   launch.makeCodeImage = [this](std::span<const std::uint8_t> block, const std::string& name) {
     std::filesystem::path written;
-    MakeCodeImage(block, name, m_dataFolder, m_app.System().Fonts(), written);
+    session::MakeCodeImage(block, name, m_dataFolder, m_app.System().Fonts(), written);
     return written;
   };
-  launch.playSession = [this](const DisplayInputs& inputs) { return PlaySession(inputs); };
+  launch.playSession = [this](const session::DisplayInputs& inputs) { return PlaySession(inputs); };
   launch.screenSaverTimeout = [this] {
     return m_system.screenSaverTimeout ? m_system.screenSaverTimeout() : 0;
   };
@@ -43,7 +44,7 @@ SessionLaunch::SessionLaunch(platform::Application& app, MainWindow& mainForm,
   };
   launch.now = [] { return platform::NowDateTime(); };
   launch.sessionTiming = [this] {
-    return m_display ? m_display->Engine().Timing() : SessionTiming{};
+    return m_display ? m_display->Engine().Timing() : display::SessionTiming{};
   };
   launch.appendSessionLog = [this](const std::string& line) {
     const std::filesystem::path log = m_dataFolder / kSessionLogName;
@@ -58,16 +59,16 @@ SessionLaunch::~SessionLaunch() {
   m_display.reset();
 }
 
-SessionOutcome SessionLaunch::PlaySession(const DisplayInputs& inputs) {
+display::SessionOutcome SessionLaunch::PlaySession(const session::DisplayInputs& inputs) {
   // The timing asked for afterwards is never an earlier session's.
   m_display.reset();
-  m_display = std::make_unique<SessionDisplayWindow>(
+  m_display = std::make_unique<windows::SessionDisplayWindow>(
       m_app, m_system.displayServices([&form = m_mainForm] { form.Invalidate(); }));
-  SessionDisplayWindow& monitor = *m_display;
+  windows::SessionDisplayWindow& monitor = *m_display;
   monitor.Engine().Inputs = {inputs.durations,    inputs.colours,     inputs.rates,
                              inputs.figures,      inputs.fadeFigures, inputs.showCodeImage,
                              inputs.codeImagePath};
   return PlayKeptAwake(monitor, *m_system.idle);
 }
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -14,7 +14,7 @@
 #include "windows/session_display_window.h"
 #include "windows/time_shift_splash.h"
 
-namespace varnel {
+namespace varnel::app {
 
 // Beside the ini file: one line per session with its timing.
 inline constexpr char kSessionLogName[] = "sessions.jsonl";
@@ -32,36 +32,38 @@ struct LaunchSystem {
   std::function<int()> screenSaverTimeout;
   std::function<void(int)> setScreenSaverTimeout;
   // The services of one display window: timers, graphics, clicks.
-  std::function<SessionDisplayServices(std::function<void()> repaintMainWindow)> displayServices;
+  std::function<windows::SessionDisplayServices(std::function<void()> repaintMainWindow)>
+      displayServices;
 };
 
 // Shows the display modally with the screen kept awake from right before its
 // run to right after it, however the run ends (an exception too); returns
 // the session's outcome.
-SessionOutcome PlayKeptAwake(SessionDisplayWindow& display, platform::IdleInhibitor& idle);
+display::SessionOutcome PlayKeptAwake(windows::SessionDisplayWindow& display,
+                                      platform::IdleInhibitor& idle);
 
 class SessionLaunch {
  public:
   // Creates the splash window (after the main window, which must stay the
   // application's main form) and fills the main window's launch services.
   // The code image is written into `dataFolder`.
-  SessionLaunch(platform::Application& app, MainWindow& mainForm, std::filesystem::path dataFolder,
-                LaunchSystem system);
+  SessionLaunch(toolkit::Application& app, windows::MainWindow& mainForm,
+                std::filesystem::path dataFolder, LaunchSystem system);
   // Empties the main window's launch services.
   ~SessionLaunch();
   SessionLaunch(const SessionLaunch&) = delete;
   SessionLaunch& operator=(const SessionLaunch&) = delete;
 
  private:
-  SessionOutcome PlaySession(const DisplayInputs& inputs);
+  display::SessionOutcome PlaySession(const session::DisplayInputs& inputs);
 
-  platform::Application& m_app;
-  MainWindow& m_mainForm;
+  toolkit::Application& m_app;
+  windows::MainWindow& m_mainForm;
   std::filesystem::path m_dataFolder;
   LaunchSystem m_system;
-  std::unique_ptr<TimeShiftSplash> m_splash;
+  std::unique_ptr<windows::TimeShiftSplash> m_splash;
   // The display of the launch; kept until the program ends.
-  std::unique_ptr<SessionDisplayWindow> m_display;
+  std::unique_ptr<windows::SessionDisplayWindow> m_display;
 };
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -6,19 +6,20 @@
 
 #include "backends/sdl/sdl_window_system.h"
 
-namespace varnel {
+namespace varnel::app {
 
-SessionDisplayServices SystemSessionServices::ForDisplay(std::function<void()> repaintMainWindow) {
+windows::SessionDisplayServices SystemSessionServices::ForDisplay(
+    std::function<void()> repaintMainWindow) {
   return {{m_timers, [this] { return m_graphics.CreateGraphics(); },
            [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
            [this] {
              // Clicks through X reach only X clients: natively on Wayland
              // they would go to Xwayland, where nobody counts them.
-             if (platform::SdlWindowsOnX11()) m_clicker.LeftClick();
+             if (sdl::SdlWindowsOnX11()) m_clicker.LeftClick();
            },
            [this] { m_graphics.CancelPresents(); },
            [this](bool lost) { m_graphics.SetDisplayLost(lost); }},
           std::move(repaintMainWindow)};
 }
 
-}  // namespace varnel
+}  // namespace varnel::app

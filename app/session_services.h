@@ -12,21 +12,21 @@
 #include "toolkit/application.h"
 #include "windows/session_display_window.h"
 
-namespace varnel {
+namespace varnel::app {
 
 class SystemSessionServices {
  public:
-  explicit SystemSessionServices(platform::Application& app)
+  explicit SystemSessionServices(toolkit::Application& app)
       : m_graphics(app.System(), app.Poster(), {}, DesktopServerPictures) {}
 
   // The services of one display window; they stay valid while this object
   // lives.
-  SessionDisplayServices ForDisplay(std::function<void()> repaintMainWindow);
+  windows::SessionDisplayServices ForDisplay(std::function<void()> repaintMainWindow);
 
  private:
-  platform::PosixPeriodicTimers m_timers;
-  platform::SdlGraphicsServices m_graphics;
-  platform::XTestClicker m_clicker;
+  posix::PosixPeriodicTimers m_timers;
+  sdl::SdlGraphicsServices m_graphics;
+  x11::XTestClicker m_clicker;
 };
 
-}  // namespace varnel
+}  // namespace varnel::app

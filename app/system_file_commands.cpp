@@ -3,19 +3,19 @@
 #include "backends/sdl/video_start.h"
 #include "windows/add_sources.h"
 
-namespace varnel {
+namespace varnel::app {
 
-SystemFileCommands::SystemFileCommands(platform::Application& app, MainWindow& mainForm)
+SystemFileCommands::SystemFileCommands(toolkit::Application& app, windows::MainWindow& mainForm)
     // While zenity is open the program's own windows go on painting.
     : m_mainForm(mainForm),
-      m_chooser([&app] { app.ProcessMessages(); }, platform::ZenityFileChooser::kPollMs,
-                platform::ProgramOnlyVariables()) {
-  FileCommandServices& files = mainForm.Files;
+      m_chooser([&app] { app.ProcessMessages(); }, posix::ZenityFileChooser::kPollMs,
+                sdl::ProgramOnlyVariables()) {
+  windows::FileCommandServices& files = mainForm.Files;
   files.chooser = &m_chooser;
-  files.desktopDir = [] { return GetDesktopDir(); };
+  files.desktopDir = [] { return windows::GetDesktopDir(); };
   files.beep = [&app] { app.System().Beep(); };
 }
 
 SystemFileCommands::~SystemFileCommands() { m_mainForm.Files = {}; }
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -5,20 +5,20 @@
 #include "backends/posix/zenity_file_chooser.h"
 #include "windows/main_window.h"
 
-namespace varnel {
+namespace varnel::app {
 
 class SystemFileCommands {
  public:
   // Fills the main window's file-command services; empties them again when
   // destroyed.
-  SystemFileCommands(platform::Application& app, MainWindow& mainForm);
+  SystemFileCommands(toolkit::Application& app, windows::MainWindow& mainForm);
   ~SystemFileCommands();
   SystemFileCommands(const SystemFileCommands&) = delete;
   SystemFileCommands& operator=(const SystemFileCommands&) = delete;
 
  private:
-  MainWindow& m_mainForm;
-  platform::ZenityFileChooser m_chooser;
+  windows::MainWindow& m_mainForm;
+  posix::ZenityFileChooser m_chooser;
 };
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -4,19 +4,18 @@
 
 #include "backends/sdl/sdl_window_system.h"
 
-namespace varnel {
+namespace varnel::app {
 
 namespace {
 
 LaunchSystem LinuxLaunchSystem(std::unique_ptr<platform::IdleInhibitor> idle,
-                               platform::X11ScreenSaver& screenSaver,
-                               SystemSessionServices& session) {
+                               x11::X11ScreenSaver& screenSaver, SystemSessionServices& session) {
   LaunchSystem system;
   system.idle = std::move(idle);
   // The X timeout governs only an X desktop; natively on Wayland it reads as
   // off, so the launch neither sets nor restores it.
   system.screenSaverTimeout = [&screenSaver] {
-    return platform::SdlWindowsOnX11() ? screenSaver.Timeout() : 0;
+    return sdl::SdlWindowsOnX11() ? screenSaver.Timeout() : 0;
   };
   system.setScreenSaverTimeout = [&screenSaver](int seconds) { screenSaver.SetTimeout(seconds); };
   system.displayServices = [&session](std::function<void()> repaintMainWindow) {
@@ -27,7 +26,7 @@ LaunchSystem LinuxLaunchSystem(std::unique_ptr<platform::IdleInhibitor> idle,
 
 }  // namespace
 
-SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
+SystemLaunchHost::SystemLaunchHost(toolkit::Application& app, windows::MainWindow& mainForm,
                                    std::filesystem::path dataFolder,
                                    std::unique_ptr<platform::IdleInhibitor> idle)
     : m_session(app),
@@ -35,4 +34,4 @@ SystemLaunchHost::SystemLaunchHost(platform::Application& app, MainWindow& mainF
       m_launch(app, mainForm, std::move(dataFolder),
                LinuxLaunchSystem(std::move(idle), m_screenSaver, m_session)) {}
 
-}  // namespace varnel
+}  // namespace varnel::app

@@ -14,24 +14,24 @@
 #include "platform/idle_inhibitor.h"
 #include "windows/main_window.h"
 
-namespace varnel {
+namespace varnel::app {
 
 class SystemLaunchHost final : public LaunchHost {
  public:
   // Fills the main window's launch services (SessionLaunch) and its
   // file-command services as well; `idle` keeps the screen awake while a
   // session's display is shown.
-  SystemLaunchHost(platform::Application& app, MainWindow& mainForm,
+  SystemLaunchHost(toolkit::Application& app, windows::MainWindow& mainForm,
                    std::filesystem::path dataFolder, std::unique_ptr<platform::IdleInhibitor> idle);
   SystemLaunchHost(const SystemLaunchHost&) = delete;
   SystemLaunchHost& operator=(const SystemLaunchHost&) = delete;
 
  private:
   SystemSessionServices m_session;
-  platform::X11ScreenSaver m_screenSaver;
+  x11::X11ScreenSaver m_screenSaver;
   SystemFileCommands m_files;
   // Last, so that the display goes before the services it runs on.
   SessionLaunch m_launch;
 };
 
-}  // namespace varnel
+}  // namespace varnel::app

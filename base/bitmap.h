@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace varnel::platform {
+namespace varnel::base {
 
 struct Bitmap {
   int width = 0;
@@ -15,4 +15,4 @@ struct Bitmap {
   bool Empty() const { return width <= 0 || height <= 0; }
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::base

@@ -8,9 +8,9 @@
 // and compare with the display modes' unsigned sizes without a conversion
 // warning.
 
-namespace varnel {
+namespace varnel::base {
 
 inline constexpr int kFrameWidth = 800;
 inline constexpr int kFrameHeight = 600;
 
-}  // namespace varnel
+}  // namespace varnel::base

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace varnel::platform {
+namespace varnel::base {
 
 struct Point {
   int x = 0;
@@ -50,4 +50,4 @@ inline constexpr Colour kButtonFace = 0xFFF0F0F0;
 inline constexpr Colour kHighlight = 0xFF0078D7;
 inline constexpr Colour kHighlightText = 0xFFFFFFFF;
 
-}  // namespace varnel::platform
+}  // namespace varnel::base

@@ -13,7 +13,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace varnel::little_endian {
+namespace varnel::base::little_endian {
 
 constexpr std::uint16_t GetU16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -112,4 +112,4 @@ constexpr void PutF64(std::span<std::uint8_t> b, std::size_t at, double v) {
   PutF64(detail::Field(b, at, 8), v);
 }
 
-}  // namespace varnel::little_endian
+}  // namespace varnel::base::little_endian

@@ -20,10 +20,10 @@ namespace {
 using namespace varnel;
 
 void MakeFullCourse(const std::filesystem::path& path) {
-  Course course(path);
+  course::Course course(path);
   course.Title = "Course";
   for (int i = 0; i < 256; ++i) {
-    auto e = std::make_unique<CourseEntry>("Entry " + std::to_string(i), 0, 0, 0);
+    auto e = std::make_unique<course::CourseEntry>("Entry " + std::to_string(i), 0, 0, 0);
     e->SessionCount = 10;
     e->SessionDates[0] = 46360.5;
     e->Phases[0].Value = 30;
@@ -41,13 +41,13 @@ void BM_ScanFullCourseFolder(benchmark::State& state) {
     for (int i = 0; i < count; ++i) MakeFullCourse(dir / "IN" / ("c" + std::to_string(i) + ext));
   }
   tests::WriteFile(dir / "v.ini", "[Langs]\nActiveLang=0\n[0]\n20=Taken\n21=of\n");
-  CreateMessageTable(dir / "v.ini");
+  messages::CreateMessageTable(dir / "v.ini");
   tests::FakeWindowSystem system;
-  platform::Application app(system, &system.boxes);
-  MainWindow form(app, nullptr, dir.path());
+  toolkit::Application app(system, &system.boxes);
+  windows::MainWindow form(app, nullptr, dir.path());
   if (form.courseList.Count() != 70) state.SkipWithError("expected 70 courses");
   for (auto _ : state) form.RefillCourses();
-  DestroyMessageTable();
+  messages::DestroyMessageTable();
 }
 BENCHMARK(BM_ScanFullCourseFolder)->Unit(benchmark::kMillisecond);
 

@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using varnel::Course;
-using varnel::CourseEntry;
+using varnel::course::Course;
+using varnel::course::CourseEntry;
 
 constexpr int kEntries = 300;
 
@@ -47,7 +47,8 @@ void Fill(Course& course) {
   for (int i = 0; i < kEntries; ++i) {
     const bool spiritual = i == kEntries / 2;
     auto e = std::make_unique<CourseEntry>(
-        spiritual ? varnel::SpiritualBlockName : "Organ " + std::to_string(i), 1.0, 2.0, 3.0);
+        spiritual ? varnel::course::SpiritualBlockName : "Organ " + std::to_string(i), 1.0, 2.0,
+        3.0);
     e->SessionCount = 70;
     for (int s = 0; s < 35; ++s) {
       e->SessionDates[static_cast<std::size_t>(s)] = 45000.5 + s;
@@ -103,7 +104,7 @@ void BM_Encode(benchmark::State& state) {
   Fill(course);
   std::size_t size = 0;
   for (auto _ : state) {
-    const auto bytes = varnel::EncodeCourse(course, false);
+    const auto bytes = varnel::course::EncodeCourse(course, false);
     size = bytes.size();
     benchmark::DoNotOptimize(bytes.data());
   }
@@ -114,11 +115,11 @@ BENCHMARK(BM_Encode);
 void BM_Decode(benchmark::State& state) {
   Course source{fs::path()};
   Fill(source);
-  const auto bytes = varnel::EncodeCourse(source, false);
+  const auto bytes = varnel::course::EncodeCourse(source, false);
   for (auto _ : state) {
-    varnel::MemoryByteSource in(bytes);
+    varnel::course::MemoryByteSource in(bytes);
     Course course{fs::path()};
-    benchmark::DoNotOptimize(varnel::DecodeCourse(in, false, course));
+    benchmark::DoNotOptimize(varnel::course::DecodeCourse(in, false, course));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }

@@ -30,16 +30,14 @@
 
 namespace {
 
-using namespace varnel::platform;
-
 double ProcessSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-Bitmap Frame() {
-  Bitmap frame{800, 600, std::vector<std::uint32_t>(800 * 600)};
+varnel::base::Bitmap Frame() {
+  varnel::base::Bitmap frame{800, 600, std::vector<std::uint32_t>(800 * 600)};
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
     frame.pixels[i] = 0xFF000000u | std::uint32_t(i * 2654435761u >> 8);
   }
@@ -47,16 +45,16 @@ Bitmap Frame() {
 }
 
 struct Display {
-  std::unique_ptr<SdlWindowSystem> system;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<varnel::sdl::SdlWindowSystem> system;
+  std::unique_ptr<varnel::toolkit::Application> app;
 };
 
 Display& TheDisplay() {
   static Display display = [] {
     setenv("VARNEL_PRESENT", "gpu", 1);
     Display d;
-    d.system = varnel::MakeDesktopWindowSystem();
-    d.app = std::make_unique<Application>(*d.system);
+    d.system = varnel::app::MakeDesktopWindowSystem();
+    d.app = std::make_unique<varnel::toolkit::Application>(*d.system);
     return d;
   }();
   return display;
@@ -64,7 +62,7 @@ Display& TheDisplay() {
 
 void BM_GpuPresent(benchmark::State& state) {
   Display& display = TheDisplay();
-  WindowOptions options;
+  varnel::platform::WindowOptions options;
   options.title = "gpu present bench";
   options.bounds = {0, 0, int(state.range(0)), int(state.range(1))};
   options.presentsFrames = true;
@@ -72,16 +70,16 @@ void BM_GpuPresent(benchmark::State& state) {
   window->Show();
   display.app->ProcessMessages();
   std::string failure;
-  auto presenter =
-      GlPresenter::Create(window.get(), *display.system, display.app->Poster(), failure);
+  auto presenter = varnel::sdl::GlPresenter::Create(window.get(), *display.system,
+                                                    display.app->Poster(), failure);
   if (!presenter) {
     state.SkipWithError(("no GPU path: " + failure).c_str());
     return;
   }
   int drawableWidth = 0;
   int drawableHeight = 0;
-  SDL_GL_GetDrawableSize(SdlWindowOf(window.get()), &drawableWidth, &drawableHeight);
-  const Bitmap frame = Frame();
+  SDL_GL_GetDrawableSize(varnel::sdl::SdlWindowOf(window.get()), &drawableWidth, &drawableHeight);
+  const varnel::base::Bitmap frame = Frame();
   // The first present compiles the shaders' code and sizes the texture.
   presenter->Present(frame);
   std::vector<double> samples;

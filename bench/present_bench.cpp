@@ -40,7 +40,6 @@
 
 namespace {
 
-using namespace varnel::platform;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPresents = 200;
@@ -56,8 +55,9 @@ double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(
 
 // A figure frame (a red disc on black, as a session's figure lies on its
 // dark ground) and a black frame.
-std::vector<Bitmap> PhaseFrames() {
-  Bitmap figure{800, 600, std::vector<std::uint32_t>(800 * 600, kBlack)};
+std::vector<varnel::base::Bitmap> PhaseFrames() {
+  varnel::base::Bitmap figure{800, 600,
+                              std::vector<std::uint32_t>(800 * 600, varnel::base::kBlack)};
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) {
       const int dx = x - 400;
@@ -65,13 +65,14 @@ std::vector<Bitmap> PhaseFrames() {
       if (dx * dx + dy * dy < 250 * 250) figure.pixels[std::size_t(y) * 800 + x] = 0xFFFF0000u;
     }
   }
-  return {figure, Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, kBlack)}};
+  return {figure, varnel::base::Bitmap{
+                      800, 600, std::vector<std::uint32_t>(800 * 600, varnel::base::kBlack)}};
 }
 
 // The user-interface thread's loop: runs posted tasks, timing each.
 class UiLoop {
  public:
-  PostToUi Poster() {
+  varnel::platform::PostToUi Poster() {
     return [this](std::function<void()> task) {
       {
         std::lock_guard lock(m_mutex);
@@ -110,8 +111,8 @@ class UiLoop {
   std::deque<std::function<void()>> m_tasks;
 };
 
-SdlWindowSystem& System() {
-  static SdlWindowSystem system{SdlWindowSystem::Parts{}};
+varnel::sdl::SdlWindowSystem& System() {
+  static varnel::sdl::SdlWindowSystem system{varnel::sdl::SdlWindowSystem::Parts{}};
   return system;
 }
 
@@ -131,26 +132,27 @@ void BM_Present(benchmark::State& state) {
   // them on X11; 0: every present copied through the window's surface, as
   // where the server keeps no pictures (native Wayland).
   const bool onServer = state.range(2) != 0;
-  const Size screen = System().ScreenSize();
+  const varnel::base::Size screen = System().ScreenSize();
   if (screen.width < width || screen.height < height) {
     state.SkipWithError("the screen is smaller than the window");
     return;
   }
-  WindowOptions options;
+  varnel::platform::WindowOptions options;
   options.title = "present bench";
   options.bounds = {0, 0, width, height};
   auto window = System().CreateWindow(options);
   window->Show();
   window->Raise();
-  Event event;
+  varnel::platform::Event event;
   for (int i = 0; i < 50; ++i) System().WaitEvent(event, 10);
 
-  const std::vector<Bitmap> frames = PhaseFrames();
+  const std::vector<varnel::base::Bitmap> frames = PhaseFrames();
   for (auto _ : state) {
     UiLoop loop;
-    SdlPresenter presenter(
+    varnel::sdl::SdlPresenter presenter(
         window.get(), System(), loop.Poster(), 1'000'000,
-        onServer ? OpenServerPictures(varnel::DesktopServerPictures) : OpenServerPictures());
+        onServer ? varnel::sdl::OpenServerPictures(varnel::app::DesktopServerPictures)
+                 : varnel::sdl::OpenServerPictures());
     std::vector<double> presentUs;
     std::thread timer([&] {
       for (int i = 0; i < kPresents; ++i) {

@@ -17,10 +17,10 @@
 
 namespace {
 
-using varnel::platform::Bitmap;
+using varnel::base::Bitmap;
 using varnel::platform::PrimitiveType;
-using varnel::platform::SoftwareRasteriser;
 using varnel::platform::Vertex;
+using varnel::renderer::SoftwareRasteriser;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;

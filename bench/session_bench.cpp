@@ -68,7 +68,7 @@ constexpr std::array<float, 3> kRates = {2.5f, 3.5f, 3.75f};
 constexpr std::uint8_t kFigure = 4;  // the whole screen: any lit pixel marks a figure frame
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr auto kRefreshPeriod =
-    std::chrono::nanoseconds(1'000'000'000 / varnel::kDisplayRefreshRate);
+    std::chrono::nanoseconds(1'000'000'000 / varnel::display::kDisplayRefreshRate);
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -263,7 +263,7 @@ class RecordingPresenter final : public varnel::platform::FramePresenter {
       : m_log(std::move(log)), m_phase(std::move(phase)), m_waitForRefresh(waitForRefresh) {}
 
   std::optional<varnel::platform::PresentStamp> Present(
-      const varnel::platform::Bitmap& frame) override {
+      const varnel::base::Bitmap& frame) override {
     const auto at = Clock::now();
     const bool figure = std::any_of(frame.pixels.begin(), frame.pixels.end(),
                                     [](std::uint32_t p) { return p != kBlack; });
@@ -304,7 +304,7 @@ class RealTimeWindowSystem final : public varnel::tests::FakeWindowSystem {
   bool WaitEvent(varnel::platform::Event& event, int timeoutMs) override {
     const auto until = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-      if (FakeWindowSystem::WaitEvent(event, 0)) return true;
+      if (varnel::tests::FakeWindowSystem::WaitEvent(event, 0)) return true;
       if (timeoutMs == 0) return false;
       std::unique_lock lock(m_mutex);
       const auto woken = [this] { return m_woken; };
@@ -317,7 +317,7 @@ class RealTimeWindowSystem final : public varnel::tests::FakeWindowSystem {
     }
   }
   void Wake() override {
-    FakeWindowSystem::Wake();
+    varnel::tests::FakeWindowSystem::Wake();
     {
       std::lock_guard lock(m_mutex);
       m_woken = true;
@@ -345,7 +345,7 @@ struct SessionResult {
   bool aborted = true;
   std::string policy;
   // The engine's own timing from the presents' stamps.
-  varnel::SessionTiming timing;
+  varnel::display::SessionTiming timing;
 };
 
 SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool waitForRefresh) {
@@ -354,26 +354,27 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
   auto frames = std::make_shared<FrameLog>();
 
   RealTimeWindowSystem system;
-  platform::Application app(system, &system.boxes);
-  platform::Form mainForm(app);
+  varnel::toolkit::Application app(system, &system.boxes);
+  varnel::toolkit::Form mainForm(app);
   mainForm.Show();
   app.ProcessMessages();
 
-  const platform::PresenterFactory presenters = [frames, &recording, waitForRefresh](
-                                                    platform::NativeWindow*,
-                                                    const platform::PresentParameters&) {
-    return std::make_unique<RecordingPresenter>(
-        frames, [&recording] { return recording.CurrentPhase(); }, waitForRefresh);
-  };
+  const varnel::renderer::PresenterFactory presenters =
+      [frames, &recording, waitForRefresh](varnel::platform::NativeWindow*,
+                                           const varnel::platform::PresentParameters&) {
+        return std::make_unique<RecordingPresenter>(
+            frames, [&recording] { return recording.CurrentPhase(); }, waitForRefresh);
+      };
   // Services the bench has no use for stay empty.
-  SessionDisplayServices services{
+  varnel::windows::SessionDisplayServices services{
       .engine = {
           .timers = recording,
-          .graphicsFactory = [presenters]() -> std::unique_ptr<platform::Graphics> {
-            return std::make_unique<platform::SoftwareGraphics>(
-                std::vector<std::vector<platform::DisplayMode>>{
-                    {{kFrameWidth, kFrameHeight, kDisplayRefreshRate,
-                      platform::PixelFormat::X8R8G8B8}}},
+          .graphicsFactory = [presenters]() -> std::unique_ptr<varnel::platform::Graphics> {
+            return std::make_unique<varnel::renderer::SoftwareGraphics>(
+                std::vector<std::vector<varnel::platform::DisplayMode>>{
+                    {{varnel::base::kFrameWidth, varnel::base::kFrameHeight,
+                      varnel::display::kDisplayRefreshRate,
+                      varnel::platform::PixelFormat::X8R8G8B8}}},
                 presenters);
           },
           .sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
@@ -386,8 +387,8 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
 
   SessionResult result;
   {
-    SessionDisplayWindow monitor(app, std::move(services));
-    PhaseInputs& in = monitor.Engine().Inputs;
+    varnel::windows::SessionDisplayWindow monitor(app, std::move(services));
+    varnel::display::PhaseInputs& in = monitor.Engine().Inputs;
     in.durations = {seconds, seconds, seconds};
     in.rates = kRates;
     in.figures = {kFigure, kFigure, kFigure};
@@ -397,7 +398,7 @@ SessionResult PlaySession(PeriodicTimers& timers, std::uint16_t seconds, bool wa
     const auto start = Clock::now();
     monitor.ShowModal();
     result.wall = Clock::now() - start;
-    result.aborted = monitor.Outcome() != SessionOutcome::Completed;
+    result.aborted = monitor.Outcome() != varnel::display::SessionOutcome::Completed;
     result.timing = monitor.Engine().Timing();
   }
   result.phases = recording.Phases();
@@ -472,7 +473,7 @@ bool Report(const char* name, const SessionResult& r, std::uint16_t seconds) {
       "| missed refreshes | clock steps\n",
       r.timing.path.name.c_str(), r.timing.path.refreshHz);
   for (std::size_t p = 0; p < 3; ++p) {
-    const varnel::PhaseTiming& t = r.timing.phases[p];
+    const varnel::display::PhaseTiming& t = r.timing.phases[p];
     std::printf("  %zu | %4d | %3d | %7.3f | %8.3f / %6.3f | %lld | %d\n", p + 1, t.presents,
                 t.cycles, static_cast<double>(t.measuredDurationUs) / 1e6,
                 t.halfPeriodMeanUs / 1000, t.halfPeriodStdDevUs / 1000,
@@ -527,7 +528,7 @@ int main(int argc, char** argv) {
               waitForRefresh ? "presents paced to 60 Hz" : "presents return at once");
   bool ok = true;
   if (which != "sdl") {
-    varnel::platform::PosixPeriodicTimers timers;
+    varnel::posix::PosixPeriodicTimers timers;
     ok = Report("ours (PosixPeriodicTimers)", PlaySession(timers, seconds, waitForRefresh),
                 seconds) &&
          ok;

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "timer_bench: %s\n", SDL_GetError());
     return 1;
   }
-  varnel::platform::PosixPeriodicTimers timers;
+  varnel::posix::PosixPeriodicTimers timers;
   // Start both timer threads before measuring.
   timers.Stop(timers.StartPeriodic(1000, [] {}));
   SDL_RemoveTimer(SDL_AddTimer(

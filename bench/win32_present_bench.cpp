@@ -51,7 +51,7 @@
 namespace {
 
 using namespace varnel;
-using platform::Bitmap;
+using base::Bitmap;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRepeatedPresents = 200;
@@ -71,7 +71,7 @@ double ProcessCpuUs() {
 // A figure frame: a disc of the colour on black, as a session's figure lies
 // on its dark ground.
 Bitmap Figure(std::uint32_t colour) {
-  Bitmap figure{800, 600, std::vector<std::uint32_t>(800 * 600, platform::kBlack)};
+  Bitmap figure{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)};
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) {
       const int dx = x - 400;
@@ -158,8 +158,8 @@ class BenchWindow final : public win32::HandleWindow {
 
   void* Handle() const override { return m_hwnd; }
   platform::WindowId Id() const override { return 1; }
-  void SetBounds(const platform::Rect&) override {}
-  platform::Rect Bounds() const override {
+  void SetBounds(const base::Rect&) override {}
+  base::Rect Bounds() const override {
     RECT r{};
     GetWindowRect(m_hwnd, &r);
     return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
@@ -185,7 +185,7 @@ class BenchSystem final : public platform::WindowSystem {
   std::unique_ptr<platform::NativeWindow> CreateWindow(const platform::WindowOptions&) override {
     return nullptr;
   }
-  platform::Size ScreenSize() const override {
+  base::Size ScreenSize() const override {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   bool WaitEvent(platform::Event&, int) override { return false; }
@@ -194,8 +194,8 @@ class BenchSystem final : public platform::WindowSystem {
   platform::FontProvider& Fonts() override { return m_fonts; }
   void Beep() override {}
   void SetPointerVisible(bool) override {}
-  platform::Point PointerPosition() const override { return {}; }
-  void MovePointer(platform::Point) override {}
+  base::Point PointerPosition() const override { return {}; }
+  void MovePointer(base::Point) override {}
 
  private:
   NoFonts m_fonts;
@@ -269,8 +269,7 @@ int main() {
   std::printf("%-18s %17s %17s %17s %17s %9s\n", "window   frames", "ready", "show", "ui",
               "present", "cpu mean");
   const std::vector<Bitmap> phase = {
-      Figure(0xFFFF0000u),
-      Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, platform::kBlack)}};
+      Figure(0xFFFF0000u), Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)}};
   std::vector<Bitmap> fresh;
   for (int i = 0; i < kNewPresents; ++i) {
     fresh.push_back(Figure(0xFF000000u | std::uint32_t(i * 4 + 3) << 16 | 0x4020u));

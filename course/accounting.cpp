@@ -5,7 +5,7 @@
 
 #include "platform/date_time.h"
 
-namespace varnel {
+namespace varnel::course {
 
 std::uint16_t DoneCount(const CourseEntry& entry) {
   std::uint16_t done = 0;
@@ -71,4 +71,4 @@ platform::FileResult RecordSession(Course& course, CourseEntry& entry) {
   return RecordSession(course, entry, platform::NowDateTime());
 }
 
-}  // namespace varnel
+}  // namespace varnel::course

@@ -8,7 +8,7 @@
 
 #include "course/course.h"
 
-namespace varnel {
+namespace varnel::course {
 
 // Number of filled slots before the first empty one (70 when none is empty).
 std::uint16_t DoneCount(const CourseEntry& entry);
@@ -29,4 +29,4 @@ platform::FileResult RecordSession(Course& course, CourseEntry& entry, double no
 // The same with the current local date and time.
 platform::FileResult RecordSession(Course& course, CourseEntry& entry);
 
-}  // namespace varnel
+}  // namespace varnel::course

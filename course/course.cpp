@@ -10,7 +10,7 @@
 #include "platform/path_text.h"
 #include "platform/text_codec.h"
 
-namespace varnel {
+namespace varnel::course {
 
 const std::string SpiritualBlockName =
     "\xC1\xEB\xEE\xEA \xE4\xF3\xF5\xEE\xE2\xED\xEE\xE9 \xF2\xE5\xF0\xE0\xEF\xE8\xE8";
@@ -162,4 +162,4 @@ CourseEntry* Course::Entry(unsigned i) const {
 
 bool Course::IsArc4() const { return IsArc4Path(SourcePath); }
 
-}  // namespace varnel
+}  // namespace varnel::course

@@ -16,7 +16,7 @@
 #include "course/zero_tail_array.h"
 #include "platform/files.h"
 
-namespace varnel {
+namespace varnel::course {
 
 // The entry name that marks the entry carrying texts: "Блок духовной терапии"
 // in Windows-1251.
@@ -125,4 +125,4 @@ class Course {
 // The layout rule on its own: true for a path whose extension is exactly ".arc4".
 bool IsArc4Path(const std::filesystem::path& path);
 
-}  // namespace varnel
+}  // namespace varnel::course

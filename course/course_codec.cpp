@@ -8,7 +8,7 @@
 #include "base/little_endian.h"
 #include "course/course_layout.h"
 
-namespace varnel {
+namespace varnel::course {
 
 namespace L = course_layout;
 
@@ -28,12 +28,12 @@ namespace {
 
 // Every offset below comes from the layout table and lies inside the buffer
 // whose size the caller fixed.
-using little_endian::GetF64;
-using little_endian::GetI32;
-using little_endian::GetU16;
-using little_endian::PutF64;
-using little_endian::PutI32;
-using little_endian::PutU16;
+using base::little_endian::GetF64;
+using base::little_endian::GetI32;
+using base::little_endian::GetU16;
+using base::little_endian::PutF64;
+using base::little_endian::PutI32;
+using base::little_endian::PutU16;
 
 // The field holds at most 100 characters; a larger length byte reads all 100.
 std::string GetShortString(const std::uint8_t* p) {
@@ -279,4 +279,4 @@ std::vector<std::uint8_t> EncodeCourse(const Course& course, bool arc4) {
   return out;
 }
 
-}  // namespace varnel
+}  // namespace varnel::course

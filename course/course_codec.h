@@ -10,7 +10,7 @@
 
 #include "course/course.h"
 
-namespace varnel {
+namespace varnel::course {
 
 // Where the reader takes its bytes from. A read past the end returns fewer
 // bytes; the reader treats the missing ones as zero.
@@ -44,4 +44,4 @@ LoadResult DecodeCourse(ByteSource& source, bool arc4, Course& course);
 // The bytes Save writes for the course in the layout chosen by `arc4`.
 std::vector<std::uint8_t> EncodeCourse(const Course& course, bool arc4);
 
-}  // namespace varnel
+}  // namespace varnel::course

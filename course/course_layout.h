@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace varnel::course_layout {
+namespace varnel::course::course_layout {
 
 inline constexpr std::uint16_t kCourseFileMark = 555;
 
@@ -81,4 +81,4 @@ inline constexpr char kTrailerNameText[] = "LUXE";
 
 static_assert(kTrailerValueBlock + kValueBlockSize == kTrailerSize);
 
-}  // namespace varnel::course_layout
+}  // namespace varnel::course::course_layout

@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace varnel {
+namespace varnel::course {
 
 template <typename T, std::size_t N>
 class ZeroTailArray {
@@ -189,4 +189,4 @@ class ZeroTailArray {
   std::uint16_t m_stored = 0;
 };
 
-}  // namespace varnel
+}  // namespace varnel::course

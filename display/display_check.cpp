@@ -7,7 +7,7 @@
 
 #include "display/json_writer.h"
 
-namespace varnel {
+namespace varnel::display {
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string Verdict(const DisplayCheckReport& r) {
 
 }  // namespace
 
-DisplayCheck::DisplayCheck(platform::PresentPath path, platform::Size screen)
+DisplayCheck::DisplayCheck(platform::PresentPath path, base::Size screen)
     : m_path(std::move(path)), m_screen(screen) {}
 
 void DisplayCheck::Record(std::int64_t requestedUs,
@@ -170,4 +170,4 @@ std::string DisplayCheckJson(const DisplayCheckReport& r) {
   return out;
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -23,14 +23,14 @@
 #include "base/geometry.h"
 #include "platform/present_stamp.h"
 
-namespace varnel {
+namespace varnel::display {
 
 inline constexpr double kLockTolerance = 0.15;
 
 struct DisplayCheckReport {
   platform::PresentPath path;
   // The window's size, which the frames are scaled to.
-  platform::Size screen;
+  base::Size screen;
   int presents = 0;
   // From the display's mode; 0 when unknown.
   std::uint32_t nominalRefreshHz = 0;
@@ -49,7 +49,7 @@ struct DisplayCheckReport {
 
 class DisplayCheck {
  public:
-  DisplayCheck(platform::PresentPath path, platform::Size screen);
+  DisplayCheck(platform::PresentPath path, base::Size screen);
 
   // One present asked for at requestedUs; `stamp` is its answer (none when
   // it was not shown). Times on the steady clock of the stamps.
@@ -59,7 +59,7 @@ class DisplayCheck {
 
  private:
   platform::PresentPath m_path;
-  platform::Size m_screen;
+  base::Size m_screen;
   int m_failed = 0;
   std::vector<std::int64_t> m_costsUs;
   std::vector<std::int64_t> m_intervalsUs;
@@ -73,4 +73,4 @@ class DisplayCheck {
 std::string DisplayCheckText(const DisplayCheckReport& report);
 std::string DisplayCheckJson(const DisplayCheckReport& report);
 
-}  // namespace varnel
+}  // namespace varnel::display

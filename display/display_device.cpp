@@ -5,7 +5,10 @@
 
 #include "platform/window_system.h"
 
-namespace varnel {
+namespace varnel::display {
+
+using base::kFrameHeight;
+using base::kFrameWidth;
 
 namespace {
 
@@ -121,8 +124,8 @@ void DisplayDevice::LoadCodeImage(const std::filesystem::path& path) {
 
 void DisplayDevice::DrawCodeImage(bool showCodeImage) {
   if (!showCodeImage || m_codeImage == nullptr || m_sprite == nullptr) return;
-  const platform::Rect source{0, 0, kFrameWidth, kFrameHeight};
-  m_sprite->Draw(*m_codeImage, source, platform::Point{0, 0});
+  const base::Rect source{0, 0, kFrameWidth, kFrameHeight};
+  m_sprite->Draw(*m_codeImage, source, base::Point{0, 0});
 }
 
 DeviceCheck DisplayDevice::CheckDevice() {
@@ -219,4 +222,4 @@ void DisplayDevice::DrawPlainFrame(std::uint32_t colour) {
   PresentFrame();
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

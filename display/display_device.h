@@ -27,7 +27,7 @@
 #include "platform/graphics_device.h"
 #include "platform/vertex.h"
 
-namespace varnel {
+namespace varnel::display {
 
 inline constexpr std::uint32_t kDisplayRefreshRate = 60;  // Hz; the fades count frames
 
@@ -165,4 +165,4 @@ class DisplayDevice {
   void DrawFigure(int size, int figure, const FrameColours& colours, bool showCodeImage);
 };
 
-}  // namespace varnel
+}  // namespace varnel::display

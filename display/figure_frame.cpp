@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-namespace varnel {
+namespace varnel::display {
 
 namespace {
 
@@ -81,4 +81,4 @@ void DrawFigureFrame(FigureStores& stores, int figure, int size, const FrameColo
   }
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -15,7 +15,7 @@
 #include "platform/vertex.h"
 #include "renderer/software_rasteriser.h"
 
-namespace varnel {
+namespace varnel::display {
 
 // The display's single vertex buffer and the draws from it.
 class FigureTarget {
@@ -30,13 +30,13 @@ class FigureTarget {
 // A target drawing into a software rasteriser, with the buffer in memory.
 class RasteriserFigureTarget final : public FigureTarget {
  public:
-  explicit RasteriserFigureTarget(platform::SoftwareRasteriser& rasteriser)
+  explicit RasteriserFigureTarget(renderer::SoftwareRasteriser& rasteriser)
       : m_rasteriser(rasteriser) {}
   void Upload(std::span<const platform::Vertex> vertices) override;
   void Draw(platform::PrimitiveType type, std::uint32_t primitiveCount) override;
 
  private:
-  platform::SoftwareRasteriser& m_rasteriser;
+  renderer::SoftwareRasteriser& m_rasteriser;
   std::vector<platform::Vertex> m_buffer;
 };
 
@@ -70,4 +70,4 @@ void PrepareFigureFrame(FigureStores& stores, int figure, int size, std::uint32_
 void DrawFigureFrame(FigureStores& stores, int figure, int size, const FrameColours& colours,
                      FigureTarget& target);
 
-}  // namespace varnel
+}  // namespace varnel::display

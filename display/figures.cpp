@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace varnel {
+namespace varnel::display {
 
 namespace {
 
@@ -146,4 +146,4 @@ std::span<const Vertex> FigureStores::StoreOf(int figure) const {
   }
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

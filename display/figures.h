@@ -15,7 +15,7 @@
 
 #include "platform/vertex.h"
 
-namespace varnel {
+namespace varnel::display {
 
 // Figures are drawn at sizes 0..kFullFigureSize; the full size is the
 // radius of the disc.
@@ -83,4 +83,4 @@ class FigureStores {
   std::array<platform::Vertex, kNonagonCount> m_nonagonVertices{};
 };
 
-}  // namespace varnel
+}  // namespace varnel::display

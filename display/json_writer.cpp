@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <system_error>
 
-namespace varnel::json {
+namespace varnel::display::json {
 
 namespace {
 
@@ -110,4 +110,4 @@ void Field(std::string& out, std::string_view name) {
   out += ':';
 }
 
-}  // namespace varnel::json
+}  // namespace varnel::display::json

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::json {
+namespace varnel::display::json {
 
 // `utf8` as a JSON string, quotes included. A byte that starts no well-formed
 // UTF-8 character becomes U+FFFD, so the text is always JSON.
@@ -18,4 +18,4 @@ void AppendInteger(std::string& out, std::int64_t value);
 // The member name and its colon, after a comma unless it is the object's first.
 void Field(std::string& out, std::string_view name);
 
-}  // namespace varnel::json
+}  // namespace varnel::display::json

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varnel {
+namespace varnel::display {
 
 void FillPalette(Palette& palette) {
   for (std::size_t i = 0; i < 256; ++i) {
@@ -32,4 +32,4 @@ void ColourState::SelectColour(int which, bool sessionRunning,
   m_colour = XrgbColour(m_rgb);
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

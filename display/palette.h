@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace varnel {
+namespace varnel::display {
 
 struct Rgb {
   std::uint8_t red = 0;
@@ -52,4 +52,4 @@ class ColourState {
   Rgb m_rgb;
 };
 
-}  // namespace varnel
+}  // namespace varnel::display

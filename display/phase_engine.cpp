@@ -9,7 +9,7 @@
 #include "display/figure_frame.h"
 #include "display/figures.h"
 
-namespace varnel {
+namespace varnel::display {
 
 namespace {
 
@@ -274,4 +274,4 @@ void PhaseEngine::PostToWindow(std::function<void(PhaseEngine&)> task) {
   });
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

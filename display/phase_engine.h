@@ -36,7 +36,7 @@
 #include "platform/graphics_device.h"
 #include "platform/periodic_timers.h"
 
-namespace varnel {
+namespace varnel::display {
 
 inline constexpr int kFadeStep = 2;
 inline constexpr int kWarmUpFrames = 10;
@@ -217,4 +217,4 @@ class PhaseEngine {
   std::shared_ptr<PhaseEngine*> m_self;
 };
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace varnel {
+namespace varnel::display {
 
 PresentTiming::PresentTiming(std::int64_t refreshPeriodUs)
     : m_refreshPeriodUs(std::max<std::int64_t>(refreshPeriodUs, 0)) {}
@@ -83,4 +83,4 @@ PhaseTiming PresentTiming::Phase(int phase) const {
   return timing;
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace varnel {
+namespace varnel::display {
 
 enum class FrameKind : std::uint8_t { Figure, Dark };
 
@@ -90,4 +90,4 @@ class PresentTiming {
   std::int64_t m_clockOffsetUs = 0;
 };
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -2,7 +2,7 @@
 // How a session on the display ended. Only a session that played to its end,
 // or one the user stopped and then chose to count, is recorded.
 
-namespace varnel {
+namespace varnel::display {
 
 enum class SessionOutcome {
   NotPlayed,    // the phases never started (the program was told to end first)
@@ -12,4 +12,4 @@ enum class SessionOutcome {
   Interrupted,  // the program was told to end, or the display was closed, meanwhile
 };
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -6,7 +6,7 @@
 
 #include "display/json_writer.h"
 
-namespace varnel {
+namespace varnel::display {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   return out + "]}";
 }
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -16,7 +16,7 @@
 #include "display/present_timing.h"
 #include "display/session_outcome.h"
 
-namespace varnel {
+namespace varnel::display {
 
 struct PhaseRecord {
   double rateHz = 0;              // "rate_hz": nominal, from the course
@@ -60,4 +60,4 @@ PhaseRecord MakePhaseRecord(double rateHz, std::uint32_t durationS, const PhaseT
 // UTF-8 have each stray byte replaced by U+FFFD, so the line is always JSON.
 std::string SessionRecordToJson(const SessionRecord& record);
 
-}  // namespace varnel
+}  // namespace varnel::display

@@ -9,7 +9,7 @@
 #include "renderer/bmp_texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace varnel::platform;
+  using namespace varnel::renderer;
   const auto picture = DecodeBmpTexture(std::span(data, size), kCodeImageColourKey);
   if (!picture) return 0;
 

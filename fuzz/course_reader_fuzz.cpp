@@ -31,7 +31,7 @@ bool SameBits(double a, double b) {
 
 // All but TextCount: it counts the texts the file announced, and the writer
 // always announces three.
-bool SameEntry(const varnel::CourseEntry& a, const varnel::CourseEntry& b) {
+bool SameEntry(const varnel::course::CourseEntry& a, const varnel::course::CourseEntry& b) {
   for (std::size_t i = 0; i < a.SessionDates.size(); ++i) {
     if (!SameBits(a.SessionDates[i], b.SessionDates[i])) {
       return false;
@@ -44,7 +44,7 @@ bool SameEntry(const varnel::CourseEntry& a, const varnel::CourseEntry& b) {
 }
 
 // Every field the reader fills, compared bit for bit.
-bool SameCourse(const varnel::Course& a, const varnel::Course& b) {
+bool SameCourse(const varnel::course::Course& a, const varnel::course::Course& b) {
   if (a.Title != b.Title || !SameBits(a.YearShift, b.YearShift) ||
       a.Items.size() != b.Items.size() || (a.ExtraBlock == nullptr) != (b.ExtraBlock == nullptr)) {
     return false;
@@ -60,13 +60,13 @@ bool SameCourse(const varnel::Course& a, const varnel::Course& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace varnel;
+  using namespace varnel::course;
   if (size == 0) {
     return 0;
   }
   const bool arc4 = data[0] == kArc4Selector;
   if (size > kCountOffset + 1) {
-    const std::size_t count = little_endian::GetU16(data + kCountOffset);
+    const std::size_t count = varnel::base::little_endian::GetU16(data + kCountOffset);
     if (count > size / kRecordSize + kMissingRecordsTried) {
       return 0;
     }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-namespace varnel {
+namespace varnel::messages {
 
 namespace {
 constexpr std::string_view kLangsSection = "Langs";
@@ -70,4 +70,4 @@ platform::InterfaceLanguage TheInterfaceLanguage() {
                                                 : platform::InterfaceLanguage::English;
 }
 
-}  // namespace varnel
+}  // namespace varnel::messages

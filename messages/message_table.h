@@ -11,7 +11,7 @@
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
 
-namespace varnel {
+namespace varnel::messages {
 
 class MessageTable {
  public:
@@ -59,4 +59,4 @@ std::string MessageText(std::int32_t number);
 // any other and while there is no table.
 platform::InterfaceLanguage TheInterfaceLanguage();
 
-}  // namespace varnel
+}  // namespace varnel::messages

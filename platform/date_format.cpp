@@ -5,7 +5,7 @@
 
 #include "platform/date_time.h"
 
-namespace varnel {
+namespace varnel::platform {
 
 namespace {
 std::string& SeparatorStorage() {
@@ -50,4 +50,4 @@ std::string IsoDateTime(double dateTime) {
 
 std::string DateStamp() { return DateStampOf(platform::NowDateTime()); }
 
-}  // namespace varnel
+}  // namespace varnel::platform

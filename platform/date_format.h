@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace varnel {
+namespace varnel::platform {
 
 // Sets the separator used from now on (start-up reads it from the system).
 void SetDateSeparator(std::string separator);
@@ -24,4 +24,4 @@ std::string DateStamp();
 // The same for a given date-time (for tests and for the start day).
 std::string DateStampOf(double dateTime);
 
-}  // namespace varnel
+}  // namespace varnel::platform

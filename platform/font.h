@@ -32,8 +32,8 @@ class Font {
   virtual int TextWidth(std::string_view utf8) const = 0;
   // Draws one line of text with its top-left corner at `origin`, only inside
   // `clip`, blending the glyphs' coverage over what the bitmap holds.
-  virtual void DrawText(Bitmap& target, Point origin, std::string_view utf8, Colour colour,
-                        const Rect& clip) const = 0;
+  virtual void DrawText(base::Bitmap& target, base::Point origin, std::string_view utf8,
+                        base::Colour colour, const base::Rect& clip) const = 0;
 };
 
 // The length in bytes of the longest head of the text (whole characters,

@@ -15,12 +15,12 @@ class FramePresenter {
   // Shows the frame and returns after about one display refresh with when it
   // reached the screen; nothing when it could not be shown (the window is
   // gone or hidden, or after Cancel).
-  virtual std::optional<PresentStamp> Present(const Bitmap& frame) = 0;
+  virtual std::optional<PresentStamp> Present(const base::Bitmap& frame) = 0;
   virtual PresentPath Path() const = 0;
   // Makes a frame that is to come ready ahead of its present, so that its
   // present costs what a repeated frame's does; nothing is shown. By
   // default nothing is done.
-  virtual void Prepare(const Bitmap& /*frame*/) {}
+  virtual void Prepare(const base::Bitmap& /*frame*/) {}
   // The full-screen window has lost the focus or is minimised: frames are
   // not seen until it is restored.
   virtual bool Lost() const = 0;

@@ -72,7 +72,7 @@ class VertexBuffer {
 class Texture {
  public:
   virtual ~Texture() = default;
-  virtual Size Dimensions() const = 0;
+  virtual base::Size Dimensions() const = 0;
 };
 
 class Sprite {
@@ -80,7 +80,7 @@ class Sprite {
   virtual ~Sprite() = default;
   // Draws the source rectangle of the texture unscaled with its top-left at
   // `at`, untinted; texels made transparent by the colour key are skipped.
-  virtual DeviceResult Draw(const Texture& texture, const Rect& source, Point at) = 0;
+  virtual DeviceResult Draw(const Texture& texture, const base::Rect& source, base::Point at) = 0;
 };
 
 // Calls from two threads are serialised by the device.

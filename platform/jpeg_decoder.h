@@ -23,6 +23,6 @@ inline constexpr std::int64_t kMaxJpegPixels = std::int64_t{1} << 26;
 // Decodes a whole JPEG file (baseline or progressive; colour, grayscale or
 // CMYK) into opaque 0xFFRRGGBB pixels. Throws JpegError on a damaged or
 // truncated file.
-Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes);
+base::Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes);
 
 }  // namespace varnel::platform

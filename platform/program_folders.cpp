@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/path_text.h"
 
-namespace varnel {
+namespace varnel::platform {
 
 namespace {
 
@@ -96,4 +96,4 @@ fs::path OutFolder(const fs::path& folder) {
   return folder / "out" / startDay;
 }
 
-}  // namespace varnel
+}  // namespace varnel::platform

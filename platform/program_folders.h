@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace varnel {
+namespace varnel::platform {
 
 struct ProgramFolders {
   std::filesystem::path program;
@@ -52,4 +52,4 @@ std::filesystem::path InFolder(const std::filesystem::path& folder);
 // the first call). Not created here.
 std::filesystem::path OutFolder(const std::filesystem::path& folder);
 
-}  // namespace varnel
+}  // namespace varnel::platform

@@ -20,11 +20,11 @@ class ServerPictures {
   // Readies room for that many pictures of this size, so that the first of
   // them is not late: the server (and the program) touch their memory now,
   // which at 3840x2160 takes the server a tenth of a second per picture.
-  virtual void Prepare(Size size, std::size_t pictures) = 0;
+  virtual void Prepare(base::Size size, std::size_t pictures) = 0;
   // Where the next picture is written, row after row, 0xAARRGGBB: memory
   // the server reads from (shared with it where it can). Empty when the
   // server refuses a picture of that size (no memory for it, any error).
-  virtual std::span<std::uint32_t> NewPicture(Size size) = 0;
+  virtual std::span<std::uint32_t> NewPicture(base::Size size) = 0;
   // Hands the picture just written to the server, which keeps it, and
   // returns once the server has it; nothing is shown yet. Nothing on any
   // error.

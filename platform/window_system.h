@@ -21,7 +21,7 @@ class NativeWindow;
 
 struct WindowOptions {
   std::string title;     // UTF-8
-  Rect bounds;           // screen coordinates of the client area
+  base::Rect bounds;     // screen coordinates of the client area
   bool topmost = false;  // stays above other windows
   // Asks the window system for the desktop's full-screen state: the window
   // covers the whole screen, above panels and docks, once the window manager
@@ -39,8 +39,8 @@ class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
   virtual WindowId Id() const = 0;
-  virtual void SetBounds(const Rect& screenBounds) = 0;
-  virtual Rect Bounds() const = 0;
+  virtual void SetBounds(const base::Rect& screenBounds) = 0;
+  virtual base::Rect Bounds() const = 0;
   virtual void SetTitle(const std::string& utf8) = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
@@ -53,7 +53,7 @@ class NativeWindow {
   // the state a window carries when it is first mapped.
   virtual void AskFullScreenAgain() {}
   // Shows `picture` as the client area (its top-left at the window's top-left).
-  virtual void Present(const Bitmap& picture) = 0;
+  virtual void Present(const base::Bitmap& picture) = 0;
 };
 
 enum class MouseButton { Left = 1, Middle = 2, Right = 3 };
@@ -78,7 +78,7 @@ struct Event {
   };
   Type type = Type::None;
   WindowId window = 0;
-  Point position;  // client coordinates, for mouse events
+  base::Point position;  // client coordinates, for mouse events
   MouseButton button = MouseButton::Left;
   int clicks = 1;  // 2 for the second press of a double click
   int wheel = 0;
@@ -122,7 +122,7 @@ class WindowSystem {
   virtual ~WindowSystem() = default;
 
   virtual std::unique_ptr<NativeWindow> CreateWindow(const WindowOptions& options) = 0;
-  virtual Size ScreenSize() const = 0;
+  virtual base::Size ScreenSize() const = 0;
 
   // Waits up to `timeoutMs` (-1: without limit) for the next event; false when
   // none came in time.
@@ -137,8 +137,8 @@ class WindowSystem {
 
   virtual void Beep() = 0;
   virtual void SetPointerVisible(bool visible) = 0;
-  virtual Point PointerPosition() const = 0;  // screen coordinates
-  virtual void MovePointer(Point screen) = 0;
+  virtual base::Point PointerPosition() const = 0;  // screen coordinates
+  virtual void MovePointer(base::Point screen) = 0;
 };
 
 }  // namespace varnel::platform

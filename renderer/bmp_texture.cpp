@@ -6,7 +6,9 @@
 #include "base/little_endian.h"
 #include "platform/files.h"
 
-namespace varnel::platform {
+namespace varnel::renderer {
+
+using base::Bitmap;
 
 namespace {
 
@@ -47,11 +49,11 @@ constexpr std::uintmax_t kMaxBmpFileBytes =
 
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
-using little_endian::GetI32;
-using little_endian::GetU16;
-using little_endian::GetU32;
-using little_endian::PutU16;
-using little_endian::PutU32;
+using base::little_endian::GetI32;
+using base::little_endian::GetU16;
+using base::little_endian::GetU32;
+using base::little_endian::PutU16;
+using base::little_endian::PutU32;
 
 }  // namespace
 
@@ -162,7 +164,7 @@ std::vector<std::uint8_t> EncodeBmp32(const Bitmap& bitmap) {
 
 bool SaveBmp32(const std::filesystem::path& path, const Bitmap& bitmap) {
   const std::vector<std::uint8_t> bytes = EncodeBmp32(bitmap);
-  return !bytes.empty() && ReplaceFileAtomically(path, bytes);
+  return !bytes.empty() && platform::ReplaceFileAtomically(path, bytes);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::renderer

@@ -10,7 +10,7 @@
 
 #include "base/bitmap.h"
 
-namespace varnel::platform {
+namespace varnel::renderer {
 
 // The colour key of the code image: opaque pure green becomes transparent.
 inline constexpr std::uint32_t kCodeImageColourKey = 0xFF00FF00;
@@ -27,22 +27,22 @@ inline constexpr std::int64_t kMaxBmpPixels = std::int64_t{1} << 24;
 // A texel whose opaque colour equals the colour key becomes transparent
 // black (0x00000000); all others are 0xFFRRGGBB. A key with an alpha below
 // 0xFF matches nothing. Empty for anything else, damaged or truncated.
-std::optional<Bitmap> DecodeBmpTexture(std::span<const std::uint8_t> bytes,
-                                       std::uint32_t colourKey);
+std::optional<base::Bitmap> DecodeBmpTexture(std::span<const std::uint8_t> bytes,
+                                             std::uint32_t colourKey);
 
 // DecodeBmpTexture on the contents of the file; empty when the file is
 // missing or cannot be read.
-std::optional<Bitmap> LoadTextureFromBmpFile(const std::filesystem::path& path,
-                                             std::uint32_t colourKey);
+std::optional<base::Bitmap> LoadTextureFromBmpFile(const std::filesystem::path& path,
+                                                   std::uint32_t colourKey);
 
 // The picture as a 32-bit bottom-up bitmap file with a 40-byte info header;
 // each texel is written as its four bytes blue, green, red, alpha. Empty for
 // an empty picture, one whose pixels do not match its size, or one larger
 // than DecodeBmpTexture accepts.
-std::vector<std::uint8_t> EncodeBmp32(const Bitmap& bitmap);
+std::vector<std::uint8_t> EncodeBmp32(const base::Bitmap& bitmap);
 
 // Writes EncodeBmp32 of the picture to the path, replacing any file there so
 // that a reader never sees half a file. False on failure.
-bool SaveBmp32(const std::filesystem::path& path, const Bitmap& bitmap);
+bool SaveBmp32(const std::filesystem::path& path, const base::Bitmap& bitmap);
 
-}  // namespace varnel::platform
+}  // namespace varnel::renderer

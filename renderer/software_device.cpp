@@ -11,7 +11,15 @@
 #include "renderer/bmp_texture.h"
 #include "renderer/software_rasteriser.h"
 
-namespace varnel::platform {
+namespace varnel::renderer {
+
+using base::Bitmap;
+using platform::DeviceResult;
+using platform::DeviceState;
+using platform::DisplayMode;
+using platform::FramePresenter;
+using platform::PresentParameters;
+using platform::Vertex;
 
 namespace {
 
@@ -35,7 +43,7 @@ struct BufferStorage {
   bool locked = false;
 };
 
-class SoftwareVertexBuffer final : public VertexBuffer {
+class SoftwareVertexBuffer final : public platform::VertexBuffer {
  public:
   explicit SoftwareVertexBuffer(std::uint32_t length)
       : m_storage(std::make_shared<BufferStorage>()) {
@@ -67,10 +75,10 @@ class SoftwareVertexBuffer final : public VertexBuffer {
   std::shared_ptr<BufferStorage> m_storage;
 };
 
-class SoftwareTexture final : public Texture {
+class SoftwareTexture final : public platform::Texture {
  public:
   explicit SoftwareTexture(Bitmap bitmap) : m_bitmap(std::move(bitmap)) {}
-  Size Dimensions() const override { return {m_bitmap.width, m_bitmap.height}; }
+  base::Size Dimensions() const override { return {m_bitmap.width, m_bitmap.height}; }
   const Bitmap& Pixels() const { return m_bitmap; }
 
  private:
@@ -82,12 +90,13 @@ class SoftwareTexture final : public Texture {
 std::vector<DisplayMode> ModesOffered(const std::vector<DisplayMode>& real,
                                       const DisplayMode& desktop) {
   std::vector<DisplayMode> modes = real;
-  if (desktop.format == PixelFormat::Unknown) return modes;
+  if (desktop.format == platform::PixelFormat::Unknown) return modes;
   const bool present = std::any_of(real.begin(), real.end(), [&](const DisplayMode& m) {
-    return m.width == kFrameWidth && m.height == kFrameHeight && m.format == desktop.format;
+    return m.width == base::kFrameWidth && m.height == base::kFrameHeight &&
+           m.format == desktop.format;
   });
   if (!present) {
-    modes.push_back({kFrameWidth, kFrameHeight, desktop.refreshRate, desktop.format});
+    modes.push_back({base::kFrameWidth, base::kFrameHeight, desktop.refreshRate, desktop.format});
   }
   return modes;
 }
@@ -118,17 +127,18 @@ struct SoftwareGraphicsDevice::Core {
   bool drawing = false;  // between BeginDrawing and EndDrawing
   std::shared_ptr<BufferStorage> stream;
   std::uint32_t vertexFormat = 0;
-  std::optional<PresentStamp> lastPresent;
+  std::optional<platform::PresentStamp> lastPresent;
 };
 
 namespace {
 
-class SoftwareSprite final : public Sprite {
+class SoftwareSprite final : public platform::Sprite {
  public:
   explicit SoftwareSprite(std::shared_ptr<SoftwareGraphicsDevice::Core> core)
       : m_core(std::move(core)) {}
 
-  DeviceResult Draw(const Texture& texture, const Rect& source, Point at) override {
+  DeviceResult Draw(const platform::Texture& texture, const base::Rect& source,
+                    base::Point at) override {
     const auto* own = dynamic_cast<const SoftwareTexture*>(&texture);
     std::lock_guard lock(m_core->mutex);
     if (!own || !m_core->drawing) return DeviceResult::Refused;
@@ -150,14 +160,15 @@ std::uint32_t SoftwareGraphics::AdapterCount() const {
   return static_cast<std::uint32_t>(m_adapters.size());
 }
 
-std::uint32_t SoftwareGraphics::AdapterModeCount(std::uint32_t adapter, PixelFormat format) const {
+std::uint32_t SoftwareGraphics::AdapterModeCount(std::uint32_t adapter,
+                                                 platform::PixelFormat format) const {
   if (adapter >= m_adapters.size()) return 0;
   const auto& modes = m_adapters[adapter];
   return static_cast<std::uint32_t>(std::count_if(
       modes.begin(), modes.end(), [format](const DisplayMode& m) { return m.format == format; }));
 }
 
-DeviceResult SoftwareGraphics::AdapterMode(std::uint32_t adapter, PixelFormat format,
+DeviceResult SoftwareGraphics::AdapterMode(std::uint32_t adapter, platform::PixelFormat format,
                                            std::uint32_t index, DisplayMode& mode) const {
   if (adapter >= m_adapters.size()) return DeviceResult::Refused;
   for (const DisplayMode& m : m_adapters[adapter]) {
@@ -171,9 +182,10 @@ DeviceResult SoftwareGraphics::AdapterMode(std::uint32_t adapter, PixelFormat fo
   return DeviceResult::Refused;
 }
 
-DeviceResult SoftwareGraphics::CreateDevice(std::uint32_t adapter, NativeWindow* focusWindow,
+DeviceResult SoftwareGraphics::CreateDevice(std::uint32_t adapter,
+                                            platform::NativeWindow* focusWindow,
                                             const PresentParameters& parameters,
-                                            std::unique_ptr<GraphicsDevice>& device) {
+                                            std::unique_ptr<platform::GraphicsDevice>& device) {
   device.reset();
   if (adapter >= m_adapters.size() || !SizeAccepted(parameters)) return DeviceResult::Refused;
   if (!parameters.windowed) {
@@ -184,7 +196,7 @@ DeviceResult SoftwareGraphics::CreateDevice(std::uint32_t adapter, NativeWindow*
     });
     if (!hasMode) return DeviceResult::Refused;
   }
-  NativeWindow* window = parameters.deviceWindow ? parameters.deviceWindow : focusWindow;
+  platform::NativeWindow* window = parameters.deviceWindow ? parameters.deviceWindow : focusWindow;
   std::unique_ptr<FramePresenter> presenter = m_factory ? m_factory(window, parameters) : nullptr;
   if (!presenter) return DeviceResult::Refused;
   device = std::make_unique<SoftwareGraphicsDevice>(parameters, std::move(presenter));
@@ -229,9 +241,9 @@ DeviceResult SoftwareGraphicsDevice::Reset(const PresentParameters& parameters) 
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::CreateVertexBuffer(std::uint32_t length,
-                                                        std::uint32_t /*vertexFormat*/,
-                                                        std::unique_ptr<VertexBuffer>& buffer) {
+DeviceResult SoftwareGraphicsDevice::CreateVertexBuffer(
+    std::uint32_t length, std::uint32_t /*vertexFormat*/,
+    std::unique_ptr<platform::VertexBuffer>& buffer) {
   buffer.reset();
   if (length == 0) return DeviceResult::Refused;
   if (length > kMaxBufferLength) return DeviceResult::OutOfMemory;
@@ -259,7 +271,8 @@ DeviceResult SoftwareGraphicsDevice::EndDrawing() {
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::SetVertexBuffer(VertexBuffer* buffer, std::uint32_t stride) {
+DeviceResult SoftwareGraphicsDevice::SetVertexBuffer(platform::VertexBuffer* buffer,
+                                                     std::uint32_t stride) {
   std::lock_guard lock(m_core->mutex);
   if (!buffer) {
     m_core->stream.reset();
@@ -277,11 +290,12 @@ DeviceResult SoftwareGraphicsDevice::SetVertexFormat(std::uint32_t vertexFormat)
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::DrawTriangles(PrimitiveType type, std::uint32_t startVertex,
+DeviceResult SoftwareGraphicsDevice::DrawTriangles(platform::PrimitiveType type,
+                                                   std::uint32_t startVertex,
                                                    std::uint32_t primitiveCount) {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
-  if (!core.drawing || !core.stream || core.vertexFormat != kVertexFormat) {
+  if (!core.drawing || !core.stream || core.vertexFormat != platform::kVertexFormat) {
     return DeviceResult::Refused;
   }
   BufferStorage& storage = *core.stream;
@@ -307,7 +321,7 @@ DeviceResult SoftwareGraphicsDevice::Present() {
   return core.lastPresent ? DeviceResult::Ok : DeviceResult::Lost;
 }
 
-std::optional<PresentStamp> SoftwareGraphicsDevice::LastPresent() const {
+std::optional<platform::PresentStamp> SoftwareGraphicsDevice::LastPresent() const {
   std::lock_guard lock(m_core->mutex);
   return m_core->lastPresent;
 }
@@ -321,16 +335,16 @@ DeviceResult SoftwareGraphicsDevice::PrepareFrame() {
   return DeviceResult::Ok;
 }
 
-PresentPath SoftwareGraphicsDevice::Path() const { return m_core->presenter->Path(); }
+platform::PresentPath SoftwareGraphicsDevice::Path() const { return m_core->presenter->Path(); }
 
-DeviceResult SoftwareGraphicsDevice::CreateSprite(std::unique_ptr<Sprite>& sprite) {
+DeviceResult SoftwareGraphicsDevice::CreateSprite(std::unique_ptr<platform::Sprite>& sprite) {
   sprite = std::make_unique<SoftwareSprite>(m_core);
   return DeviceResult::Ok;
 }
 
-DeviceResult SoftwareGraphicsDevice::CreateTextureFromFile(const std::filesystem::path& path,
-                                                           std::uint32_t colourKey,
-                                                           std::unique_ptr<Texture>& texture) {
+DeviceResult SoftwareGraphicsDevice::CreateTextureFromFile(
+    const std::filesystem::path& path, std::uint32_t colourKey,
+    std::unique_ptr<platform::Texture>& texture) {
   texture.reset();
   std::optional<Bitmap> bitmap = LoadTextureFromBmpFile(path, colourKey);
   if (!bitmap) return DeviceResult::Refused;
@@ -338,4 +352,4 @@ DeviceResult SoftwareGraphicsDevice::CreateTextureFromFile(const std::filesystem
   return DeviceResult::Ok;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::renderer

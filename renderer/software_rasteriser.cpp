@@ -6,7 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace varnel::platform {
+namespace varnel::renderer {
+
+using platform::PrimitiveType;
 
 namespace {
 
@@ -69,7 +71,7 @@ struct SnappedVertex {
   bool usable = false;  // false for a vertex outside the guard band
 };
 
-SnappedVertex Snap(const Vertex& v) {
+SnappedVertex Snap(const platform::Vertex& v) {
   SnappedVertex s;
   // Written so that a NaN fails the test too.
   if (!(std::fabs(v.x) <= SoftwareRasteriser::kGuardBand &&
@@ -107,7 +109,7 @@ bool Drawable(const SnappedVertex& a, const SnappedVertex& b, const SnappedVerte
 // side, the one spanning the row gives the tightest bound (the polygon being
 // convex), so each side walks its chain of edges from the top vertex down.
 template <typename SpanWriter>
-void ScanConvex(Bitmap& target, std::span<const SnappedVertex> corners, SpanWriter&& write) {
+void ScanConvex(base::Bitmap& target, std::span<const SnappedVertex> corners, SpanWriter&& write) {
   const std::size_t count = corners.size();
   const int width = target.width;
   std::size_t topVertex = 0;
@@ -259,7 +261,8 @@ void SoftwareRasteriser::Clear(std::uint32_t colour) {
   }
 }
 
-bool SoftwareRasteriser::DrawTriangles(PrimitiveType type, std::span<const Vertex> vertices,
+bool SoftwareRasteriser::DrawTriangles(PrimitiveType type,
+                                       std::span<const platform::Vertex> vertices,
                                        std::uint32_t startVertex, std::uint32_t primitiveCount) {
   std::uint64_t needed = 0;
   switch (type) {
@@ -270,7 +273,7 @@ bool SoftwareRasteriser::DrawTriangles(PrimitiveType type, std::span<const Verte
     default: return false;
   }
   if (std::uint64_t{startVertex} + needed > vertices.size()) return false;
-  const std::span<const Vertex> used = vertices.subspan(startVertex, needed);
+  const std::span<const platform::Vertex> used = vertices.subspan(startVertex, needed);
 
   const auto fillTriangle = [this](const SnappedVertex& a, const SnappedVertex& b,
                                    const SnappedVertex& c) {
@@ -344,7 +347,8 @@ const std::uint32_t* SoftwareRasteriser::SolidRow(std::uint32_t colour) {
   return m_solidRow.data();
 }
 
-void SoftwareRasteriser::DrawSprite(const Bitmap& texture, Rect source, Point at) {
+void SoftwareRasteriser::DrawSprite(const base::Bitmap& texture, base::Rect source,
+                                    base::Point at) {
   if (texture.Empty() || texture.pixels.size() < static_cast<std::size_t>(texture.width) *
                                                      static_cast<std::size_t>(texture.height)) {
     return;
@@ -394,4 +398,4 @@ void SoftwareRasteriser::DrawSprite(const Bitmap& texture, Rect source, Point at
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::renderer

@@ -41,7 +41,7 @@
 #include "base/geometry.h"
 #include "platform/vertex.h"
 
-namespace varnel::platform {
+namespace varnel::renderer {
 
 class SoftwareRasteriser {
  public:
@@ -56,7 +56,7 @@ class SoftwareRasteriser {
   // unless both sides lie in 1..kMaxSide.
   SoftwareRasteriser(int width, int height);
 
-  const Bitmap& BackBuffer() const { return m_backBuffer; }
+  const base::Bitmap& BackBuffer() const { return m_backBuffer; }
 
   // Fills the whole back buffer with the colour (made opaque).
   void Clear(std::uint32_t colour);
@@ -65,22 +65,22 @@ class SoftwareRasteriser {
   // startVertex. A call that would read past the end of the vertices, or an
   // unknown primitive type, draws nothing and returns false; a count of zero
   // draws nothing and returns true.
-  bool DrawTriangles(PrimitiveType type, std::span<const Vertex> vertices,
+  bool DrawTriangles(platform::PrimitiveType type, std::span<const platform::Vertex> vertices,
                      std::uint32_t startVertex, std::uint32_t primitiveCount);
 
   // Copies the source rectangle of the texture, unscaled, with its top-left
   // corner at `at`, clipped to the texture and to the back buffer. Texels of
   // alpha 0 (made transparent by a colour key) are skipped; all others are
   // written opaque.
-  void DrawSprite(const Bitmap& texture, Rect source, Point at);
+  void DrawSprite(const base::Bitmap& texture, base::Rect source, base::Point at);
 
  private:
   // A row of the back buffer's width in the colour, kept until the colour
   // changes: spans of one colour are copied from it.
   const std::uint32_t* SolidRow(std::uint32_t colour);
 
-  Bitmap m_backBuffer;
+  base::Bitmap m_backBuffer;
   std::vector<std::uint32_t> m_solidRow;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::renderer

@@ -10,7 +10,9 @@
 #include "platform/path_text.h"
 #include "renderer/bmp_texture.h"
 
-namespace varnel {
+namespace varnel::session {
+
+using base::kFrameWidth;
 
 namespace {
 
@@ -47,8 +49,8 @@ int DigitCount(const platform::Font& font) {
 }  // namespace
 
 std::int64_t ExtendedToInt64(std::span<const std::uint8_t, 10> bytes) {
-  const std::uint64_t significand = little_endian::GetU64(bytes.data());
-  const unsigned top = little_endian::GetU16(bytes.data() + 8);
+  const std::uint64_t significand = base::little_endian::GetU64(bytes.data());
+  const unsigned top = base::little_endian::GetU16(bytes.data() + 8);
   const bool negative = (top & 0x8000) != 0;
   const int exponent = static_cast<int>(top & 0x7FFF);
 
@@ -101,18 +103,18 @@ std::vector<std::int64_t> CodeImageLines(std::span<const std::uint8_t> valueBloc
   return values;
 }
 
-platform::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
-                                     platform::FontProvider& fonts) {
+base::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
+                                 platform::FontProvider& fonts) {
   // All values first: an invalid one leaves nothing half drawn.
   const std::vector<std::int64_t> values = CodeImageLines(valueBlock);
   const auto font = fonts.Get({"Tahoma", platform::PointsToPixels(kFontPoints), false});
   const int count = DigitCount(*font);
 
-  platform::Bitmap image;
+  base::Bitmap image;
   image.width = kFrameWidth;
-  image.height = kFrameHeight;
-  image.pixels.assign(std::size_t{kFrameWidth} * kFrameHeight, platform::kBlack);
-  const platform::Rect whole{0, 0, kFrameWidth, kFrameHeight};
+  image.height = base::kFrameHeight;
+  image.pixels.assign(std::size_t{kFrameWidth} * base::kFrameHeight, base::kBlack);
+  const base::Rect whole{0, 0, kFrameWidth, base::kFrameHeight};
 
   // The lines go on opaquely over black: each line's cell is filled black
   // before its glyphs are drawn. On a black picture, with cells shorter than
@@ -122,7 +124,7 @@ platform::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
   for (int line = 1; line <= kCodeImageLineCount; ++line) {
     const std::string text = BinaryDigits(values[static_cast<std::size_t>(line - 1)], count);
     const int left = kFrameWidth / 2 - font->TextWidth(text) / 2;
-    font->DrawText(image, {left, kLineSpacing * line}, text, platform::kGrey, whole);
+    font->DrawText(image, {left, kLineSpacing * line}, text, base::kGrey, whole);
   }
   return image;
 }
@@ -137,9 +139,9 @@ std::string CodeImageFileName(const std::string& courseFileName) {
 
 void WriteCodeImage(std::span<const std::uint8_t> valueBlock, const std::filesystem::path& path,
                     platform::FontProvider& fonts) {
-  const platform::Bitmap image = MakeCodeImageBitmap(valueBlock, fonts);
+  const base::Bitmap image = MakeCodeImageBitmap(valueBlock, fonts);
   errno = 0;
-  if (!platform::SaveBmp32(path, image)) {
+  if (!renderer::SaveBmp32(path, image)) {
     const int error = errno;
     throw CodeImageError("Cannot create file \"" + platform::Utf8Of(path) + "\". " +
                          (error != 0 ? std::strerror(error) : "The file could not be written."));
@@ -153,4 +155,4 @@ void MakeCodeImage(std::span<const std::uint8_t> valueBlock, const std::string& 
   WriteCodeImage(valueBlock, codeImagePath, fonts);
 }
 
-}  // namespace varnel
+}  // namespace varnel::session

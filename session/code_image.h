@@ -13,7 +13,7 @@
 #include "base/bitmap.h"
 #include "platform/font.h"
 
-namespace varnel {
+namespace varnel::session {
 
 class CodeImageError : public std::runtime_error {
  public:
@@ -40,8 +40,8 @@ std::vector<std::int64_t> CodeImageLines(std::span<const std::uint8_t> valueBloc
 
 // The image in memory: black, with each value as a centred grey line of
 // binary digits just wide enough to span the picture.
-platform::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
-                                     platform::FontProvider& fonts);
+base::Bitmap MakeCodeImageBitmap(std::span<const std::uint8_t> valueBlock,
+                                 platform::FontProvider& fonts);
 
 // The image's file name for a course file: the course's own name with its
 // extension (if any) replaced by ".bmp".
@@ -60,4 +60,4 @@ void MakeCodeImage(std::span<const std::uint8_t> valueBlock, const std::string& 
                    const std::filesystem::path& exeFolder, platform::FontProvider& fonts,
                    std::filesystem::path& codeImagePath);
 
-}  // namespace varnel
+}  // namespace varnel::session

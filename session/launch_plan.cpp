@@ -3,7 +3,7 @@
 #include "course/accounting.h"
 #include "session/year_words.h"
 
-namespace varnel {
+namespace varnel::session {
 
 std::uint16_t TwoThirdsDuration(std::int32_t value) {
   // In 64 bits: value - value / 3 cannot overflow there for any 32-bit value.
@@ -21,9 +21,9 @@ bool IsSpecialSession(std::int64_t doneSum) {
   return doneSum == 0 || (doneSum + 1) % kSpecialSessionEvery == 0;
 }
 
-LaunchPlan PlanLaunch(const Course& course) {
+LaunchPlan PlanLaunch(const course::Course& course) {
   LaunchPlan plan;
-  plan.isArc4 = IsArc4Path(course.SourcePath);
+  plan.isArc4 = course::IsArc4Path(course.SourcePath);
   if (plan.isArc4) {
     plan.splashIndex = SplashIndex(course.YearShift);
     plan.splashText = SplashText(plan.splashIndex);
@@ -32,26 +32,26 @@ LaunchPlan PlanLaunch(const Course& course) {
   const std::uint16_t count = course.EntryCount();
   unsigned i = 0;
   while (i < count) {
-    if (const CourseEntry* entry = course.Entry(i)) {
-      plan.doneSum += DoneCount(*entry);
-      if (IsDue(*entry)) break;
+    if (const course::CourseEntry* entry = course.Entry(i)) {
+      plan.doneSum += course::DoneCount(*entry);
+      if (course::IsDue(*entry)) break;
     }
     ++i;
   }
   plan.chosenIndex = static_cast<std::uint16_t>(i);
   const unsigned played = i < count ? i : count - 1u;
-  const CourseEntry* entry = count > 0 ? course.Entry(played) : nullptr;
+  const course::CourseEntry* entry = count > 0 ? course.Entry(played) : nullptr;
   plan.special = IsSpecialSession(plan.doneSum);
   plan.showCodeImage = plan.special;
   if (entry == nullptr) return plan;
   plan.playedIndex = static_cast<int>(played);
 
   // A missing extra block reads as zeros, as a file cut short does.
-  static const std::array<PhaseSpec, 3> kZeroPhases{};
+  static const std::array<course::PhaseSpec, 3> kZeroPhases{};
   const bool fromExtra = plan.isArc4 && plan.special;
-  const std::array<PhaseSpec, 3>& phases = !fromExtra          ? entry->Phases
-                                           : course.ExtraBlock ? course.ExtraBlock->Phases
-                                                               : kZeroPhases;
+  const std::array<course::PhaseSpec, 3>& phases = !fromExtra          ? entry->Phases
+                                                   : course.ExtraBlock ? course.ExtraBlock->Phases
+                                                                       : kZeroPhases;
   plan.sessionTotal = kSessionSlackSeconds;
   for (std::size_t k = 0; k < 3; ++k) {
     const std::int32_t value = phases[k].Value;
@@ -75,4 +75,4 @@ DisplayInputs InputsFor(const LaunchPlan& plan) {
   return inputs;
 }
 
-}  // namespace varnel
+}  // namespace varnel::session

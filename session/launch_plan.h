@@ -10,7 +10,7 @@
 
 #include "course/course.h"
 
-namespace varnel {
+namespace varnel::session {
 
 // Every session counted from the course's start that is the first or a
 // multiple of fifteen (15th, 30th, ...) shows the code image and, on an .arc4
@@ -48,7 +48,7 @@ std::uint16_t TwoThirdsDuration(std::int32_t value);
 float RateForDuration(std::uint16_t duration);
 bool IsSpecialSession(std::int64_t doneSum);
 
-LaunchPlan PlanLaunch(const Course& course);
+LaunchPlan PlanLaunch(const course::Course& course);
 
 // What the display is given for a planned session.
 struct DisplayInputs {
@@ -70,4 +70,4 @@ struct DisplayInputs {
 // entry stores are not used by a session.
 DisplayInputs InputsFor(const LaunchPlan& plan);
 
-}  // namespace varnel
+}  // namespace varnel::session

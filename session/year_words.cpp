@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace varnel {
+namespace varnel::session {
 
 std::string SplashText(int index) {
   const int clamped = std::clamp(index, kFirstYearWord, kLastYearWord);
@@ -23,4 +23,4 @@ std::int32_t SplashIndex(double yearShift) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
 }
 
-}  // namespace varnel
+}  // namespace varnel::session

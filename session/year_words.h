@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel {
+namespace varnel::session {
 
 // Indexed from 1 (one year) to 30 (thirty years); slot 0 is unused. The text
 // for 21 is kept as the program has always shown it.
@@ -57,4 +57,4 @@ std::string SplashText(int index);
 // number, gives 0.
 std::int32_t SplashIndex(double yearShift);
 
-}  // namespace varnel
+}  // namespace varnel::session

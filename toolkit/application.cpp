@@ -8,9 +8,11 @@
 #include "toolkit/form.h"
 #include "toolkit/message_box_form.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
-Application::Application(WindowSystem& system, MessageBoxes* boxes)
+using platform::Event;
+
+Application::Application(platform::WindowSystem& system, platform::MessageBoxes* boxes)
     : m_system(&system), m_boxes(boxes) {}
 
 Application::~Application() = default;
@@ -104,7 +106,7 @@ Application::TimerId Application::StartTimer(int intervalMs, std::function<void(
 
 void Application::StopTimer(TimerId id) { m_timers.erase(id); }
 
-MessageResult Application::ShowMessage(MessageBoxRequest request) {
+platform::MessageResult Application::ShowMessage(platform::MessageBoxRequest request) {
   if (!request.owner && m_mainForm && m_mainForm->Visible()) {
     request.owner = m_mainForm->Native();
   }
@@ -112,18 +114,18 @@ MessageResult Application::ShowMessage(MessageBoxRequest request) {
   return Boxes().Show(request);
 }
 
-MessageBoxes& Application::Boxes() {
+platform::MessageBoxes& Application::Boxes() {
   if (m_boxes) return *m_boxes;
   if (!m_ownBoxes) m_ownBoxes = std::make_unique<ToolkitMessageBoxes>(*this);
   return *m_ownBoxes;
 }
 
 void Application::ReportFailure(const std::exception& failure) {
-  MessageBoxRequest request;
+  platform::MessageBoxRequest request;
   request.text = failure.what();
   request.caption = m_title;
-  request.icon = MessageIcon::Error;
-  request.buttons = MessageButtons::Ok;
+  request.icon = platform::MessageIcon::Error;
+  request.buttons = platform::MessageButtons::Ok;
   ShowMessage(std::move(request));
 }
 
@@ -262,4 +264,4 @@ void Timer::Restart() {
   });
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/window_system.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class Form;
 
@@ -24,12 +24,12 @@ class Application {
  public:
   // Boxes are the toolkit's own windows unless `boxes` is given (tests
   // script their answers that way); given ones must outlive the application.
-  explicit Application(WindowSystem& system, MessageBoxes* boxes = nullptr);
+  explicit Application(platform::WindowSystem& system, platform::MessageBoxes* boxes = nullptr);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  WindowSystem& System() const { return *m_system; }
+  platform::WindowSystem& System() const { return *m_system; }
 
   const std::string& Title() const { return m_title; }
   void SetTitle(std::string utf8) { m_title = std::move(utf8); }
@@ -62,7 +62,7 @@ class Application {
   // The only call that may come from another thread.
   void Post(std::function<void()> task);
   // Post as a value, for code below the toolkit.
-  PostToUi Poster() {
+  platform::PostToUi Poster() {
     return [this](std::function<void()> task) { Post(std::move(task)); };
   }
 
@@ -72,11 +72,11 @@ class Application {
   void StopTimer(TimerId id);
 
   // A message box owned by the main form (when it has a window).
-  MessageResult ShowMessage(MessageBoxRequest request);
+  platform::MessageResult ShowMessage(platform::MessageBoxRequest request);
   // The language of the boxes' buttons (English at first): ShowMessage puts
   // it into every request.
-  void SetInterfaceLanguage(InterfaceLanguage language) { m_language = language; }
-  MessageBoxes& Boxes();
+  void SetInterfaceLanguage(platform::InterfaceLanguage language) { m_language = language; }
+  platform::MessageBoxes& Boxes();
   // The default report: a box with the failure's text; the loop goes on.
   void ReportFailure(const std::exception& failure);
 
@@ -89,7 +89,7 @@ class Application {
   // One turn: wait up to `timeoutMs` for an event, then handle everything due.
   void Turn(int timeoutMs);
   int RunModal(Form& form, bool isBox);
-  void Dispatch(const Event& event);
+  void Dispatch(const platform::Event& event);
   void RunDueTimers();
   void RunPostedTasks();
   void PaintForms();
@@ -102,15 +102,15 @@ class Application {
     std::function<void()> onTimer;
   };
 
-  WindowSystem* m_system;
+  platform::WindowSystem* m_system;
   std::string m_title;
   Form* m_mainForm = nullptr;
   std::vector<Form*> m_forms;
   bool m_terminated = false;
   bool m_quitRequested = false;
-  MessageBoxes* m_boxes;
-  std::unique_ptr<MessageBoxes> m_ownBoxes;  // the toolkit's, made on first use
-  InterfaceLanguage m_language = InterfaceLanguage::English;
+  platform::MessageBoxes* m_boxes;
+  std::unique_ptr<platform::MessageBoxes> m_ownBoxes;  // the toolkit's, made on first use
+  platform::InterfaceLanguage m_language = platform::InterfaceLanguage::English;
   std::map<TimerId, TimerEntry> m_timers;
   TimerId m_nextTimer = 1;
   mutable std::mutex m_postedMutex;
@@ -139,4 +139,4 @@ class Timer {
   Application::TimerId m_id = 0;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

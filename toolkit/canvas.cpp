@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using base::Bitmap;
+using base::Colour;
+using base::Point;
+using base::Rect;
 
 namespace {
 
@@ -20,10 +25,10 @@ bool Complete(const Bitmap& bitmap) {
 
 }  // namespace
 
-Canvas::Canvas(Bitmap& target, FontProvider& fonts)
+Canvas::Canvas(Bitmap& target, platform::FontProvider& fonts)
     : Canvas(target, fonts, Point{}, Whole(target)) {}
 
-Canvas::Canvas(Bitmap& target, FontProvider& fonts, Point origin, Rect clip)
+Canvas::Canvas(Bitmap& target, platform::FontProvider& fonts, Point origin, Rect clip)
     : m_target(&target),
       m_fonts(&fonts),
       m_origin(origin),
@@ -83,16 +88,19 @@ void Canvas::DrawBitmap(const Bitmap& bitmap, Point at) {
   }
 }
 
-void Canvas::DrawText(const FontSpec& font, Point at, std::string_view utf8, Colour colour) {
+void Canvas::DrawText(const platform::FontSpec& font, Point at, std::string_view utf8,
+                      Colour colour) {
   if (m_clip.Empty() || utf8.empty()) return;
   m_fonts->Get(font)->DrawText(*m_target, {at.x + m_origin.x, at.y + m_origin.y}, utf8, colour,
                                m_clip);
 }
 
-int Canvas::TextWidth(const FontSpec& font, std::string_view utf8) const {
+int Canvas::TextWidth(const platform::FontSpec& font, std::string_view utf8) const {
   return m_fonts->Get(font)->TextWidth(utf8);
 }
 
-int Canvas::LineHeight(const FontSpec& font) const { return m_fonts->Get(font)->LineHeight(); }
+int Canvas::LineHeight(const platform::FontSpec& font) const {
+  return m_fonts->Get(font)->LineHeight();
+}
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -2,7 +2,7 @@
 
 #include "toolkit/form.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 // A new control starts with its form's font, as controls that follow their
 // parent's font do.
@@ -10,7 +10,7 @@ Control::Control(Form& owner) : m_owner(&owner), m_font(owner.Font()) { m_owner-
 
 Control::~Control() { m_owner->RemoveControl(this); }
 
-void Control::SetBounds(const Rect& bounds) {
+void Control::SetBounds(const base::Rect& bounds) {
   if (bounds == m_bounds) return;
   m_bounds = bounds;
   Invalidate();
@@ -30,7 +30,7 @@ void Control::SetEnabled(bool enabled) {
   Invalidate();
 }
 
-void Control::SetFont(const FontSpec& font) {
+void Control::SetFont(const platform::FontSpec& font) {
   m_font = font;
   Invalidate();
 }
@@ -39,12 +39,12 @@ void Control::SetFont(const FontSpec& font) {
 // tracked separately.
 void Control::Invalidate() { m_owner->Invalidate(); }
 
-void Control::MouseDown(Point, MouseButton, int) {}
-void Control::MouseUp(Point, MouseButton) {}
-void Control::MouseMove(Point) {}
+void Control::MouseDown(base::Point, platform::MouseButton, int) {}
+void Control::MouseUp(base::Point, platform::MouseButton) {}
+void Control::MouseMove(base::Point) {}
 void Control::MouseEnter() {}
 void Control::MouseLeave() {}
 void Control::MouseWheel(int) {}
 bool Control::KeyDown(int) { return false; }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

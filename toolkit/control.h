@@ -6,7 +6,7 @@
 #include "platform/window_system.h"
 #include "toolkit/canvas.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class Form;
 
@@ -21,14 +21,14 @@ class Control {
 
   Form& Owner() const { return *m_owner; }
 
-  const Rect& Bounds() const { return m_bounds; }  // in the form's client area
-  void SetBounds(const Rect& bounds);
+  const base::Rect& Bounds() const { return m_bounds; }  // in the form's client area
+  void SetBounds(const base::Rect& bounds);
   bool Visible() const { return m_visible; }
   void SetVisible(bool visible);
   bool Enabled() const { return m_enabled; }
   void SetEnabled(bool enabled);
-  const FontSpec& Font() const { return m_font; }
-  void SetFont(const FontSpec& font);
+  const platform::FontSpec& Font() const { return m_font; }
+  void SetFont(const platform::FontSpec& font);
 
   // Asks the form to show the control anew at the next paint.
   void Invalidate();
@@ -36,9 +36,9 @@ class Control {
   // Called by the form. The canvas has its origin at the control's top-left
   // and is clipped to the control.
   virtual void Paint(Canvas& canvas) = 0;
-  virtual void MouseDown(Point local, MouseButton button, int clicks);
-  virtual void MouseUp(Point local, MouseButton button);
-  virtual void MouseMove(Point local);
+  virtual void MouseDown(base::Point local, platform::MouseButton button, int clicks);
+  virtual void MouseUp(base::Point local, platform::MouseButton button);
+  virtual void MouseMove(base::Point local);
   virtual void MouseEnter();
   virtual void MouseLeave();
   virtual void MouseWheel(int delta);
@@ -51,10 +51,10 @@ class Control {
 
  private:
   Form* m_owner;
-  Rect m_bounds;
+  base::Rect m_bounds;
   bool m_visible = true;
   bool m_enabled = true;
-  FontSpec m_font;
+  platform::FontSpec m_font;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

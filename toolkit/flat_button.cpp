@@ -2,12 +2,14 @@
 
 #include "toolkit/form.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using platform::MouseButton;
 
 namespace {
 
-constexpr Colour kFrameColour = kGrey;
-constexpr Colour kDownColour = 0xFFD8D8D8;
+constexpr base::Colour kFrameColour = base::kGrey;
+constexpr base::Colour kDownColour = 0xFFD8D8D8;
 
 }  // namespace
 
@@ -18,7 +20,7 @@ void FlatButton::SetCaption(std::string utf8) {
   Invalidate();
 }
 
-void FlatButton::SetColour(Colour colour) {
+void FlatButton::SetColour(base::Colour colour) {
   m_colour = colour;
   Invalidate();
 }
@@ -30,25 +32,25 @@ void FlatButton::Click() {
 }
 
 void FlatButton::Paint(Canvas& canvas) {
-  const Rect area{0, 0, Bounds().width, Bounds().height};
+  const base::Rect area{0, 0, Bounds().width, Bounds().height};
   canvas.FillRect(area, m_down ? kDownColour : m_colour);
-  canvas.FrameRect(area, Owner().FocusedControl() == this ? kBlack : kFrameColour);
+  canvas.FrameRect(area, Owner().FocusedControl() == this ? base::kBlack : kFrameColour);
   const int x = (area.width - canvas.TextWidth(Font(), m_caption)) / 2;
   const int y = (area.height - canvas.LineHeight(Font())) / 2;
-  canvas.DrawText(Font(), {x, y}, m_caption, Enabled() ? kBlack : kGrey);
+  canvas.DrawText(Font(), {x, y}, m_caption, Enabled() ? base::kBlack : base::kGrey);
 }
 
-void FlatButton::MouseDown(Point, MouseButton button, int) {
+void FlatButton::MouseDown(base::Point, MouseButton button, int) {
   if (button != MouseButton::Left) return;
   m_pressed = m_down = true;
   Invalidate();
 }
 
-void FlatButton::MouseUp(Point local, MouseButton button) {
+void FlatButton::MouseUp(base::Point local, MouseButton button) {
   if (button != MouseButton::Left || !m_pressed) return;
   m_pressed = m_down = false;
   Invalidate();
-  if (Rect{0, 0, Bounds().width, Bounds().height}.Contains(local)) Click();
+  if (base::Rect{0, 0, Bounds().width, Bounds().height}.Contains(local)) Click();
 }
 
 void FlatButton::MouseLeave() {
@@ -58,9 +60,9 @@ void FlatButton::MouseLeave() {
 }
 
 bool FlatButton::KeyDown(int key) {
-  if (key != keys::kReturn && key != keys::kSpace) return false;
+  if (key != platform::keys::kReturn && key != platform::keys::kSpace) return false;
   Click();
   return true;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -8,7 +8,7 @@
 
 #include "toolkit/control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class FlatButton : public Control {
  public:
@@ -18,14 +18,14 @@ class FlatButton : public Control {
   void SetCaption(std::string utf8);
   int ModalResult() const { return m_modalResult; }
   void SetModalResult(int result) { m_modalResult = result; }
-  void SetColour(Colour colour);
+  void SetColour(base::Colour colour);
 
   void Click();
   std::function<void()> OnClick;
 
   void Paint(Canvas& canvas) override;
-  void MouseDown(Point local, MouseButton button, int clicks) override;
-  void MouseUp(Point local, MouseButton button) override;
+  void MouseDown(base::Point local, platform::MouseButton button, int clicks) override;
+  void MouseUp(base::Point local, platform::MouseButton button) override;
   void MouseLeave() override;
   bool KeyDown(int key) override;
   bool CanFocus() const override { return true; }
@@ -33,9 +33,9 @@ class FlatButton : public Control {
  private:
   std::string m_caption;
   int m_modalResult = 0;
-  Colour m_colour = kButtonFace;
+  base::Colour m_colour = base::kButtonFace;
   bool m_pressed = false;
   bool m_down = false;  // pressed and the pointer over it: drawn pushed in
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -7,13 +7,16 @@
 #include "toolkit/application.h"
 #include "toolkit/control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using base::Point;
+using platform::Event;
 
 Form::Form(Application& app) : m_app(&app) { m_app->AddForm(this); }
 
 Form::~Form() { m_app->RemoveForm(this); }
 
-void Form::SetBounds(const Rect& bounds) {
+void Form::SetBounds(const base::Rect& bounds) {
   if (bounds == m_bounds) return;
   m_bounds = bounds;
   if (m_native) m_native->SetBounds(bounds);
@@ -25,7 +28,7 @@ void Form::SetClientSize(int width, int height) {
 }
 
 void Form::CentreOnScreen() {
-  const Size screen = m_app->System().ScreenSize();
+  const base::Size screen = m_app->System().ScreenSize();
   SetBounds({(screen.width - m_bounds.width) / 2, (screen.height - m_bounds.height) / 2,
              m_bounds.width, m_bounds.height});
 }
@@ -35,12 +38,12 @@ void Form::SetCaption(std::string utf8) {
   if (m_native) m_native->SetTitle(m_caption);
 }
 
-void Form::SetColour(Colour colour) {
+void Form::SetColour(base::Colour colour) {
   m_colour = colour;
   Invalidate();
 }
 
-void Form::SetFont(const FontSpec& font) {
+void Form::SetFont(const platform::FontSpec& font) {
   m_font = font;
   Invalidate();
 }
@@ -280,7 +283,7 @@ void Form::HandleKey(int key, bool shift) {
     KeyDown(key);
     if (!m_visible) return;
   }
-  if (key == keys::kTab && FocusNext(!shift)) return;
+  if (key == platform::keys::kTab && FocusNext(!shift)) return;
   if (m_focus && m_focus->Visible() && m_focus->Enabled()) {
     m_focus->KeyDown(key);
   } else if (!m_keyPreview) {
@@ -297,4 +300,4 @@ void Form::KeyDown(int) {}
 void Form::FocusChanged(bool) {}
 void Form::Minimised(bool) {}
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -11,7 +11,7 @@
 #include "platform/window_system.h"
 #include "toolkit/canvas.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class Application;
 class Control;
@@ -26,17 +26,17 @@ class Form {
   Application& App() const { return *m_app; }
 
   // Screen position and size of the client area (the whole window).
-  const Rect& Bounds() const { return m_bounds; }
-  void SetBounds(const Rect& bounds);
+  const base::Rect& Bounds() const { return m_bounds; }
+  void SetBounds(const base::Rect& bounds);
   void SetClientSize(int width, int height);
   void CentreOnScreen();
 
   const std::string& Caption() const { return m_caption; }
   void SetCaption(std::string utf8);
-  Colour FormColour() const { return m_colour; }
-  void SetColour(Colour colour);
-  const FontSpec& Font() const { return m_font; }
-  void SetFont(const FontSpec& font);
+  base::Colour FormColour() const { return m_colour; }
+  void SetColour(base::Colour colour);
+  const platform::FontSpec& Font() const { return m_font; }
+  void SetFont(const platform::FontSpec& font);
   // With key preview the form sees every key before the focused control.
   void SetKeyPreview(bool keyPreview) { m_keyPreview = keyPreview; }
   void SetTopmost(bool topmost) { m_topmost = topmost; }
@@ -46,7 +46,7 @@ class Form {
   void SetPresentsFrames(bool presentsFrames) { m_presentsFrames = presentsFrames; }
   // The window this form's window belongs to, told to the window system when
   // the window is made (a box to the window that asked for it).
-  void SetOwnerWindow(NativeWindow* owner) { m_ownerWindow = owner; }
+  void SetOwnerWindow(platform::NativeWindow* owner) { m_ownerWindow = owner; }
 
   // Creates the native window on first use.
   void Show();
@@ -74,7 +74,7 @@ class Form {
   void SetPaintingSuspended(bool suspended);
   bool PaintingSuspended() const { return m_paintingSuspended; }
 
-  NativeWindow* Native() const { return m_native.get(); }
+  platform::NativeWindow* Native() const { return m_native.get(); }
   const std::vector<Control*>& Controls() const { return m_controls; }
   Control* FocusedControl() const { return m_focus; }
   void SetFocus(Control* control);
@@ -83,10 +83,10 @@ class Form {
   // no control takes it.
   bool FocusNext(bool forward);
   // The composed picture of the client area (for tests and screenshots).
-  const Bitmap& Picture() const { return m_picture; }
+  const base::Bitmap& Picture() const { return m_picture; }
 
   // Called by the application for an event addressed to this form's window.
-  void HandleEvent(const Event& event);
+  void HandleEvent(const platform::Event& event);
   // Composes and presents the picture if it was invalidated.
   void PaintIfNeeded();
 
@@ -115,24 +115,24 @@ class Form {
   // The next control after `from` that takes the focus (`from` itself last),
   // or null.
   Control* NextFocusable(const Control* from, bool forward) const;
-  Control* ControlAt(Point client) const;
+  Control* ControlAt(base::Point client) const;
   void Compose();
-  void UpdateHover(Point client);
+  void UpdateHover(base::Point client);
   void HandleKey(int key, bool shift);
   void ReleasePointer();
 
   Application* m_app;
-  std::unique_ptr<NativeWindow> m_native;
-  Rect m_bounds{0, 0, 100, 100};
+  std::unique_ptr<platform::NativeWindow> m_native;
+  base::Rect m_bounds{0, 0, 100, 100};
   std::string m_caption;
-  Colour m_colour = kButtonFace;
-  FontSpec m_font;
+  base::Colour m_colour = base::kButtonFace;
+  platform::FontSpec m_font;
   bool m_keyPreview = false;
   int m_heldKey = 0;  // the last key pressed in this form
   bool m_topmost = false;
   bool m_fullScreen = false;
   bool m_presentsFrames = false;
-  NativeWindow* m_ownerWindow = nullptr;
+  platform::NativeWindow* m_ownerWindow = nullptr;
   bool m_visible = false;
   bool m_enabled = true;
   bool m_invalid = true;
@@ -143,7 +143,7 @@ class Form {
   Control* m_focus = nullptr;
   Control* m_hover = nullptr;
   Control* m_pressed = nullptr;  // gets the mouse until the button is released
-  Bitmap m_picture;
+  base::Bitmap m_picture;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

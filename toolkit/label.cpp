@@ -9,7 +9,7 @@
 #include "toolkit/form.h"
 #include "toolkit/text_layout.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 Label::Label(Form& owner) : Control(owner) {}
 
@@ -20,7 +20,7 @@ void Label::SetCaption(std::string utf8) {
   Invalidate();
 }
 
-void Label::SetTextColour(Colour colour) {
+void Label::SetTextColour(base::Colour colour) {
   m_textColour = colour;
   Invalidate();
 }
@@ -30,7 +30,7 @@ void Label::SetTransparent(bool transparent) {
   Invalidate();
 }
 
-void Label::SetBackground(Colour colour) {
+void Label::SetBackground(base::Colour colour) {
   m_background = colour;
   Invalidate();
 }
@@ -51,7 +51,7 @@ void Label::SetAutoSize(bool autoSize) {
   FitToText();
 }
 
-void Label::SetFont(const FontSpec& font) {
+void Label::SetFont(const platform::FontSpec& font) {
   Control::SetFont(font);
   FitToText();
 }
@@ -78,7 +78,7 @@ void Label::Paint(Canvas& canvas) {
 
   const auto font = canvas.Fonts().Get(Font());
   const int lineHeight = font->LineHeight();
-  const Colour colour = Enabled() ? m_textColour : kGrey;
+  const base::Colour colour = Enabled() ? m_textColour : base::kGrey;
   int y = 0;
   for (const std::string& line : LayoutLines(*font, m_caption, width, m_wordWrap)) {
     if (y >= height) break;
@@ -88,4 +88,4 @@ void Label::Paint(Canvas& canvas) {
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

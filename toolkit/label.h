@@ -5,7 +5,7 @@
 
 #include "toolkit/control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class Label : public Control {
  public:
@@ -15,10 +15,10 @@ class Label : public Control {
 
   const std::string& Caption() const { return m_caption; }
   void SetCaption(std::string utf8);
-  void SetTextColour(Colour colour);
+  void SetTextColour(base::Colour colour);
   // Transparent: only the text is drawn; otherwise the area is filled first.
   void SetTransparent(bool transparent);
-  void SetBackground(Colour colour);
+  void SetBackground(base::Colour colour);
   void SetAlignment(Alignment alignment);
   void SetWordWrap(bool wordWrap);
   // With auto-size the label keeps its top-left corner and takes the size of
@@ -27,14 +27,14 @@ class Label : public Control {
   void SetAutoSize(bool autoSize);
   bool AutoSize() const { return m_autoSize; }
   // Hides Control::SetFont so that an auto-sized label fits the new font.
-  void SetFont(const FontSpec& font);
+  void SetFont(const platform::FontSpec& font);
 
   void Paint(Canvas& canvas) override;
 
  private:
   std::string m_caption;
-  Colour m_textColour = kBlack;
-  Colour m_background = kButtonFace;
+  base::Colour m_textColour = base::kBlack;
+  base::Colour m_background = base::kButtonFace;
   bool m_transparent = true;
   Alignment m_alignment = Alignment::Left;
   bool m_wordWrap = false;
@@ -43,4 +43,4 @@ class Label : public Control {
   void FitToText();
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

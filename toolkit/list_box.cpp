@@ -5,24 +5,27 @@
 
 #include "toolkit/form.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using base::Colour;
+using base::Rect;
 
 namespace {
 
 constexpr int kTopMargin = 2;  // above the first row, inside the frame
 constexpr int kRowPitch = ListBox::kRowHeight + ListBox::kRowGap;
 constexpr int kTextLeft = 4;
-constexpr Colour kFrameColour = kGrey;
+constexpr Colour kFrameColour = base::kGrey;
 // A disabled list keeps its selection visible, in grey, under grey text.
 constexpr Colour kDisabledBar = 0xFFD0D0D0;
 
 // The pixels of the canvas's area, in the canvas's own coordinates.
-void CopyArea(const Canvas& canvas, Size size, Bitmap& out) {
+void CopyArea(const Canvas& canvas, base::Size size, base::Bitmap& out) {
   out.width = size.width;
   out.height = size.height;
   out.pixels.assign(static_cast<std::size_t>(std::max(0, size.width)) * std::max(0, size.height),
                     0);
-  const Bitmap& target = canvas.Target();
+  const base::Bitmap& target = canvas.Target();
   const Rect clip = canvas.Clip();
   for (int y = clip.top; y < clip.Bottom(); ++y) {
     for (int x = clip.left; x < clip.Right(); ++x) {
@@ -87,7 +90,7 @@ void ListBox::RowsChanged() {
 
 bool ListBox::ScrollBarShown() const { return m_scrollBar && Count() > kVisibleRows; }
 
-int ListBox::RowAt(Point local) const {
+int ListBox::RowAt(base::Point local) const {
   if (!Rect{0, 0, Bounds().width, Bounds().height}.Contains(local)) return -1;
   if (ScrollBarShown() && local.x >= ScrollTrack().left) return -1;
   // The margin above the first row belongs to it, each gap to the row above.
@@ -96,7 +99,7 @@ int ListBox::RowAt(Point local) const {
 }
 
 void ListBox::Paint(Canvas& canvas) {
-  const Size size{Bounds().width, Bounds().height};
+  const base::Size size{Bounds().width, Bounds().height};
   if (m_updateDepth > 0 && m_frozen.width == size.width && m_frozen.height == size.height) {
     canvas.DrawBitmap(m_frozen, {0, 0});
     return;
@@ -115,21 +118,21 @@ void ListBox::Paint(Canvas& canvas) {
     const int index = TopIndex() + k;
     const Rect row{1, kTopMargin + k * kRowPitch, rowWidth, kRowHeight};
     const bool selected = index == m_itemIndex;
-    if (selected) canvas.FillRect(row, Enabled() ? kHighlight : kDisabledBar);
+    if (selected) canvas.FillRect(row, Enabled() ? base::kHighlight : kDisabledBar);
     if (selected && focused) focusMark = row;
-    const Colour colour = !Enabled() ? kGrey : selected ? kHighlightText : m_textColour;
+    const Colour colour = !Enabled() ? base::kGrey : selected ? base::kHighlightText : m_textColour;
     Canvas rowCanvas = canvas.Child(row);
     rowCanvas.DrawText(Font(), {kTextLeft - row.left, textTop}, m_rows[index].text, colour);
   }
   if (scrollBar) PaintScrollBar(canvas, m_transparent);
   canvas.FrameRect(area, kFrameColour);
   // Black and white dots show on the skin's light and dark parts alike.
-  if (focused) canvas.DotFrameRect(focusMark, kBlack, kWhite);
+  if (focused) canvas.DotFrameRect(focusMark, base::kBlack, base::kWhite);
   CopyArea(canvas, size, m_frozen);
 }
 
-void ListBox::MouseDown(Point local, MouseButton button, int clicks) {
-  if (!Enabled() || button != MouseButton::Left) return;
+void ListBox::MouseDown(base::Point local, platform::MouseButton button, int clicks) {
+  if (!Enabled() || button != platform::MouseButton::Left) return;
   if (PressScrollBar(local)) return;
   const int row = RowAt(local);
   if (row >= 0) ClickRow(row, clicks >= 2);
@@ -139,7 +142,7 @@ void ListBox::MouseDown(Point local, MouseButton button, int clicks) {
 // row chosen either way is acted on alike.
 bool ListBox::KeyDown(int key) {
   if (!Enabled()) return false;
-  if (key == keys::kReturn) {
+  if (key == platform::keys::kReturn) {
     if (m_itemIndex >= 0 && m_itemIndex < Count()) ClickRow(m_itemIndex, true);
     return true;
   }
@@ -166,12 +169,12 @@ int ListBox::RowForKey(int key) const {
   const int page = kVisibleRows - 1;
   int row = 0;
   switch (key) {
-    case keys::kUp: row = from - 1; break;
-    case keys::kDown: row = from + 1; break;
-    case keys::kPageUp: row = from - page; break;
-    case keys::kPageDown: row = from + page; break;
-    case keys::kHome: row = 0; break;
-    case keys::kEnd: row = last; break;
+    case platform::keys::kUp: row = from - 1; break;
+    case platform::keys::kDown: row = from + 1; break;
+    case platform::keys::kPageUp: row = from - page; break;
+    case platform::keys::kPageDown: row = from + page; break;
+    case platform::keys::kHome: row = 0; break;
+    case platform::keys::kEnd: row = last; break;
     default: return -1;
   }
   return std::clamp(row, 0, std::max(0, last));
@@ -188,4 +191,4 @@ void ListBox::ClickRow(int row, bool doubleClick) {
   if (doubleClick && OnDblClick) OnDblClick();
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -17,7 +17,7 @@
 #include "base/bitmap.h"
 #include "toolkit/scrolling_control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class ListBox : public ScrollingControl {
  public:
@@ -45,18 +45,18 @@ class ListBox : public ScrollingControl {
   void SetTransparent(bool transparent);
   // A slim vertical bar at the right, shown while more rows than fit.
   void SetScrollBar(bool scrollBar);
-  void SetTextColour(Colour colour);
+  void SetTextColour(base::Colour colour);
 
   std::function<void()> OnClick;
   std::function<void()> OnDblClick;
 
   void Paint(Canvas& canvas) override;
-  void MouseDown(Point local, MouseButton button, int clicks) override;
+  void MouseDown(base::Point local, platform::MouseButton button, int clicks) override;
   bool KeyDown(int key) override;
   bool CanFocus() const override { return true; }
 
   // The row position (not clamped to the rows) under a point, or -1.
-  int RowAt(Point local) const;
+  int RowAt(base::Point local) const;
   // Whether the scroll bar is shown: switched on and more rows than fit.
   bool ScrollBarShown() const override;
 
@@ -79,9 +79,9 @@ class ListBox : public ScrollingControl {
   int m_updateDepth = 0;
   bool m_transparent = false;
   bool m_scrollBar = false;
-  Colour m_textColour = kBlack;
+  base::Colour m_textColour = base::kBlack;
   // The last picture drawn, shown unchanged while redrawing is suspended.
-  Bitmap m_frozen;
+  base::Bitmap m_frozen;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

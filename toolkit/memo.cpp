@@ -6,13 +6,15 @@
 #include "toolkit/form.h"
 #include "toolkit/text_layout.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using base::Colour;
 
 namespace {
 
 constexpr int kMarginX = 3;  // between the frame and the text
 constexpr int kMarginY = 2;
-constexpr Colour kFrameColour = kGrey;
+constexpr Colour kFrameColour = base::kGrey;
 
 }  // namespace
 
@@ -88,13 +90,13 @@ int Memo::VisibleRows() const {
 }
 
 void Memo::Paint(Canvas& canvas) {
-  const Rect area{0, 0, Bounds().width, Bounds().height};
+  const base::Rect area{0, 0, Bounds().width, Bounds().height};
   canvas.FillRect(area, m_colour);
   const std::vector<std::string>& rows = Rows();
   const int lineHeight = canvas.LineHeight(Font());
-  const Rect text{1 + kMarginX, 1 + kMarginY, TextWidth(), area.height - 2 - 2 * kMarginY};
+  const base::Rect text{1 + kMarginX, 1 + kMarginY, TextWidth(), area.height - 2 - 2 * kMarginY};
   Canvas textCanvas = canvas.Child(text);
-  const Colour colour = Enabled() ? m_textColour : kGrey;
+  const Colour colour = Enabled() ? m_textColour : base::kGrey;
   // A top left behind by a narrower or shorter text is not shown past the end.
   const int top = std::min(TopIndex(), MaxTopIndex());
   for (int k = 0; k < VisibleRows() && top + k < static_cast<int>(rows.size()); ++k) {
@@ -105,22 +107,22 @@ void Memo::Paint(Canvas& canvas) {
   canvas.FrameRect(area, kFrameColour);
 }
 
-void Memo::MouseDown(Point local, MouseButton button, int) {
-  if (!Enabled() || button != MouseButton::Left) return;
+void Memo::MouseDown(base::Point local, platform::MouseButton button, int) {
+  if (!Enabled() || button != platform::MouseButton::Left) return;
   PressScrollBar(local);
 }
 
 bool Memo::KeyDown(int key) {
   if (!Enabled()) return false;
-  if (key == keys::kHome) {
+  if (key == platform::keys::kHome) {
     ScrollTo(0);
     return true;
   }
-  if (key == keys::kEnd) {
+  if (key == platform::keys::kEnd) {
     ScrollTo(MaxTopIndex());
     return true;
   }
   return ScrollingControl::KeyDown(key);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -10,7 +10,7 @@
 
 #include "toolkit/scrolling_control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class Memo : public ScrollingControl {
  public:
@@ -27,8 +27,8 @@ class Memo : public ScrollingControl {
   bool WordWrap() const { return m_wordWrap; }
   // The bar is always there when on, its thumb only when there is more to see.
   void SetScrollBar(bool scrollBar);
-  void SetColour(Colour colour);
-  void SetTextColour(Colour colour);
+  void SetColour(base::Colour colour);
+  void SetTextColour(base::Colour colour);
 
   // The rows shown, after wrapping, and how many fit at once.
   const std::vector<std::string>& Rows() const;
@@ -36,7 +36,7 @@ class Memo : public ScrollingControl {
 
   bool ScrollBarShown() const override { return m_scrollBar; }
   void Paint(Canvas& canvas) override;
-  void MouseDown(Point local, MouseButton button, int clicks) override;
+  void MouseDown(base::Point local, platform::MouseButton button, int clicks) override;
   // The arrow and page keys, and Home and End.
   bool KeyDown(int key) override;
   bool CanFocus() const override { return true; }
@@ -51,14 +51,14 @@ class Memo : public ScrollingControl {
   std::vector<std::string> m_lines;
   bool m_wordWrap = true;
   bool m_scrollBar = false;
-  Colour m_colour = kWhite;
-  Colour m_textColour = kBlack;
+  base::Colour m_colour = base::kWhite;
+  base::Colour m_textColour = base::kBlack;
   // The rows for the width and font they were laid out with; rebuilt when
   // either differs or the lines changed.
   mutable std::vector<std::string> m_rows;
   mutable bool m_rowsValid = false;
   mutable int m_rowsWidth = -1;
-  mutable FontSpec m_rowsFont;
+  mutable platform::FontSpec m_rowsFont;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

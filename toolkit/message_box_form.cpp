@@ -7,7 +7,14 @@
 #include "toolkit/application.h"
 #include "toolkit/text_layout.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using base::Colour;
+using base::kWhite;
+using base::Rect;
+using platform::FontSpec;
+using platform::MessageIcon;
+using platform::MessageResult;
 
 namespace {
 
@@ -25,7 +32,7 @@ constexpr int kButtonGap = 8;
 constexpr int kMinWidth = 200;
 
 constexpr Colour kBorderColour = 0xFF6E6E6E;
-constexpr Colour kCaptionColour = kHighlight;
+constexpr Colour kCaptionColour = base::kHighlight;
 constexpr Colour kContentColour = kWhite;
 constexpr Colour kErrorRed = 0xFFD32F2F;
 constexpr Colour kQuestionBlue = 0xFF1F6FC5;
@@ -41,8 +48,8 @@ class BoxButton final : public FlatButton {
     FlatButton::Paint(canvas);
     if (Owner().FocusedControl() != this) return;
     const Rect area{0, 0, Bounds().width, Bounds().height};
-    canvas.FrameRect(area, kHighlight);
-    canvas.FrameRect({1, 1, area.width - 2, area.height - 2}, kHighlight);
+    canvas.FrameRect(area, base::kHighlight);
+    canvas.FrameRect({1, 1, area.width - 2, area.height - 2}, base::kHighlight);
   }
 };
 
@@ -60,7 +67,7 @@ Colour Blend(Colour under, Colour over, int coverage, int samples) {
   return out;
 }
 
-void FillShape(Bitmap& icon, const Shape& inside, Colour colour) {
+void FillShape(base::Bitmap& icon, const Shape& inside, Colour colour) {
   constexpr int kSub = 4;
   for (int y = 0; y < icon.height; ++y) {
     for (int x = 0; x < icon.width; ++x) {
@@ -114,8 +121,9 @@ Shape Either(Shape a, Shape b) {
 }
 
 void DrawIcon(Canvas& canvas, MessageIcon icon, const Rect& at, const FontSpec& font) {
-  Bitmap picture{kIconSize, kIconSize,
-                 std::vector<std::uint32_t>(std::size_t(kIconSize) * kIconSize, kContentColour)};
+  base::Bitmap picture{
+      kIconSize, kIconSize,
+      std::vector<std::uint32_t>(std::size_t(kIconSize) * kIconSize, kContentColour)};
   const double c = kIconSize / 2.0;
   switch (icon) {
     case MessageIcon::Error:
@@ -131,7 +139,7 @@ void DrawIcon(Canvas& canvas, MessageIcon icon, const Rect& at, const FontSpec& 
     case MessageIcon::Question: FillShape(picture, Disc(c, c, c - 1), kQuestionBlue); break;
     case MessageIcon::Warning:
       FillShape(picture, Triangle(kIconSize, 1.5), kWarningYellow);
-      FillShape(picture, Either(Box(14.4, 10, 17.6, 21.5), Disc(c, 25.3, 1.9)), kBlack);
+      FillShape(picture, Either(Box(14.4, 10, 17.6, 21.5), Disc(c, 25.3, 1.9)), base::kBlack);
       break;
     case MessageIcon::None: return;
   }
@@ -148,11 +156,11 @@ void DrawIcon(Canvas& canvas, MessageIcon icon, const Rect& at, const FontSpec& 
 
 }  // namespace
 
-int MessageBoxForm::MaxTextWidth(Size screen) {
+int MessageBoxForm::MaxTextWidth(base::Size screen) {
   return std::clamp(screen.width * 5 / 8 - 80, 200, 600);
 }
 
-MessageBoxForm::MessageBoxForm(Application& app, const MessageBoxRequest& request)
+MessageBoxForm::MessageBoxForm(Application& app, const platform::MessageBoxRequest& request)
     : Form(app), m_icon(request.icon), m_buttonSet(request.buttons) {
   // Made before any other form (a failure at start-up), a box must not be
   // taken for the main form, whose closing ends the program.
@@ -168,8 +176,8 @@ MessageBoxForm::MessageBoxForm(Application& app, const MessageBoxRequest& reques
     m_buttons.push_back(std::move(button));
   };
   // As the system's own boxes, in the language of the program's texts.
-  const bool russian = request.language == InterfaceLanguage::Russian;
-  if (m_buttonSet == MessageButtons::YesNo) {
+  const bool russian = request.language == platform::InterfaceLanguage::Russian;
+  if (m_buttonSet == platform::MessageButtons::YesNo) {
     add(russian ? "Да" : "Yes", MessageResult::Yes);
     add(russian ? "Нет" : "No", MessageResult::No);
   } else {
@@ -181,10 +189,10 @@ MessageBoxForm::MessageBoxForm(Application& app, const MessageBoxRequest& reques
 
 MessageBoxForm::~MessageBoxForm() = default;
 
-void MessageBoxForm::Layout(const MessageBoxRequest& request) {
-  FontProvider& fonts = App().System().Fonts();
+void MessageBoxForm::Layout(const platform::MessageBoxRequest& request) {
+  platform::FontProvider& fonts = App().System().Fonts();
   const auto font = fonts.Get(Font());
-  const Size screen = App().System().ScreenSize();
+  const base::Size screen = App().System().ScreenSize();
   const int maxWidth = MaxTextWidth(screen);
 
   // Lines break where the text says (CR LF, a lone CR, a lone LF) and wrap
@@ -259,7 +267,7 @@ MessageResult MessageBoxForm::Run() {
   for (const auto& button : m_buttons) {
     if (button->ModalResult() == result) return static_cast<MessageResult>(result);
   }
-  return EscapeAnswer(m_buttonSet);
+  return platform::EscapeAnswer(m_buttonSet);
 }
 
 void MessageBoxForm::Paint(Canvas& canvas) {
@@ -278,7 +286,7 @@ void MessageBoxForm::Paint(Canvas& canvas) {
   const int lineHeight = canvas.LineHeight(Font());
   int y = m_textBounds.top;
   for (const std::string& line : m_lines) {
-    canvas.DrawText(Font(), {m_textBounds.left, y}, line, kBlack);
+    canvas.DrawText(Font(), {m_textBounds.left, y}, line, base::kBlack);
     y += lineHeight;
   }
 }
@@ -290,19 +298,21 @@ void MessageBoxForm::Shown() { Native()->Raise(); }
 // and Shift+Tab move the focus as in every form.
 void MessageBoxForm::KeyDown(int key) {
   switch (key) {
-    case keys::kEscape: SetModalResult(static_cast<int>(EscapeAnswer(m_buttonSet))); break;
-    case keys::kLeft:
-    case keys::kUp: FocusNext(false); break;
-    case keys::kRight:
-    case keys::kDown: FocusNext(true); break;
+    case platform::keys::kEscape:
+      SetModalResult(static_cast<int>(platform::EscapeAnswer(m_buttonSet)));
+      break;
+    case platform::keys::kLeft:
+    case platform::keys::kUp: FocusNext(false); break;
+    case platform::keys::kRight:
+    case platform::keys::kDown: FocusNext(true); break;
     default: break;
   }
 }
 
-MessageResult ToolkitMessageBoxes::Show(const MessageBoxRequest& request) {
-  if (m_app->QuitRequested()) return EscapeAnswer(request.buttons);
+MessageResult ToolkitMessageBoxes::Show(const platform::MessageBoxRequest& request) {
+  if (m_app->QuitRequested()) return platform::EscapeAnswer(request.buttons);
   MessageBoxForm box(*m_app, request);
   return box.Run();
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

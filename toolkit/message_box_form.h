@@ -10,28 +10,28 @@
 #include "toolkit/flat_button.h"
 #include "toolkit/form.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class MessageBoxForm : public Form {
  public:
   // Lays the box out for its text and places it centred on the request's
   // owner, or on the screen without one.
-  MessageBoxForm(Application& app, const MessageBoxRequest& request);
+  MessageBoxForm(Application& app, const platform::MessageBoxRequest& request);
   ~MessageBoxForm() override;
 
   // Shows the box and waits for the answer. Return presses the focused
   // button (the first at the start); Escape, closing the box and a quit
   // request give EscapeAnswer.
-  MessageResult Run();
+  platform::MessageResult Run();
 
   // The layout, in client coordinates (for tests).
-  const Rect& IconBounds() const { return m_iconBounds; }  // empty without an icon
-  const Rect& TextBounds() const { return m_textBounds; }
+  const base::Rect& IconBounds() const { return m_iconBounds; }  // empty without an icon
+  const base::Rect& TextBounds() const { return m_textBounds; }
   const std::vector<std::string>& TextLines() const { return m_lines; }
   const std::vector<std::unique_ptr<FlatButton>>& Buttons() const { return m_buttons; }
 
   // The widest a line of text gets before it is wrapped.
-  static int MaxTextWidth(Size screen);
+  static int MaxTextWidth(base::Size screen);
 
  protected:
   void Paint(Canvas& canvas) override;
@@ -39,26 +39,26 @@ class MessageBoxForm : public Form {
   void KeyDown(int key) override;
 
  private:
-  void Layout(const MessageBoxRequest& request);
+  void Layout(const platform::MessageBoxRequest& request);
 
-  MessageIcon m_icon;
-  MessageButtons m_buttonSet;
+  platform::MessageIcon m_icon;
+  platform::MessageButtons m_buttonSet;
   std::vector<std::string> m_lines;
-  Rect m_iconBounds;
-  Rect m_textBounds;
+  base::Rect m_iconBounds;
+  base::Rect m_textBounds;
   int m_bandTop = 0;  // where the band of buttons begins
   std::vector<std::unique_ptr<FlatButton>> m_buttons;
 };
 
 // The boxes of an application, each a MessageBoxForm.
-class ToolkitMessageBoxes final : public MessageBoxes {
+class ToolkitMessageBoxes final : public platform::MessageBoxes {
  public:
   explicit ToolkitMessageBoxes(Application& app) : m_app(&app) {}
   // After a quit request nothing is shown and the escape answer comes back.
-  MessageResult Show(const MessageBoxRequest& request) override;
+  platform::MessageResult Show(const platform::MessageBoxRequest& request) override;
 
  private:
   Application* m_app;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

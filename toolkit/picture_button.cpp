@@ -1,6 +1,8 @@
 #include "toolkit/picture_button.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using platform::MouseButton;
 
 PictureButton::PictureButton(Form& owner) : Control(owner) {}
 
@@ -18,22 +20,22 @@ void PictureButton::PicturesChanged() {
 }
 
 void PictureButton::Paint(Canvas& canvas) {
-  const Bitmap& picture = m_state == State::stDown    ? PicDown
-                          : m_state == State::stEnter ? PicEnter
-                                                      : Picture;
+  const base::Bitmap& picture = m_state == State::stDown    ? PicDown
+                                : m_state == State::stEnter ? PicEnter
+                                                            : Picture;
   canvas.DrawBitmap(picture, {0, 0});
 }
 
-void PictureButton::MouseDown(Point, MouseButton button, int) {
+void PictureButton::MouseDown(base::Point, MouseButton button, int) {
   if (button != MouseButton::Left) return;
   m_pressed = true;
   SetState(State::stDown);
 }
 
-void PictureButton::MouseUp(Point local, MouseButton button) {
+void PictureButton::MouseUp(base::Point local, MouseButton button) {
   if (button != MouseButton::Left || !m_pressed) return;
   m_pressed = false;
-  const bool over = Rect{0, 0, Bounds().width, Bounds().height}.Contains(local);
+  const bool over = base::Rect{0, 0, Bounds().width, Bounds().height}.Contains(local);
   // The look is settled before the handler runs, which may open a modal window.
   SetState(over ? State::stEnter : State::stDefault);
   if (over && OnClick) OnClick();
@@ -43,4 +45,4 @@ void PictureButton::MouseEnter() { SetState(m_pressed ? State::stDown : State::s
 
 void PictureButton::MouseLeave() { SetState(State::stDefault); }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -7,7 +7,7 @@
 #include "base/bitmap.h"
 #include "toolkit/control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class PictureButton : public Control {
  public:
@@ -16,9 +16,9 @@ class PictureButton : public Control {
   explicit PictureButton(Form& owner);
 
   // The pictures; an empty picture shows nothing in its state.
-  Bitmap Picture;
-  Bitmap PicEnter;
-  Bitmap PicDown;
+  base::Bitmap Picture;
+  base::Bitmap PicEnter;
+  base::Bitmap PicDown;
 
   State GetState() const { return m_state; }
   void SetState(State state);
@@ -34,8 +34,8 @@ class PictureButton : public Control {
   std::function<void()> OnClick;
 
   void Paint(Canvas& canvas) override;
-  void MouseDown(Point local, MouseButton button, int clicks) override;
-  void MouseUp(Point local, MouseButton button) override;
+  void MouseDown(base::Point local, platform::MouseButton button, int clicks) override;
+  void MouseUp(base::Point local, platform::MouseButton button) override;
   void MouseEnter() override;
   void MouseLeave() override;
 
@@ -44,4 +44,4 @@ class PictureButton : public Control {
   bool m_pressed = false;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

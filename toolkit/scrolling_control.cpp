@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using base::Rect;
 
 namespace {
 
 constexpr int kMinThumbHeight = 12;
 constexpr int kWheelSteps = 3;  // steps per notch of the wheel
-constexpr Colour kThumbColour = 0xFFA0A0A0;
+constexpr base::Colour kThumbColour = 0xFFA0A0A0;
 
 }  // namespace
 
@@ -37,7 +39,7 @@ Rect ScrollingControl::ScrollThumb() const {
   return {track.left, track.top + top, track.width, height};
 }
 
-bool ScrollingControl::PressScrollBar(Point local) {
+bool ScrollingControl::PressScrollBar(base::Point local) {
   if (!ScrollBarShown() || local.x < ScrollTrack().left) return false;
   const Rect thumb = ScrollThumb();
   if (local.y < thumb.top) {
@@ -51,13 +53,13 @@ bool ScrollingControl::PressScrollBar(Point local) {
 }
 
 void ScrollingControl::PaintScrollBar(Canvas& canvas, bool transparent) const {
-  if (!transparent) canvas.FillRect(ScrollTrack(), kButtonFace);
+  if (!transparent) canvas.FillRect(ScrollTrack(), base::kButtonFace);
   if (MaxTopIndex() > 0) canvas.FillRect(ScrollThumb(), kThumbColour);
 }
 
-void ScrollingControl::MouseUp(Point, MouseButton) { m_dragOffset = -1; }
+void ScrollingControl::MouseUp(base::Point, platform::MouseButton) { m_dragOffset = -1; }
 
-void ScrollingControl::MouseMove(Point local) {
+void ScrollingControl::MouseMove(base::Point local) {
   if (m_dragOffset < 0 || !Enabled()) return;
   const Rect track = ScrollTrack();
   const int travel = track.height - ScrollThumb().height;
@@ -75,12 +77,12 @@ void ScrollingControl::MouseWheel(int delta) {
 bool ScrollingControl::KeyDown(int key) {
   if (!Enabled()) return false;
   switch (key) {
-    case keys::kUp: ScrollBy(-1); return true;
-    case keys::kDown: ScrollBy(1); return true;
-    case keys::kPageUp: ScrollBy(-ScrollPage()); return true;
-    case keys::kPageDown: ScrollBy(ScrollPage()); return true;
+    case platform::keys::kUp: ScrollBy(-1); return true;
+    case platform::keys::kDown: ScrollBy(1); return true;
+    case platform::keys::kPageUp: ScrollBy(-ScrollPage()); return true;
+    case platform::keys::kPageDown: ScrollBy(ScrollPage()); return true;
     default: return false;
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -6,7 +6,7 @@
 
 #include "toolkit/control.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 class ScrollingControl : public Control {
  public:
@@ -17,8 +17,8 @@ class ScrollingControl : public Control {
   // Whether the bar is drawn and takes presses.
   virtual bool ScrollBarShown() const = 0;
 
-  void MouseUp(Point local, MouseButton button) override;
-  void MouseMove(Point local) override;
+  void MouseUp(base::Point local, platform::MouseButton button) override;
+  void MouseMove(base::Point local) override;
   void MouseWheel(int delta) override;
   // Up, Down, Page Up and Page Down.
   bool KeyDown(int key) override;
@@ -38,11 +38,11 @@ class ScrollingControl : public Control {
   // Back to the first step without redrawing (the content was replaced).
   void ResetScroll() { m_topIndex = 0; }
 
-  Rect ScrollTrack() const;
-  Rect ScrollThumb() const;
+  base::Rect ScrollTrack() const;
+  base::Rect ScrollThumb() const;
   // A left press at `local`: when it is on the shown bar, pages or grabs the
   // thumb and returns true.
-  bool PressScrollBar(Point local);
+  bool PressScrollBar(base::Point local);
   // The track (filled unless `transparent`) and, when there is anything to
   // scroll, the thumb.
   void PaintScrollBar(Canvas& canvas, bool transparent) const;
@@ -53,4 +53,4 @@ class ScrollingControl : public Control {
   int m_dragOffset = -1;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace varnel::platform {
+namespace varnel::toolkit {
+
+using platform::Font;
 
 namespace {
 
@@ -36,7 +38,7 @@ void BreakLongLine(const Font& font, std::string& line, int width, std::size_t m
   if (font.TextWidth(line) <= width) return;
   std::string_view rest = line;
   for (;;) {
-    const std::size_t head = FittingHead(font, rest, width);
+    const std::size_t head = platform::FittingHead(font, rest, width);
     if (head >= rest.size() || lines.size() > maxLines) break;
     lines.emplace_back(rest.substr(0, head));
     rest.remove_prefix(head);
@@ -78,7 +80,7 @@ void WrapParagraph(const Font& font, std::string_view paragraph, int width, bool
 std::string Ellipsized(const Font& font, std::string_view utf8, int width) {
   static constexpr std::string_view kEllipsis = "…";
   const int room = std::max(0, width - font.TextWidth(kEllipsis));
-  std::string cut(utf8.substr(0, FittingHead(font, utf8, room)));
+  std::string cut(utf8.substr(0, platform::FittingHead(font, utf8, room)));
   // The one character FittingHead takes anyway goes too when it is too wide.
   if (font.TextWidth(cut) > room) cut.clear();
   cut += kEllipsis;
@@ -104,4 +106,4 @@ std::vector<std::string> SplitLines(std::string_view utf8) {
   return {parts.begin(), parts.end()};
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

@@ -9,7 +9,7 @@
 
 #include "platform/font.h"
 
-namespace varnel::platform {
+namespace varnel::toolkit {
 
 // Splits at line breaks ("\r\n", "\n\r", "\r" or "\n", each one break) and,
 // with `wordWrap`, also between words so that no line is wider than `width`
@@ -19,15 +19,15 @@ namespace varnel::platform {
 // the text goes on. The time it takes grows with the length of the text it
 // lays out.
 std::vector<std::string> LayoutLines(
-    const Font& font, std::string_view utf8, int width, bool wordWrap, bool breakLongWords = false,
-    std::size_t maxLines = std::numeric_limits<std::size_t>::max());
+    const platform::Font& font, std::string_view utf8, int width, bool wordWrap,
+    bool breakLongWords = false, std::size_t maxLines = std::numeric_limits<std::size_t>::max());
 
 // The longest head of the text that fits `width` together with a "…" after
 // it, and the "…".
-std::string Ellipsized(const Font& font, std::string_view utf8, int width);
+std::string Ellipsized(const platform::Font& font, std::string_view utf8, int width);
 
 // The lines of a text as a list of lines takes it: "\r\n" is one break, a
 // lone "\r" or "\n" another (so "\n\r" is two).
 std::vector<std::string> SplitLines(std::string_view utf8);
 
-}  // namespace varnel::platform
+}  // namespace varnel::toolkit

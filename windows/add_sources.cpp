@@ -3,7 +3,7 @@
 #include "platform/desktop_folders.h"
 #include "platform/path_text.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 std::string GetDesktopDir() { return platform::Utf8Of(platform::UserDesktopFolder()); }
 
@@ -18,4 +18,4 @@ bool DiskInDrive(char letter, const std::function<void()>& beep) {
   return false;
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace varnel {
+namespace varnel::windows {
 
 // The current user's desktop folder, or empty text.
 std::string GetDesktopDir();
@@ -14,4 +14,4 @@ std::string GetDesktopDir();
 // does not, `beep` sounds the default system beep before false is returned.
 bool DiskInDrive(char letter, const std::function<void()>& beep);
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace {
 
@@ -11,9 +11,9 @@ constexpr int kEscapeKey = 0x1B;
 
 }  // namespace
 
-DisplayCheckWindow::DisplayCheckWindow(platform::Application& app, DisplayCheckServices services,
+DisplayCheckWindow::DisplayCheckWindow(toolkit::Application& app, DisplayCheckServices services,
                                        int seconds)
-    : platform::Form(app),
+    : toolkit::Form(app),
       m_services(std::move(services)),
       m_seconds(seconds),
       m_cover(
@@ -24,13 +24,13 @@ DisplayCheckWindow::DisplayCheckWindow(platform::Application& app, DisplayCheckS
           }),
       m_device(m_services.graphicsFactory) {
   SetCaption("Display check");
-  SetColour(platform::kBlack);
+  SetColour(base::kBlack);
   SetKeyPreview(true);
   SetTopmost(true);
   SetFullScreen(true);
   // Shown through the same path as a session's frames, GPU included.
   SetPresentsFrames(true);
-  const platform::Size screen = App().System().ScreenSize();
+  const base::Size screen = App().System().ScreenSize();
   SetBounds({0, 0, screen.width, screen.height});
   // The device shows the frames in this window; the form must not paint
   // over them.
@@ -42,7 +42,7 @@ DisplayCheckWindow::~DisplayCheckWindow() {
   m_device.ReleaseDisplayDevice();
 }
 
-std::optional<DisplayCheckReport> DisplayCheckWindow::Report() const {
+std::optional<display::DisplayCheckReport> DisplayCheckWindow::Report() const {
   std::lock_guard lock(m_checkMutex);
   if (!m_check) return std::nullopt;
   return m_check->Report();
@@ -65,7 +65,7 @@ bool DisplayCheckWindow::CloseQuery() {
 void DisplayCheckWindow::Begin() {
   try {
     m_device.CreateDisplayDevice(Native());
-  } catch (const DisplayError& failure) {
+  } catch (const display::DisplayError& failure) {
     m_failure = failure.what();
     m_device.ReleaseDisplayDevice();
     Close();
@@ -102,4 +102,4 @@ void DisplayCheckWindow::StopPresents() {
   if (m_worker.joinable()) m_worker.join();
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -24,7 +24,7 @@
 #include "toolkit/form.h"
 #include "windows/full_screen.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 inline constexpr std::uint32_t kCheckGreyA = 0xFF141414;
 inline constexpr std::uint32_t kCheckGreyB = 0xFF171717;
@@ -32,21 +32,21 @@ inline constexpr std::uint32_t kCheckGreyB = 0xFF171717;
 inline constexpr int kCheckWarmUpPresents = 10;
 
 struct DisplayCheckServices {
-  GraphicsFactory graphicsFactory;
+  display::GraphicsFactory graphicsFactory;
   // Makes a present waiting now, and every later one, return at once.
   std::function<void()> cancelPresents;
   // Microseconds of the steady clock the presents are stamped on.
   std::function<std::int64_t()> nowUs;
 };
 
-class DisplayCheckWindow : public platform::Form {
+class DisplayCheckWindow : public toolkit::Form {
  public:
-  DisplayCheckWindow(platform::Application& app, DisplayCheckServices services, int seconds);
+  DisplayCheckWindow(toolkit::Application& app, DisplayCheckServices services, int seconds);
   // Stops the presents and waits for the worker.
   ~DisplayCheckWindow() override;
 
   // What the presents showed; empty when the check could not run.
-  std::optional<DisplayCheckReport> Report() const;
+  std::optional<display::DisplayCheckReport> Report() const;
   const std::string& FailureText() const { return m_failure; }
 
  protected:
@@ -67,13 +67,13 @@ class DisplayCheckWindow : public platform::Form {
   int m_seconds;
   std::string m_failure;
   CoverWatch m_cover;
-  DisplayDevice m_device;
+  display::DisplayDevice m_device;
   mutable std::mutex m_checkMutex;
-  std::optional<DisplayCheck> m_check;
+  std::optional<display::DisplayCheck> m_check;
   std::atomic<bool> m_stop{false};
   std::thread m_worker;
   // Lets a task posted by the worker find out whether this window still exists.
   std::shared_ptr<DisplayCheckWindow*> m_self = std::make_shared<DisplayCheckWindow*>(this);
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

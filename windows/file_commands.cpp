@@ -14,14 +14,14 @@
 #include "windows/main_window_layout.h"
 #include "windows/message_numbers.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace {
 
 // Takes the window's input away for a scope and gives it back as it was.
 class InputOff {
  public:
-  explicit InputOff(platform::Form& form) : m_form(form), m_was(form.Enabled()) {
+  explicit InputOff(toolkit::Form& form) : m_form(form), m_was(form.Enabled()) {
     m_form.SetEnabled(false);
   }
   ~InputOff() { m_form.SetEnabled(m_was); }
@@ -29,7 +29,7 @@ class InputOff {
   InputOff& operator=(const InputOff&) = delete;
 
  private:
-  platform::Form& m_form;
+  toolkit::Form& m_form;
   bool m_was;
 };
 
@@ -69,9 +69,9 @@ void MainWindow::OnAddClick() {
   const std::filesystem::path target =
       platform::ResolveCaseInsensitive(m_dataFolder / "IN") / chosen->filename();
   bool moved = platform::MoveFileReplacing(*chosen, target);
-  if (!moved &&
-      Box(messages::kMoveFailedQuestion, messages::kBoxCaption, platform::MessageIcon::Warning,
-          platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
+  if (!moved && Box(message_numbers::kMoveFailedQuestion, message_numbers::kBoxCaption,
+                    platform::MessageIcon::Warning,
+                    platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
     // One more try; a course that still did not arrive is simply not listed.
     moved = platform::MoveFileReplacing(*chosen, target);
   }
@@ -82,19 +82,20 @@ void MainWindow::OnAddClick() {
 void MainWindow::OnDeleteClick() {
   if (m_rebuilding) return;
   if (courseList.Count() == 0) return;
-  if (Box(messages::kDeleteQuestion, messages::kDeleteCaption, platform::MessageIcon::Error,
-          platform::MessageButtons::YesNo, true) != platform::MessageResult::Yes) {
+  if (Box(message_numbers::kDeleteQuestion, message_numbers::kDeleteCaption,
+          platform::MessageIcon::Error, platform::MessageButtons::YesNo,
+          true) != platform::MessageResult::Yes) {
     return;
   }
 
   const int i = courseList.ItemIndex();
   if (i < 0 || i >= courseList.Count()) return;
   if (!platform::DeleteFile(CoursePaths[static_cast<std::size_t>(i)])) {
-    Box(messages::kDeleteFailedText, messages::kDeleteFailedCaption, platform::MessageIcon::Error,
-        platform::MessageButtons::Ok, true);
+    Box(message_numbers::kDeleteFailedText, message_numbers::kDeleteFailedCaption,
+        platform::MessageIcon::Error, platform::MessageButtons::Ok, true);
   }
   CurrentTitle.clear();
   RefillCourses();
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -9,7 +9,7 @@
 
 #include "platform/file_chooser.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 struct FileCommandServices {
   platform::FileChooser* chooser = nullptr;
@@ -25,4 +25,4 @@ inline platform::FileChooserRequest CourseOpenDialog() {
   return dialog;
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

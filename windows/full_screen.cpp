@@ -2,16 +2,16 @@
 
 #include <utility>
 
-namespace varnel {
+namespace varnel::windows {
 
-bool CoversScreen(const platform::NativeWindow* native, platform::Size screen) {
+bool CoversScreen(const platform::NativeWindow* native, base::Size screen) {
   if (!native || !native->OnScreen()) return false;
-  const platform::Rect b = native->Bounds();
+  const base::Rect b = native->Bounds();
   return b.left <= 0 && b.top <= 0 && b.left + b.width >= screen.width &&
          b.top + b.height >= screen.height;
 }
 
-CoverWatch::CoverWatch(platform::Form& form, std::function<void()> covered,
+CoverWatch::CoverWatch(toolkit::Form& form, std::function<void()> covered,
                        std::function<void()> timedOut)
     : m_form(form),
       m_covered(std::move(covered)),
@@ -51,4 +51,4 @@ void CoverWatch::Check() {
   }
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

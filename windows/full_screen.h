@@ -11,7 +11,7 @@
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 // How long the window may take to come up over the whole screen once shown,
 // and how often it is looked at meanwhile.
@@ -22,14 +22,14 @@ inline constexpr int kCoverPollMs = 50;
 inline constexpr char kCannotCoverScreen[] =
     "The session window could not be shown over the whole screen.";
 
-bool CoversScreen(const platform::NativeWindow* native, platform::Size screen);
+bool CoversScreen(const platform::NativeWindow* native, base::Size screen);
 
 // Looks every kCoverPollMs, from Start, whether the form covers the screen;
 // tells `covered` once it does, or `timedOut` after kCoverTimeoutMs. Either
 // is told at most once, and not after Stop.
 class CoverWatch {
  public:
-  CoverWatch(platform::Form& form, std::function<void()> covered, std::function<void()> timedOut);
+  CoverWatch(toolkit::Form& form, std::function<void()> covered, std::function<void()> timedOut);
 
   // When the form has been shown.
   void Start();
@@ -38,13 +38,13 @@ class CoverWatch {
   void Stop() { m_timer.SetEnabled(false); }
 
  private:
-  platform::Form& m_form;
+  toolkit::Form& m_form;
   std::function<void()> m_covered;
   std::function<void()> m_timedOut;
-  platform::Timer m_timer;
+  toolkit::Timer m_timer;
   std::uint64_t m_shownAtMs = 0;
   bool m_askedAgain = false;
   bool m_told = false;
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

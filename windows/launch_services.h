@@ -15,7 +15,7 @@
 #include "display/session_outcome.h"
 #include "session/launch_plan.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 struct LaunchServices {
   // Shows the time-shift splash modally and returns once it closed.
@@ -28,16 +28,16 @@ struct LaunchServices {
       makeCodeImage;
   // Creates the display, fills its inputs and shows it modally; returns how
   // the session ended once the display has closed.
-  std::function<SessionOutcome(const DisplayInputs& inputs)> playSession;
+  std::function<display::SessionOutcome(const session::DisplayInputs& inputs)> playSession;
   // The system's screen-saver timeout in seconds.
   std::function<std::int32_t()> screenSaverTimeout;
   std::function<void(std::int32_t seconds)> setScreenSaverTimeout;
   // The local date and time as a date-time number.
   std::function<double()> now;
   // How the presents of the session just played reached the screen.
-  std::function<SessionTiming()> sessionTiming;
+  std::function<display::SessionTiming()> sessionTiming;
   // Adds one line to the sessions log; a failure is the log's own business.
   std::function<void(const std::string& line)> appendSessionLog;
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -18,7 +18,9 @@
 #include "windows/main_window.h"
 #include "windows/message_numbers.h"
 
-namespace varnel {
+namespace varnel::windows {
+
+using display::SessionOutcome;
 
 namespace {
 
@@ -31,10 +33,10 @@ void RemoveQuietly(const std::filesystem::path& path) {
 
 // The message table has no number for it: the program's own words, in the
 // table's language.
-std::string NotRecordedText(const Course& course, const std::string& reason) {
+std::string NotRecordedText(const course::Course& course, const std::string& reason) {
   const std::string title = platform::Cp1251ToUtf8(course.Title);
   const std::string file = platform::Utf8Of(course.SourcePath.filename());
-  const bool russian = TheInterfaceLanguage() == platform::InterfaceLanguage::Russian;
+  const bool russian = messages::TheInterfaceLanguage() == platform::InterfaceLanguage::Russian;
   std::string text = russian ? "Сеанс не удалось записать в курс "
                              : "The session could not be recorded in the course ";
   text += title.empty()
@@ -47,9 +49,9 @@ std::string NotRecordedText(const Course& course, const std::string& reason) {
 
 void MainWindow::OnStartClick() {
   if (m_rebuilding) return;
-  Course* course = SelectedCourse();
+  course::Course* course = SelectedCourse();
   if (course == nullptr) return;
-  const bool arc4 = IsArc4Path(course->SourcePath);
+  const bool arc4 = course::IsArc4Path(course->SourcePath);
 
   platform::FontSpec font = instructionsLabel.Font();
   font.pixelHeight = platform::PointsToPixels(kInstructionsPoints);
@@ -72,13 +74,14 @@ void MainWindow::OnStartClick() {
   }
 }
 
-void MainWindow::LogSession(const DisplayInputs& inputs, SessionOutcome outcome,
+void MainWindow::LogSession(const session::DisplayInputs& inputs, SessionOutcome outcome,
                             const std::optional<platform::FileResult>& saved) {
   if (!Launch.appendSessionLog) return;
   try {
-    const SessionTiming timing = Launch.sessionTiming ? Launch.sessionTiming() : SessionTiming{};
-    SessionRecord record;
-    record.time = IsoDateTime(Launch.now ? Launch.now() : platform::NowDateTime());
+    const display::SessionTiming timing =
+        Launch.sessionTiming ? Launch.sessionTiming() : display::SessionTiming{};
+    display::SessionRecord record;
+    record.time = platform::IsoDateTime(Launch.now ? Launch.now() : platform::NowDateTime());
     record.courseFile = inputs.courseFileName;
     record.entry = inputs.entryName;
     record.outcome = outcome;
@@ -90,9 +93,10 @@ void MainWindow::LogSession(const DisplayInputs& inputs, SessionOutcome outcome,
     record.presentation = timing.path.name.empty() ? "none" : timing.path.name;
     if (timing.path.refreshHz > 0) record.refreshHz = timing.path.refreshHz;
     for (std::size_t i = 0; i < record.phases.size(); ++i) {
-      record.phases[i] = MakePhaseRecord(inputs.rates[i], inputs.durations[i], timing.phases[i]);
+      record.phases[i] =
+          display::MakePhaseRecord(inputs.rates[i], inputs.durations[i], timing.phases[i]);
     }
-    Launch.appendSessionLog(SessionRecordToJson(record) + "\n");
+    Launch.appendSessionLog(display::SessionRecordToJson(record) + "\n");
   } catch (const std::exception&) {
     // The log is for looking back; the session has been accounted already.
   }
@@ -125,8 +129,8 @@ void MainWindow::ShowListView() {
   if (!FocusedControl()) SetFocus(&courseList);
 }
 
-void MainWindow::LaunchSession(Course& course) {
-  const LaunchPlan plan = PlanLaunch(course);
+void MainWindow::LaunchSession(course::Course& course) {
+  const session::LaunchPlan plan = session::PlanLaunch(course);
   std::filesystem::path codeImage;
 
   // The splash and the code image come on every launch of an .arc4 course,
@@ -135,10 +139,10 @@ void MainWindow::LaunchSession(Course& course) {
   if (plan.isArc4) {
     ShowTimeShiftSplash(plan.splashIndex);
     if (Launch.makeCodeImage) {
-      static const std::array<std::uint8_t, kValueBlockSize> kZeroBlock{};
-      std::array<std::uint8_t, kValueBlockSize> block = kZeroBlock;
+      static const std::array<std::uint8_t, course::kValueBlockSize> kZeroBlock{};
+      std::array<std::uint8_t, course::kValueBlockSize> block = kZeroBlock;
       if (course.ExtraBlock) {
-        const ValueBlockBytes& bytes = std::as_const(course.ExtraBlock->ValueBlock);
+        const course::ValueBlockBytes& bytes = std::as_const(course.ExtraBlock->ValueBlock);
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = bytes[i];
       }
       codeImage = Launch.makeCodeImage(block, platform::Utf8Of(course.SourcePath.filename()));
@@ -147,21 +151,22 @@ void MainWindow::LaunchSession(Course& course) {
 
   // A course without an entry to play (no entries, or a header that did not
   // read) plays nothing: back to the lists, and the program goes on.
-  CourseEntry* entry = plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
+  course::CourseEntry* entry =
+      plan.playedIndex < 0 ? nullptr : course.Entry(unsigned(plan.playedIndex));
   if (entry == nullptr) {
     if (!codeImage.empty()) RemoveQuietly(codeImage);
     ShowListView();
     return;
   }
   entryList.SetItemIndex(plan.chosenIndex);
-  const SessionDateSlots datesCopy = entry->SessionDates;
+  const course::SessionDateSlots datesCopy = entry->SessionDates;
   SetSessionScreenSaverTimeout(static_cast<std::int32_t>(plan.sessionTotal));
 
   SessionOutcome outcome = SessionOutcome::NotPlayed;
   std::exception_ptr failure;
-  DisplayInputs inputs;
+  session::DisplayInputs inputs;
   try {
-    inputs = InputsFor(plan);
+    inputs = session::InputsFor(plan);
     inputs.codeImagePath = codeImage;
     inputs.courseFileName = platform::Utf8Of(course.SourcePath.filename());
     inputs.entryName = platform::Cp1251ToUtf8(entry->Name);
@@ -181,14 +186,15 @@ void MainWindow::LaunchSession(Course& course) {
   const bool played = outcome == SessionOutcome::Completed || outcome == SessionOutcome::Aborted;
   bool counts = outcome == SessionOutcome::Completed;
   if (outcome == SessionOutcome::Aborted) {
-    counts =
-        Box(messages::kCountAbortedSession, messages::kBoxCaption, platform::MessageIcon::Question,
-            platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
+    counts = Box(message_numbers::kCountAbortedSession, message_numbers::kBoxCaption,
+                 platform::MessageIcon::Question,
+                 platform::MessageButtons::YesNo) == platform::MessageResult::Yes;
   }
   std::optional<platform::FileResult> saved;
   if (counts) {
     entry->SessionDates = datesCopy;
-    saved = RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
+    saved =
+        course::RecordSession(course, *entry, Launch.now ? Launch.now() : platform::NowDateTime());
     // Pending messages run, but input must not reach a command now: Add or
     // Delete would rebuild the catalogue and free the course still in use.
     SetEnabled(false);
@@ -199,7 +205,7 @@ void MainWindow::LaunchSession(Course& course) {
   // A session that counts and could not be recorded is not lost without a
   // word.
   if (saved && !*saved) {
-    Box(NotRecordedText(course, saved->failure), messages::kBoxCaption,
+    Box(NotRecordedText(course, saved->failure), message_numbers::kBoxCaption,
         platform::MessageIcon::Warning, platform::MessageButtons::Ok);
   }
   LogSession(inputs, outcome, saved);
@@ -208,11 +214,11 @@ void MainWindow::LaunchSession(Course& course) {
 
   // A session that did not play changes nothing on disk, not even a course
   // that was already complete.
-  if (!played || RemainingSessions(course) > 0) {
+  if (!played || course::RemainingSessions(course) > 0) {
     entryList.SetItemIndex(plan.chosenIndex);
   } else {
-    Box(messages::kCourseCompleted, messages::kBoxCaption, platform::MessageIcon::Information,
-        platform::MessageButtons::Ok);
+    Box(message_numbers::kCourseCompleted, message_numbers::kBoxCaption,
+        platform::MessageIcon::Information, platform::MessageButtons::Ok);
     const std::filesystem::path finished = course.SourcePath;
     RemoveQuietly(finished);
     CurrentTitle.clear();
@@ -223,4 +229,4 @@ void MainWindow::LaunchSession(Course& course) {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -12,7 +12,10 @@
 #include "platform/text_codec.h"
 #include "windows/main_window_layout.h"
 
-namespace varnel {
+namespace varnel::windows {
+
+using course::Course;
+using messages::MessageText;
 
 namespace {
 
@@ -30,9 +33,9 @@ class FlagScope {
 
 }  // namespace
 
-MainWindow::MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
+MainWindow::MainWindow(toolkit::Application& app, const platform::ResourceModule* resourceLibrary,
                        std::filesystem::path dataFolder)
-    : platform::Form(app),
+    : toolkit::Form(app),
       instructionsLabel(*this),
       statusLabel(*this),
       startButton(*this),
@@ -46,7 +49,7 @@ MainWindow::MainWindow(platform::Application& app, const platform::ResourceModul
       m_dataFolder(std::move(dataFolder)) {
   SetCaption(layout::kMainCaption);
   SetClientSize(layout::kDesignedClientWidth, layout::kClientHeight);
-  SetColour(platform::kButtonFace);
+  SetColour(base::kButtonFace);
   SetFont(layout::kTahoma11);
 
   courseList.SetBounds(layout::kPL);
@@ -62,21 +65,21 @@ MainWindow::MainWindow(platform::Application& app, const platform::ResourceModul
 
   statusLabel.SetBounds(layout::kStatusLabel);
   statusLabel.SetFont(layout::kTahoma11);
-  statusLabel.SetTextColour(platform::kBlack);
+  statusLabel.SetTextColour(base::kBlack);
 
   instructionsLabel.SetBounds(layout::kInstructionsLabel);
   instructionsLabel.SetFont(layout::kTimes11);
-  instructionsLabel.SetAlignment(platform::Label::Alignment::Centre);
+  instructionsLabel.SetAlignment(toolkit::Label::Alignment::Centre);
   instructionsLabel.SetVisible(false);
 
   dateNoticeLabel.SetBounds(layout::kDateNoticeLabel);
   dateNoticeLabel.SetFont(layout::kTahoma11);
-  dateNoticeLabel.SetAlignment(platform::Label::Alignment::Centre);
+  dateNoticeLabel.SetAlignment(toolkit::Label::Alignment::Centre);
   dateNoticeLabel.SetWordWrap(true);
   dateNoticeLabel.SetCaption(layout::kDateNotice);
   dateNoticeLabel.SetVisible(false);
 
-  const std::pair<platform::PictureButton*, platform::Rect> buttons[] = {
+  const std::pair<toolkit::PictureButton*, base::Rect> buttons[] = {
       {&startButton, layout::kStartBtn},
       {&addButton, layout::kAddBtn},
       {&deleteButton, layout::kDelBtn},
@@ -155,7 +158,7 @@ void MainWindow::FreeCourses() {
 void MainWindow::ScanCourses() {
   CoursePaths.clear();
   const std::filesystem::path inFolder = platform::ResolveCaseInsensitive(m_dataFolder / "IN");
-  const std::filesystem::path outFolder = OutFolder(m_dataFolder);
+  const std::filesystem::path outFolder = platform::OutFolder(m_dataFolder);
   for (const char* pattern : {"*.dat4", "*.arc4", "*.tk6"}) {
     int counter = 0;
     for (const platform::FolderEntry& found : platform::ListFolder(inFolder, pattern)) {
@@ -195,7 +198,7 @@ void MainWindow::OnCourseListClick() {
 void MainWindow::FillOrgans(Course& course) {
   entryList.BeginUpdate();
   for (unsigned i = 0; i < course.EntryCount(); ++i) {
-    if (CourseEntry* entry = course.Entry(i)) {
+    if (course::CourseEntry* entry = course.Entry(i)) {
       entryList.AddItem(platform::Cp1251ToUtf8(entry->Name), entry);
     }
   }
@@ -208,14 +211,14 @@ void MainWindow::UpdateStatus() {
   std::string status;
   const int i = entryList.ItemIndex();
   if (i >= 0 && i < entryList.Count()) {
-    const auto& entry = *static_cast<const CourseEntry*>(entryList.ItemObject(i));
-    const std::uint16_t done = DoneCount(entry);
+    const auto& entry = *static_cast<const course::CourseEntry*>(entryList.ItemObject(i));
+    const std::uint16_t done = course::DoneCount(entry);
     status = MessageText(20) + " " + std::to_string(done) + " " + MessageText(21) + " " +
              std::to_string(entry.SessionCount) + " ";
     if (done == 0) {
       status += " " + MessageText(8);
     } else {
-      status += " " + MessageText(9) + FormatShortDate(entry.SessionDates[done - 1u]);
+      status += " " + MessageText(9) + platform::FormatShortDate(entry.SessionDates[done - 1u]);
     }
   }
   statusLabel.SetCaption(CurrentTitle + "\r" + status);
@@ -255,4 +258,4 @@ void MainWindow::OnExitClick() {
   }
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

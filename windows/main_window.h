@@ -19,32 +19,32 @@
 #include "windows/launch_services.h"
 #include "windows/text_viewer.h"
 
-namespace varnel {
+namespace varnel::windows {
 
-class MainWindow : public platform::Form {
+class MainWindow : public toolkit::Form {
  public:
   // Creates the window and its controls and runs OnCreate: the skin comes
   // from `resourceLibrary` (may be null: no pictures), the courses from the
   // folder IN inside `dataFolder` (the program's folder, or the user's data
   // folder of an installed copy), the out folder beside it.
-  MainWindow(platform::Application& app, const platform::ResourceModule* resourceLibrary,
+  MainWindow(toolkit::Application& app, const platform::ResourceModule* resourceLibrary,
              std::filesystem::path dataFolder);
   ~MainWindow() override;
 
   // Controls, in declaration order.
-  platform::Label instructionsLabel;
-  platform::Label statusLabel;
-  platform::PictureButton startButton;
-  platform::PictureButton addButton;
-  platform::PictureButton deleteButton;
-  platform::PictureButton exitButton;
-  platform::ListBox entryList;
-  platform::ListBox courseList;
-  platform::Label dateNoticeLabel;
+  toolkit::Label instructionsLabel;
+  toolkit::Label statusLabel;
+  toolkit::PictureButton startButton;
+  toolkit::PictureButton addButton;
+  toolkit::PictureButton deleteButton;
+  toolkit::PictureButton exitButton;
+  toolkit::ListBox entryList;
+  toolkit::ListBox courseList;
+  toolkit::Label dateNoticeLabel;
 
   // Fields.
-  std::unique_ptr<platform::Bitmap> Background;
-  std::unique_ptr<platform::Bitmap> BackBuffer;
+  std::unique_ptr<base::Bitmap> Background;
+  std::unique_ptr<base::Bitmap> BackBuffer;
   std::vector<std::filesystem::path> CoursePaths;
   std::int32_t SavedScreenSaverTimeout = 0;
   std::string CurrentTitle;      // UTF-8
@@ -56,7 +56,7 @@ class MainWindow : public platform::Form {
   void FreeCourses();
   void ScanCourses();
   void OnCourseListClick();
-  void FillOrgans(Course& course);
+  void FillOrgans(course::Course& course);
   void ClearOrgans();
   void UpdateStatus();
   void OnEntryListClick();
@@ -75,12 +75,12 @@ class MainWindow : public platform::Form {
   FileCommandServices Files;
 
   // The session launch (Start's last press) and what it calls here.
-  void LaunchSession(Course& course);
+  void LaunchSession(course::Course& course);
   // One line in the sessions log for the session just played; nothing that
   // goes wrong here reaches the session's accounting.
   // `saved`: whether the stamp of a session that counted reached the course
   // file (none when it did not count).
-  void LogSession(const DisplayInputs& inputs, SessionOutcome outcome,
+  void LogSession(const session::DisplayInputs& inputs, display::SessionOutcome outcome,
                   const std::optional<platform::FileResult>& saved);
   void ShowTimeShiftSplash(std::int32_t index);
   void SetSessionScreenSaverTimeout(std::int32_t seconds);
@@ -90,7 +90,7 @@ class MainWindow : public platform::Form {
   // Skin.
   void LoadSkin();
   // Draws the picture into BackBuffer, then BackBuffer onto the window.
-  void DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas);
+  void DrawBackground(const base::Bitmap& picture, toolkit::Canvas& canvas);
 
   // A box of message-table texts owned by this window; its answer.
   platform::MessageResult Box(int textNumber, int captionNumber, platform::MessageIcon icon,
@@ -102,23 +102,23 @@ class MainWindow : public platform::Form {
   // hidden, and courseList focused unless a list still has the focus.
   void ShowListView();
   // The course of the selected row of courseList, or null.
-  Course* SelectedCourse() const;
+  course::Course* SelectedCourse() const;
   // True while RefillCourses runs (input is ignored meanwhile).
   bool Rebuilding() const { return m_rebuilding; }
 
  protected:
-  void Paint(platform::Canvas& canvas) override;  // OnPaint
-  void Closed() override;                         // OnClose
+  void Paint(toolkit::Canvas& canvas) override;  // OnPaint
+  void Closed() override;                        // OnClose
 
  private:
   const platform::ResourceModule* m_resourceLibrary;
   std::filesystem::path m_dataFolder;
   // The course objects of courseList's rows (row k shows m_courses[k]).
-  std::vector<std::unique_ptr<Course>> m_courses;
+  std::vector<std::unique_ptr<course::Course>> m_courses;
   bool m_rebuilding = false;
   // Whether the session changed the screen-saver timeout, so that only then
   // is it set back.
   bool m_screenSaverTimeoutSet = false;
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -4,7 +4,7 @@
 #include "base/geometry.h"
 #include "platform/font.h"
 
-namespace varnel::layout {
+namespace varnel::windows::layout {
 
 inline constexpr const char* kMainCaption = "Информационная терапия";
 inline constexpr int kDesignedClientWidth = 652;
@@ -12,15 +12,15 @@ inline constexpr int kClientHeight = 480;
 inline constexpr int kSkinWidth = 640;
 inline constexpr int kSkinHeight = 480;
 
-inline constexpr platform::Rect kPL{34, 31, 178, 327};
-inline constexpr platform::Rect kOrgansView{233, 27, 384, 347};
-inline constexpr platform::Rect kStatusLabel{234, 376, 287, 37};
-inline constexpr platform::Rect kInstructionsLabel{238, 32, 379, 162};
-inline constexpr platform::Rect kDateNoticeLabel{236, 29, 378, 149};
-inline constexpr platform::Rect kStartBtn{81, 366, 130, 24};
-inline constexpr platform::Rect kAddBtn{81, 392, 130, 24};
-inline constexpr platform::Rect kDelBtn{81, 418, 130, 24};
-inline constexpr platform::Rect kExitBtn{81, 444, 130, 24};
+inline constexpr base::Rect kPL{34, 31, 178, 327};
+inline constexpr base::Rect kOrgansView{233, 27, 384, 347};
+inline constexpr base::Rect kStatusLabel{234, 376, 287, 37};
+inline constexpr base::Rect kInstructionsLabel{238, 32, 379, 162};
+inline constexpr base::Rect kDateNoticeLabel{236, 29, 378, 149};
+inline constexpr base::Rect kStartBtn{81, 366, 130, 24};
+inline constexpr base::Rect kAddBtn{81, 392, 130, 24};
+inline constexpr base::Rect kDelBtn{81, 418, 130, 24};
+inline constexpr base::Rect kExitBtn{81, 444, 130, 24};
 
 inline const platform::FontSpec kTahoma11{"Tahoma", 11, false};
 inline const platform::FontSpec kTimes11{"Times New Roman", 11, false};
@@ -33,4 +33,4 @@ inline constexpr const char* kDateNotice =
 // The most rows courseList may hold for Add to go on, and the scan's limit per kind.
 inline constexpr int kCourseLimit = 24;
 
-}  // namespace varnel::layout
+}  // namespace varnel::windows::layout

@@ -1,7 +1,7 @@
 #pragma once
 // The numbers of the message-table texts the main window's boxes show.
 
-namespace varnel::messages {
+namespace varnel::windows::message_numbers {
 
 inline constexpr int kDeleteQuestion = 10;
 inline constexpr int kDeleteCaption = 11;
@@ -12,4 +12,4 @@ inline constexpr int kBoxCaption = 15;  // Add's failed move and the launch's bo
 inline constexpr int kCountAbortedSession = 16;
 inline constexpr int kMoveFailedQuestion = 17;
 
-}  // namespace varnel::messages
+}  // namespace varnel::windows::message_numbers

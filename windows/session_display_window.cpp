@@ -5,7 +5,7 @@
 #include "platform/message_box.h"
 #include "platform/window_system.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace {
 
@@ -13,9 +13,9 @@ constexpr int kEscapeKey = 0x1B;
 
 }  // namespace
 
-SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
+SessionDisplayWindow::SessionDisplayWindow(toolkit::Application& app,
                                            SessionDisplayServices services)
-    : platform::Form(app),
+    : toolkit::Form(app),
       clickTimer(app),
       m_repaintMainWindow(std::move(services.repaintMainWindow)),
       m_cover(
@@ -23,7 +23,7 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
           [this] { m_engine.FailBeforeStart(kCannotCoverScreen); }),
       m_engine(std::move(services.engine), Hooks()) {
   SetCaption("Monitor1");
-  SetColour(platform::kBlack);
+  SetColour(base::kBlack);
   SetKeyPreview(true);
   // The toolkit makes the window topmost when it first shows it, without
   // moving or sizing it.
@@ -31,7 +31,7 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
   SetFullScreen(true);
   // Only the device's frames show here (painting is suspended in OnCreate).
   SetPresentsFrames(true);
-  clickTimer.SetInterval(kClickIntervalMs);
+  clickTimer.SetInterval(display::kClickIntervalMs);
   clickTimer.SetEnabled(false);
   clickTimer.OnTimer = [this] { OnClickTimer(); };
   OnCreate();
@@ -40,7 +40,7 @@ SessionDisplayWindow::SessionDisplayWindow(platform::Application& app,
 // The engine stops its ticks as it goes.
 SessionDisplayWindow::~SessionDisplayWindow() = default;
 
-PhaseEngineWindow SessionDisplayWindow::Hooks() {
+display::PhaseEngineWindow SessionDisplayWindow::Hooks() {
   return {[&app = App()](std::function<void()> task) { app.Post(std::move(task)); },
           [this](bool hidden) { HidePointer(hidden); },
           [this](bool running) { clickTimer.SetEnabled(running); }, [this] { Close(); },
@@ -50,7 +50,7 @@ PhaseEngineWindow SessionDisplayWindow::Hooks() {
 void SessionDisplayWindow::OnCreate() {
   SetModalResult(0);
   SavedCursor = App().System().PointerPosition();
-  const platform::Size screen = App().System().ScreenSize();
+  const base::Size screen = App().System().ScreenSize();
   SetBounds({0, 0, screen.width, screen.height});
   // The device shows the frames in this window; the form must not paint
   // over them.
@@ -93,7 +93,7 @@ void SessionDisplayWindow::HidePointer(bool hidden) {
   platform::WindowSystem& system = App().System();
   system.SetPointerVisible(!hidden);
   if (hidden) {
-    const platform::Size screen = system.ScreenSize();
+    const base::Size screen = system.ScreenSize();
     system.MovePointer({screen.width - 1, screen.height - 1});
   } else {
     system.MovePointer(SavedCursor);
@@ -110,4 +110,4 @@ void SessionDisplayWindow::ShowFailure(const std::string& text) {
   App().ShowMessage(std::move(request));
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -24,33 +24,33 @@
 #include "toolkit/form.h"
 #include "windows/full_screen.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 // What the display takes from outside the window toolkit.
 struct SessionDisplayServices {
-  PhaseEngineServices engine;
+  display::PhaseEngineServices engine;
   // Asks the main window to repaint once the display has gone.
   std::function<void()> repaintMainWindow;
 };
 
 inline constexpr char kErrorCaption[] = "Ошибка!";
 
-class SessionDisplayWindow : public platform::Form {
+class SessionDisplayWindow : public toolkit::Form {
  public:
-  SessionDisplayWindow(platform::Application& app, SessionDisplayServices services);
+  SessionDisplayWindow(toolkit::Application& app, SessionDisplayServices services);
   ~SessionDisplayWindow() override;
 
-  PhaseEngine& Engine() { return m_engine; }
-  const PhaseEngine& Engine() const { return m_engine; }
-  SessionOutcome Outcome() const { return m_engine.Outcome(); }
+  display::PhaseEngine& Engine() { return m_engine; }
+  const display::PhaseEngine& Engine() const { return m_engine; }
+  display::SessionOutcome Outcome() const { return m_engine.Outcome(); }
 
   // Ends a session still playing as interrupted: the program is told to end
   // (its modal run ended early).
   void Interrupt();
 
-  platform::Point SavedCursor;
+  base::Point SavedCursor;
   // The clicks every kClickIntervalMs while a session plays.
-  platform::Timer clickTimer;
+  toolkit::Timer clickTimer;
 
   // The window's events.
   void OnCreate();
@@ -68,7 +68,7 @@ class SessionDisplayWindow : public platform::Form {
   void Minimised(bool minimised) override { m_engine.Minimised(minimised); }
 
  private:
-  PhaseEngineWindow Hooks();
+  display::PhaseEngineWindow Hooks();
   void HidePointer(bool hidden);
   void ShowFailure(const std::string& text);
 
@@ -78,7 +78,7 @@ class SessionDisplayWindow : public platform::Form {
   CoverWatch m_cover;
   // Last, so that it goes first: its destructor stops the ticks while the
   // rest of the window still exists.
-  PhaseEngine m_engine;
+  display::PhaseEngine m_engine;
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

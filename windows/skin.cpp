@@ -5,37 +5,37 @@
 #include "windows/main_window_layout.h"
 #include "windows/skin_pictures.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 void MainWindow::LoadSkin() {
   SetClientSize(layout::kSkinWidth, layout::kSkinHeight);
-  Background = std::make_unique<platform::Bitmap>();
+  Background = std::make_unique<base::Bitmap>();
   LoadSkinPicture(m_resourceLibrary, 1, *Background);
-  BackBuffer = std::make_unique<platform::Bitmap>();
+  BackBuffer = std::make_unique<base::Bitmap>();
   BackBuffer->width = Background->width;
   BackBuffer->height = Background->height;
-  BackBuffer->pixels.assign(Background->pixels.size(), platform::kBlack);
+  BackBuffer->pixels.assign(Background->pixels.size(), base::kBlack);
 
   int number = 2;
-  for (platform::PictureButton* button : {&startButton, &addButton, &deleteButton, &exitButton}) {
+  for (toolkit::PictureButton* button : {&startButton, &addButton, &deleteButton, &exitButton}) {
     LoadSkinPicture(m_resourceLibrary, number++, button->Picture);
     LoadSkinPicture(m_resourceLibrary, number++, button->PicEnter);
     LoadSkinPicture(m_resourceLibrary, number++, button->PicDown);
     button->Proportional = true;
     button->IncrementalDisplay = true;
-    button->SetState(platform::PictureButton::State::stDefault);
+    button->SetState(toolkit::PictureButton::State::stDefault);
     button->PicturesChanged();
   }
 }
 
-void MainWindow::Paint(platform::Canvas& canvas) {
+void MainWindow::Paint(toolkit::Canvas& canvas) {
   if (Background && !Background->Empty()) DrawBackground(*Background, canvas);
 }
 
-void MainWindow::DrawBackground(const platform::Bitmap& picture, platform::Canvas& canvas) {
+void MainWindow::DrawBackground(const base::Bitmap& picture, toolkit::Canvas& canvas) {
   // Through the back buffer, as the window has always painted: the buffer has
   // the picture's size, not the window's.
-  platform::Canvas buffer(*BackBuffer, canvas.Fonts());
+  toolkit::Canvas buffer(*BackBuffer, canvas.Fonts());
   buffer.DrawBitmap(picture, {0, 0});
   canvas.DrawBitmap(*BackBuffer, {0, 0});
 }
@@ -45,4 +45,4 @@ void MainWindow::Closed() {
   BackBuffer.reset();
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

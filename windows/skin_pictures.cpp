@@ -4,10 +4,9 @@
 
 #include "platform/jpeg_decoder.h"
 
-namespace varnel {
+namespace varnel::windows {
 
-void LoadSkinPicture(const platform::ResourceModule* library, int number,
-                     platform::Bitmap& bitmap) {
+void LoadSkinPicture(const platform::ResourceModule* library, int number, base::Bitmap& bitmap) {
   if (library == nullptr) return;
   const auto bytes = library->RcData(number);
   if (!bytes) throw platform::ResourceError("Resource " + std::to_string(number) + " not found");
@@ -15,4 +14,4 @@ void LoadSkinPicture(const platform::ResourceModule* library, int number,
   bitmap = platform::DecodeJpeg(*bytes);
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -12,7 +12,7 @@
 #include "windows/main_window.h"
 #include "windows/text_viewer.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace {
 
@@ -26,9 +26,9 @@ constexpr const char* kBadBlockText =
 
 // The entry's texts in slot order, each once: a text that holds a text
 // already kept (not empty) is left out; empty slots stay as empty texts.
-std::vector<std::u16string> KeptTexts(const CourseEntry& entry) {
+std::vector<std::u16string> KeptTexts(const course::CourseEntry& entry) {
   std::vector<std::u16string> kept;
-  for (int slot = 0; slot < CourseEntry::TextSlotCount(); ++slot) {
+  for (int slot = 0; slot < course::CourseEntry::TextSlotCount(); ++slot) {
     std::u16string text;
     entry.GetText(slot, text);
     const bool repeat = std::any_of(kept.begin(), kept.end(), [&](const std::u16string& k) {
@@ -47,10 +47,10 @@ void MainWindow::OnEntryListDoubleClick() {
   if (i < 0 || i >= entryList.Count()) return;
   // Rows show the names converted from Windows-1251 one to one, so this is
   // the byte comparison of the names.
-  if (entryList.ItemText(i) != platform::Cp1251ToUtf8(SpiritualBlockName)) return;
+  if (entryList.ItemText(i) != platform::Cp1251ToUtf8(course::SpiritualBlockName)) return;
   // Always the course's first entry, whichever row was clicked.
-  Course* course = SelectedCourse();
-  CourseEntry* entry = course ? course->Entry(0) : nullptr;
+  course::Course* course = SelectedCourse();
+  course::CourseEntry* entry = course ? course->Entry(0) : nullptr;
   std::error_code error;
   if (!entry || !std::filesystem::exists(course->SourcePath, error)) return;
 
@@ -77,4 +77,4 @@ void MainWindow::OnEntryListDoubleClick() {
   textViewer->ShowModal();
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

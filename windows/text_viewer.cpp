@@ -1,18 +1,18 @@
 #include "windows/text_viewer.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace L = text_read_layout;
 
-TextViewer::TextViewer(platform::Application& app)
-    : platform::Form(app), memo(*this), closeButton(*this) {
+TextViewer::TextViewer(toolkit::Application& app)
+    : toolkit::Form(app), memo(*this), closeButton(*this) {
   SetClientSize(L::kClientWidth, L::kClientHeight);
-  SetColour(platform::kButtonFace);
+  SetColour(base::kButtonFace);
   SetFont(L::kFormFont);
 
   memo.SetBounds(L::kMemo);
   memo.SetFont(L::kMemoFont);
-  memo.SetColour(platform::kButtonFace);
+  memo.SetColour(base::kButtonFace);
   memo.SetScrollBar(true);
 
   closeButton.SetBounds(L::kFlatButton1);
@@ -35,4 +35,4 @@ void TextViewer::KeyDown(int key) {
   if (key == platform::keys::kEscape) closeButton.Click();
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -8,30 +8,30 @@
 #include "toolkit/form.h"
 #include "toolkit/memo.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace text_read_layout {
 inline constexpr int kClientWidth = 687;
 inline constexpr int kClientHeight = 334;
-inline constexpr platform::Rect kMemo{7, 8, 673, 289};
-inline constexpr platform::Rect kFlatButton1{291, 304, 105, 25};
+inline constexpr base::Rect kMemo{7, 8, 673, 289};
+inline constexpr base::Rect kFlatButton1{291, 304, 105, 25};
 inline const platform::FontSpec kFormFont{"MS Sans Serif", 11, false};
 inline const platform::FontSpec kMemoFont{"Times New Roman", 16, false};
 inline constexpr int kModalResultOk = 1;
 }  // namespace text_read_layout
 
-class TextViewer : public platform::Form {
+class TextViewer : public toolkit::Form {
  public:
-  explicit TextViewer(platform::Application& app);
+  explicit TextViewer(toolkit::Application& app);
 
   // FlatPanel1 filled the whole client area in the window's colour, so the
   // form's own background stands for it.
-  platform::Memo memo;
-  platform::FlatButton closeButton;
+  toolkit::Memo memo;
+  toolkit::FlatButton closeButton;
 
  protected:
   void Shown() override;
   void KeyDown(int key) override;
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

@@ -5,22 +5,22 @@
 #include "platform/window_system.h"
 #include "session/year_words.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 namespace {
 constexpr int kModalOk = 1;
 }  // namespace
 
-TimeShiftSplash::TimeShiftSplash(platform::Application& app)
-    : platform::Form(app), yearsLabel(*this), closeTimer(app) {
+TimeShiftSplash::TimeShiftSplash(toolkit::Application& app)
+    : toolkit::Form(app), yearsLabel(*this), closeTimer(app) {
   SetCaption("Form3");
-  SetColour(platform::kBlack);
+  SetColour(base::kBlack);
   // Without a window manager only a full-screen, topmost window is sure to
   // sit at (0, 0) above the main window.
   SetTopmost(true);
   SetFullScreen(true);
 
-  yearsLabel.SetTextColour(platform::kLime);
+  yearsLabel.SetTextColour(base::kLime);
   yearsLabel.SetTransparent(true);
   yearsLabel.SetFont(platform::FontSpec{"Tahoma", kSplashFontPixels});
   yearsLabel.SetAutoSize(true);
@@ -32,12 +32,12 @@ TimeShiftSplash::TimeShiftSplash(platform::Application& app)
 }
 
 void TimeShiftSplash::ShowTimeShiftSplash(int index) {
-  yearsLabel.SetCaption(SplashText(index));
-  const platform::Size screen = App().System().ScreenSize();
+  yearsLabel.SetCaption(session::SplashText(index));
+  const base::Size screen = App().System().ScreenSize();
   SetBounds({0, 0, screen.width, screen.height});
   // Each half is truncated on its own, not their difference: with odd sizes
   // the text sits a pixel further on, where it has always been.
-  const platform::Rect label = yearsLabel.Bounds();
+  const base::Rect label = yearsLabel.Bounds();
   yearsLabel.SetBounds({screen.width / 2 - label.width / 2, screen.height / 2 - label.height / 2,
                         label.width, label.height});
   closeTimer.SetEnabled(true);
@@ -49,4 +49,4 @@ void TimeShiftSplash::OnCloseTimer() {
   SetModalResult(kModalOk);
 }
 
-}  // namespace varnel
+}  // namespace varnel::windows

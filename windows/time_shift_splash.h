@@ -10,17 +10,17 @@
 #include "toolkit/form.h"
 #include "toolkit/label.h"
 
-namespace varnel {
+namespace varnel::windows {
 
 inline constexpr int kSplashMs = 7000;
 inline constexpr int kSplashFontPixels = 32;
 
-class TimeShiftSplash : public platform::Form {
+class TimeShiftSplash : public toolkit::Form {
  public:
-  explicit TimeShiftSplash(platform::Application& app);
+  explicit TimeShiftSplash(toolkit::Application& app);
 
-  platform::Label yearsLabel;
-  platform::Timer closeTimer;
+  toolkit::Label yearsLabel;
+  toolkit::Timer closeTimer;
 
   // Shows the text for the index (clamped to the table) centred on the
   // screen and runs the splash modally until closeTimer closes it.
@@ -30,4 +30,4 @@ class TimeShiftSplash : public platform::Form {
   void OnCloseTimer();
 };
 
-}  // namespace varnel
+}  // namespace varnel::windows

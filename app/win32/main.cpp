@@ -16,7 +16,8 @@
 int main() {
   varnel::win32::QuitEvents quitEvents;
   const std::filesystem::path executable = varnel::platform::ExecutablePath();
-  const varnel::ProgramFolders folders = varnel::ProgramFoldersFor(executable.parent_path());
+  const varnel::platform::ProgramFolders folders =
+      varnel::platform::ProgramFoldersFor(executable.parent_path());
   std::unique_ptr<varnel::win32::Win32WindowSystem> system;
   try {
     system = std::make_unique<varnel::win32::Win32WindowSystem>();
@@ -26,19 +27,19 @@ int main() {
   }
   quitEvents.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
-  varnel::ProgramServices services{
+  varnel::app::ProgramServices services{
       *system,
       executable,
       folders,
       [&guard] {
-        return varnel::platform::SingleInstanceGuard::Claim(varnel::kInstanceName, guard);
+        return varnel::platform::SingleInstanceGuard::Claim(varnel::app::kInstanceName, guard);
       },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [dataFolder = folders.data](varnel::platform::Application& app,
-                                  varnel::MainWindow& mainWindow) {
-        return std::make_unique<varnel::Win32LaunchHost>(app, mainWindow, dataFolder);
+      [dataFolder = folders.data](varnel::toolkit::Application& app,
+                                  varnel::windows::MainWindow& mainWindow) {
+        return std::make_unique<varnel::app::Win32LaunchHost>(app, mainWindow, dataFolder);
       }};
-  const int status = varnel::RunProgram(services);
+  const int status = varnel::app::RunProgram(services);
   quitEvents.OnQuit(nullptr);
   return status;
 }

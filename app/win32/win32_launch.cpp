@@ -9,7 +9,7 @@
 #include "backends/win32/input_clicks.h"
 #include "windows/add_sources.h"
 
-namespace varnel {
+namespace varnel::app {
 
 namespace {
 
@@ -21,7 +21,7 @@ LaunchSystem WindowsLaunchSystem(win32::MultimediaTimers& timers,
   system.screenSaverTimeout = [&screenSaver] { return screenSaver.Timeout(); };
   system.setScreenSaverTimeout = [&screenSaver](int seconds) { screenSaver.SetTimeout(seconds); };
   system.displayServices = [&timers, &graphics](std::function<void()> repaintMainWindow) {
-    return SessionDisplayServices{
+    return windows::SessionDisplayServices{
         {timers, [&graphics] { return graphics.CreateGraphics(); },
          [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
          [] { win32::LeftClickAtPointer(); }, [&graphics] { graphics.CancelPresents(); },
@@ -33,19 +33,19 @@ LaunchSystem WindowsLaunchSystem(win32::MultimediaTimers& timers,
 
 }  // namespace
 
-Win32LaunchHost::Win32LaunchHost(platform::Application& app, MainWindow& mainForm,
+Win32LaunchHost::Win32LaunchHost(toolkit::Application& app, windows::MainWindow& mainForm,
                                  std::filesystem::path dataFolder)
     : m_mainForm(mainForm),
       m_graphics(app.System(), app.Poster()),
       m_chooser([&mainForm] { return mainForm.Native(); }),
       m_launch(app, mainForm, std::move(dataFolder),
                WindowsLaunchSystem(m_timers, m_graphics, m_screenSaver)) {
-  FileCommandServices& files = mainForm.Files;
+  windows::FileCommandServices& files = mainForm.Files;
   files.chooser = &m_chooser;
-  files.desktopDir = [] { return GetDesktopDir(); };
+  files.desktopDir = [] { return windows::GetDesktopDir(); };
   files.beep = [&app] { app.System().Beep(); };
 }
 
 Win32LaunchHost::~Win32LaunchHost() { m_mainForm.Files = {}; }
 
-}  // namespace varnel
+}  // namespace varnel::app

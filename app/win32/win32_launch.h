@@ -14,20 +14,20 @@
 #include "backends/win32/win32_graphics.h"
 #include "windows/main_window.h"
 
-namespace varnel {
+namespace varnel::app {
 
 class Win32LaunchHost final : public LaunchHost {
  public:
   // Fills the main window's launch services (SessionLaunch) and its
   // file-command services; empties the latter again when destroyed.
-  Win32LaunchHost(platform::Application& app, MainWindow& mainForm,
+  Win32LaunchHost(toolkit::Application& app, windows::MainWindow& mainForm,
                   std::filesystem::path dataFolder);
   ~Win32LaunchHost() override;
   Win32LaunchHost(const Win32LaunchHost&) = delete;
   Win32LaunchHost& operator=(const Win32LaunchHost&) = delete;
 
  private:
-  MainWindow& m_mainForm;
+  windows::MainWindow& m_mainForm;
   win32::MultimediaTimers m_timers;
   win32::Win32GraphicsServices m_graphics;
   win32::Win32ScreenSaver m_screenSaver;
@@ -36,4 +36,4 @@ class Win32LaunchHost final : public LaunchHost {
   SessionLaunch m_launch;
 };
 
-}  // namespace varnel
+}  // namespace varnel::app

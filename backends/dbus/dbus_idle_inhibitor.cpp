@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::dbus {
 
 namespace {
 
@@ -222,4 +222,4 @@ void DBusIdleInhibitor::Release() {
   m_connection = nullptr;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::dbus

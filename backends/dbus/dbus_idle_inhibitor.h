@@ -12,9 +12,9 @@
 
 struct DBusConnection;
 
-namespace varnel::platform {
+namespace varnel::dbus {
 
-class DBusIdleInhibitor final : public IdleInhibitor {
+class DBusIdleInhibitor final : public platform::IdleInhibitor {
  public:
   // Long enough for a busy desktop to answer, short enough that a service
   // that hangs does not freeze the window's thread for long.
@@ -49,4 +49,4 @@ class DBusIdleInhibitor final : public IdleInhibitor {
 // launcher for it, which outlives the program.
 std::string SessionBusAddress();
 
-}  // namespace varnel::platform
+}  // namespace varnel::dbus

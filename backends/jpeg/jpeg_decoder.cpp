@@ -78,7 +78,7 @@ std::uint32_t Opaque(unsigned r, unsigned g, unsigned b) {
 // All calls into libjpeg happen here. False with the reason in d.err.message
 // when the picture cannot be decoded. This frame may be left by longjmp, so it
 // declares no object with a destructor.
-bool Run(Decoder& d, const std::uint8_t* data, std::size_t size, Bitmap& out) {
+bool Run(Decoder& d, const std::uint8_t* data, std::size_t size, base::Bitmap& out) {
   if (setjmp(d.err.jump) != 0) return false;
   jpeg_decompress_struct& cinfo = d.cinfo;
   jpeg_create_decompress(&cinfo);
@@ -137,9 +137,9 @@ bool Run(Decoder& d, const std::uint8_t* data, std::size_t size, Bitmap& out) {
 
 }  // namespace
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
+base::Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
   Decoder decoder;
-  Bitmap bitmap;
+  base::Bitmap bitmap;
   if (!Run(decoder, bytes.data(), bytes.size(), bitmap))
     throw JpegError(std::string("Cannot decode the JPEG picture: ") + decoder.err.message);
   return bitmap;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace varnel::platform::pe {
+namespace varnel::pe {
 
 // DOS header at offset 0.
 inline constexpr std::uint16_t kDosMagic = 0x5A4D;  // "MZ"
@@ -62,4 +62,4 @@ inline constexpr std::uint32_t kResDataSize = 4;  // u32
 
 inline constexpr std::uint32_t kResourceTypeRcData = 10;
 
-}  // namespace varnel::platform::pe
+}  // namespace varnel::pe

@@ -22,6 +22,8 @@
 
 namespace varnel::platform {
 
+using pe::kResDirHeaderSize;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,11 +59,11 @@ class PeResourceModule final : public ResourceModule {
   }
   std::uint16_t U16(std::uint64_t offset) const {
     if (!Fits(offset, 2)) Fail("the file is truncated");
-    return little_endian::GetU16(m_bytes.data() + offset);
+    return base::little_endian::GetU16(m_bytes.data() + offset);
   }
   std::uint32_t U32(std::uint64_t offset) const {
     if (!Fits(offset, 4)) Fail("the file is truncated");
-    return little_endian::GetU32(m_bytes.data() + offset);
+    return base::little_endian::GetU32(m_bytes.data() + offset);
   }
 
   void ReadHeaders();
@@ -86,31 +88,31 @@ class PeResourceModule final : public ResourceModule {
 
 void PeResourceModule::ReadHeaders() {
   using namespace pe;
-  if (m_bytes.size() < kDosHeaderSize) Fail("the file is too small to be a Windows module");
-  if (U16(0) != kDosMagic) Fail("not a Windows module (no MZ signature)");
+  if (m_bytes.size() < pe::kDosHeaderSize) Fail("the file is too small to be a Windows module");
+  if (U16(0) != pe::kDosMagic) Fail("not a Windows module (no MZ signature)");
 
-  const std::uint64_t peHeader = U32(kDosNewHeaderOffset);
-  if (!Fits(peHeader, kSignatureSize + kFileHeaderSize))
+  const std::uint64_t peHeader = U32(pe::kDosNewHeaderOffset);
+  if (!Fits(peHeader, pe::kSignatureSize + pe::kFileHeaderSize))
     Fail("the PE header lies past the end of the file");
-  if (U32(peHeader) != kPeSignature) Fail("not a PE file (no PE signature)");
+  if (U32(peHeader) != pe::kPeSignature) Fail("not a PE file (no PE signature)");
 
-  const std::uint64_t fileHeader = peHeader + kSignatureSize;
-  const std::uint32_t sectionCount = U16(fileHeader + kFileNumberOfSections);
-  const std::uint32_t optionalSize = U16(fileHeader + kFileSizeOfOptionalHeader);
-  const std::uint64_t optional = fileHeader + kFileHeaderSize;
+  const std::uint64_t fileHeader = peHeader + pe::kSignatureSize;
+  const std::uint32_t sectionCount = U16(fileHeader + pe::kFileNumberOfSections);
+  const std::uint32_t optionalSize = U16(fileHeader + pe::kFileSizeOfOptionalHeader);
+  const std::uint64_t optional = fileHeader + pe::kFileHeaderSize;
   if (!Fits(optional, optionalSize)) Fail("the optional header lies past the end of the file");
   if (optionalSize < 2) Fail("the optional header is missing");
 
   std::uint32_t countField = 0;
   std::uint32_t directories = 0;
-  switch (U16(optional + kOptMagic)) {
-    case kMagicPe32:
-      countField = kPe32NumberOfRvaAndSizes;
-      directories = kPe32DataDirectories;
+  switch (U16(optional + pe::kOptMagic)) {
+    case pe::kMagicPe32:
+      countField = pe::kPe32NumberOfRvaAndSizes;
+      directories = pe::kPe32DataDirectories;
       break;
-    case kMagicPe32Plus:
-      countField = kPe32PlusNumberOfRvaAndSizes;
-      directories = kPe32PlusDataDirectories;
+    case pe::kMagicPe32Plus:
+      countField = pe::kPe32PlusNumberOfRvaAndSizes;
+      directories = pe::kPe32PlusDataDirectories;
       break;
     default: Fail("unknown optional header kind");
   }
@@ -119,25 +121,25 @@ void PeResourceModule::ReadHeaders() {
   std::uint32_t resourceRva = 0;
   std::uint32_t resourceSize = 0;
   const std::uint64_t resourceEntry =
-      std::uint64_t{directories} + kResourceDirectoryIndex * kDataDirectorySize;
+      std::uint64_t{directories} + pe::kResourceDirectoryIndex * pe::kDataDirectorySize;
   if (optionalSize >= std::uint64_t{countField} + 4 &&
-      U32(optional + countField) > kResourceDirectoryIndex &&
-      optionalSize >= resourceEntry + kDataDirectorySize) {
+      U32(optional + countField) > pe::kResourceDirectoryIndex &&
+      optionalSize >= resourceEntry + pe::kDataDirectorySize) {
     resourceRva = U32(optional + resourceEntry);
     resourceSize = U32(optional + resourceEntry + 4);
   }
 
   const std::uint64_t table = optional + optionalSize;
-  if (!Fits(table, std::uint64_t{sectionCount} * kSectionHeaderSize))
+  if (!Fits(table, std::uint64_t{sectionCount} * pe::kSectionHeaderSize))
     Fail("the section table lies past the end of the file");
   m_sections.reserve(sectionCount);
   for (std::uint32_t i = 0; i < sectionCount; ++i) {
-    const std::uint64_t header = table + std::uint64_t{i} * kSectionHeaderSize;
-    const std::uint32_t virtualSize = U32(header + kSectionVirtualSize);
-    const std::uint32_t rawSize = U32(header + kSectionSizeOfRawData);
+    const std::uint64_t header = table + std::uint64_t{i} * pe::kSectionHeaderSize;
+    const std::uint32_t virtualSize = U32(header + pe::kSectionVirtualSize);
+    const std::uint32_t rawSize = U32(header + pe::kSectionSizeOfRawData);
     Section section;
-    section.virtualAddress = U32(header + kSectionVirtualAddress);
-    section.rawOffset = U32(header + kSectionPointerToRawData);
+    section.virtualAddress = U32(header + pe::kSectionVirtualAddress);
+    section.rawOffset = U32(header + pe::kSectionPointerToRawData);
     // Raw data is padded to the file alignment; bytes past the virtual size are
     // not part of the section in memory. Old linkers leave the virtual size 0.
     section.mappedSize = virtualSize == 0 ? rawSize : std::min(virtualSize, rawSize);
@@ -172,15 +174,15 @@ std::vector<DirectoryEntry> PeResourceModule::Entries(std::uint32_t directory, i
   };
   if (!InTree(directory, kResDirHeaderSize)) damaged("lies outside the resource section");
   const std::uint64_t at = m_treeOffset + directory;
-  const std::uint64_t count =
-      std::uint64_t{U16(at + kResDirNumberOfNamedEntries)} + U16(at + kResDirNumberOfIdEntries);
+  const std::uint64_t count = std::uint64_t{U16(at + pe::kResDirNumberOfNamedEntries)} +
+                              U16(at + pe::kResDirNumberOfIdEntries);
   // The count is checked against the section before it sizes anything.
-  if (!InTree(std::uint64_t{directory} + kResDirHeaderSize, count * kResDirEntrySize))
+  if (!InTree(std::uint64_t{directory} + kResDirHeaderSize, count * pe::kResDirEntrySize))
     damaged("has more entries than its section holds");
   std::vector<DirectoryEntry> entries(count);
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t entry = at + kResDirHeaderSize + i * kResDirEntrySize;
-    entries[i] = {U32(entry + kResEntryName), U32(entry + kResEntryOffset)};
+    const std::uint64_t entry = at + kResDirHeaderSize + i * pe::kResDirEntrySize;
+    entries[i] = {U32(entry + pe::kResEntryName), U32(entry + pe::kResEntryOffset)};
   }
   return entries;
 }
@@ -189,9 +191,9 @@ std::uint32_t PeResourceModule::Subdirectory(const DirectoryEntry& entry,
                                              std::span<const std::uint32_t> path,
                                              int resource) const {
   using namespace pe;
-  if ((entry.offset & kResOffsetIsDirectory) == 0)
+  if ((entry.offset & pe::kResOffsetIsDirectory) == 0)
     Fail("the directory of resource " + std::to_string(resource) + " is missing a level");
-  const std::uint32_t directory = entry.offset & ~kResOffsetIsDirectory;
+  const std::uint32_t directory = entry.offset & ~pe::kResOffsetIsDirectory;
   // The tree has a fixed depth, so only a link back to a directory on the path
   // could make a loop; such a tree is damaged.
   if (std::find(path.begin(), path.end(), directory) != path.end())
@@ -206,7 +208,7 @@ std::optional<std::vector<std::uint8_t>> PeResourceModule::RcData(int id) const 
   const auto find = [&](std::uint32_t directory, std::uint32_t number) {
     std::optional<DirectoryEntry> found;
     for (const DirectoryEntry& e : Entries(directory, id)) {
-      if ((e.name & kResNameIsString) == 0 && e.name == number) {
+      if ((e.name & pe::kResNameIsString) == 0 && e.name == number) {
         found = e;
         break;
       }
@@ -215,7 +217,7 @@ std::optional<std::vector<std::uint8_t>> PeResourceModule::RcData(int id) const 
   };
 
   const std::uint32_t root = 0;
-  const auto type = find(root, kResourceTypeRcData);
+  const auto type = find(root, pe::kResourceTypeRcData);
   if (!type) return std::nullopt;
   const std::uint32_t typePath[] = {root};
   const std::uint32_t names = Subdirectory(*type, typePath, id);
@@ -230,12 +232,12 @@ std::optional<std::vector<std::uint8_t>> PeResourceModule::RcData(int id) const 
   if (copies.empty()) return std::nullopt;
   const std::uint32_t leaf = copies.front().offset;
   const std::string what = "resource " + std::to_string(id);
-  if ((leaf & kResOffsetIsDirectory) != 0) Fail("the directory of " + what + " is too deep");
-  if (!InTree(leaf, kResDataEntrySize))
+  if ((leaf & pe::kResOffsetIsDirectory) != 0) Fail("the directory of " + what + " is too deep");
+  if (!InTree(leaf, pe::kResDataEntrySize))
     Fail("the data entry of " + what + " lies outside the resource section");
 
-  const std::uint32_t rva = U32(m_treeOffset + leaf + kResDataRva);
-  const std::uint32_t size = U32(m_treeOffset + leaf + kResDataSize);
+  const std::uint32_t rva = U32(m_treeOffset + leaf + pe::kResDataRva);
+  const std::uint32_t size = U32(m_treeOffset + leaf + pe::kResDataSize);
   if (size > kMaxResourceSize) Fail(what + " is too large (" + std::to_string(size) + " bytes)");
   const Section* holder = SectionHolding(rva, size);
   if (holder == nullptr) Fail("the bytes of " + what + " lie outside every section");

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::posix {
 
 namespace {
 
@@ -55,8 +55,8 @@ PosixPeriodicTimers::~PosixPeriodicTimers() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-PeriodicTimers::TimerId PosixPeriodicTimers::StartPeriodic(std::uint32_t periodMs,
-                                                           std::function<void()> callback) {
+platform::PeriodicTimers::TimerId PosixPeriodicTimers::StartPeriodic(
+    std::uint32_t periodMs, std::function<void()> callback) {
   if (periodMs == 0 || !callback) return 0;
   auto shared = std::make_shared<const std::function<void()>>(std::move(callback));
   std::lock_guard lock(m_mutex);
@@ -96,7 +96,7 @@ std::int64_t PosixPeriodicTimers::NowUs() {
       .count();
 }
 
-PeriodicTimers::TimerId PosixPeriodicTimers::NewId() {
+platform::PeriodicTimers::TimerId PosixPeriodicTimers::NewId() {
   // Ids are not reused until the counter comes round, so a stale id held
   // after a kill cannot stop a newer timer.
   do {
@@ -144,4 +144,4 @@ void PosixPeriodicTimers::Run() {
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::posix

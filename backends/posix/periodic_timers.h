@@ -24,7 +24,7 @@
 
 #include "platform/periodic_timers.h"
 
-namespace varnel::platform {
+namespace varnel::posix {
 
 // What the timer thread does with a timer whose deadline has come at `now`.
 struct TickPlan {
@@ -38,7 +38,7 @@ struct TickPlan {
 TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds period,
                   std::chrono::steady_clock::time_point now);
 
-class PosixPeriodicTimers final : public PeriodicTimers {
+class PosixPeriodicTimers final : public platform::PeriodicTimers {
  public:
   // `clockOffsetMs` is added to NowMs, so that tests can start the
   // clock just short of its wrap.
@@ -76,4 +76,4 @@ class PosixPeriodicTimers final : public PeriodicTimers {
   std::thread::id m_threadId;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::posix

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::posix {
 
 namespace {
 
@@ -80,4 +80,4 @@ void QuitSignals::OnQuit(std::function<void()> handler) {
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::posix

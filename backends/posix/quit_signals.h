@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace varnel::platform {
+namespace varnel::posix {
 
 class QuitSignals {
  public:
@@ -27,4 +27,4 @@ class QuitSignals {
   void OnQuit(std::function<void()> handler);
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::posix

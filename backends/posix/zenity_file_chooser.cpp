@@ -14,7 +14,9 @@
 
 extern char** environ;
 
-namespace varnel::platform {
+namespace varnel::posix {
+
+using platform::FileChooserError;
 
 namespace {
 
@@ -123,7 +125,7 @@ std::vector<std::string> EnvironmentWithout(char* const* environment,
   return kept;
 }
 
-std::vector<std::string> ZenityArguments(const FileChooserRequest& request) {
+std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request) {
   std::vector<std::string> arguments{kProgram, "--file-selection"};
   if (!request.title.empty()) arguments.push_back("--title=" + request.title);
   // A trailing separator makes zenity open the folder itself, not select it.
@@ -149,7 +151,7 @@ ZenityFileChooser::ZenityFileChooser(std::function<void()> whileWaiting, int pol
     : m_whileWaiting(std::move(whileWaiting)), m_pollMs(pollMs), m_withheld(std::move(withheld)) {}
 
 std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
-    const FileChooserRequest& request) {
+    const platform::FileChooserRequest& request) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
     throw FileChooserError(std::string("The file chooser (zenity) could not be started: ") +
@@ -210,4 +212,4 @@ std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
   return chosen;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::posix

@@ -7,9 +7,9 @@
 
 #include "platform/file_chooser.h"
 
-namespace varnel::platform {
+namespace varnel::posix {
 
-class ZenityFileChooser final : public FileChooser {
+class ZenityFileChooser final : public platform::FileChooser {
  public:
   static constexpr int kPollMs = 50;
 
@@ -23,7 +23,8 @@ class ZenityFileChooser final : public FileChooser {
   // Runs zenity (found on PATH, started without a shell) and reads the chosen
   // path from its output; exit status 1 means cancelled. Throws
   // FileChooserError when zenity cannot be started or fails.
-  std::optional<std::filesystem::path> ChooseFileToOpen(const FileChooserRequest& request) override;
+  std::optional<std::filesystem::path> ChooseFileToOpen(
+      const platform::FileChooserRequest& request) override;
 
  private:
   std::function<void()> m_whileWaiting;
@@ -37,8 +38,8 @@ std::vector<std::string> EnvironmentWithout(char* const* environment,
                                             const std::vector<std::string>& withheld);
 
 // zenity's command line for a request, the program's name first.
-std::vector<std::string> ZenityArguments(const FileChooserRequest& request);
+std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request);
 
 inline constexpr const char* kZenityMissingText = "The file chooser (zenity) is not installed.";
 
-}  // namespace varnel::platform
+}  // namespace varnel::posix

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-namespace varnel::platform {
+namespace varnel::sdl {
+
+using base::kBlack;
+using base::Size;
 
 ScaleMap MakeScaleMap(Size picture, Size window) {
   ScaleMap map;
@@ -34,7 +37,7 @@ ScaleMap MakeScaleMap(Size picture, Size window) {
   return map;
 }
 
-void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out) {
+void ScaleInto(const base::Bitmap& picture, const ScaleMap& map, Size window, base::Bitmap& out) {
   out.width = std::max(0, window.width);
   out.height = std::max(0, window.height);
   // resize, not assign: every pixel is written, and a buffer of the same
@@ -43,11 +46,11 @@ void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& 
   ScaleInto(picture, map, {out.width, out.height}, out.pixels.data());
 }
 
-void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, std::uint32_t* out) {
+void ScaleInto(const base::Bitmap& picture, const ScaleMap& map, Size window, std::uint32_t* out) {
   if (window.width <= 0 || window.height <= 0) return;
   const std::size_t outWidth = std::size_t(window.width);
   std::uint32_t* const end = out + outWidth * std::size_t(window.height);
-  const Rect t = map.target;
+  const base::Rect t = map.target;
   if (picture.Empty() || t.Empty()) {
     std::fill(out, end, kBlack);
     return;
@@ -72,4 +75,4 @@ void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, std::uin
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -8,22 +8,24 @@
 #include "base/bitmap.h"
 #include "base/geometry.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // Where a picture lands in a window, and for each column and row of that
 // area the source column and row it shows.
 struct ScaleMap {
-  Rect target;
+  base::Rect target;
   std::vector<int> columns;
   std::vector<int> rows;
 };
 
-ScaleMap MakeScaleMap(Size picture, Size window);
+ScaleMap MakeScaleMap(base::Size picture, base::Size window);
 
 // The picture scaled by the map into `out`, resized to the window; outside
 // the target area `out` is opaque black.
-void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, Bitmap& out);
+void ScaleInto(const base::Bitmap& picture, const ScaleMap& map, base::Size window,
+               base::Bitmap& out);
 // The same into window.width * window.height pixels at `out`.
-void ScaleInto(const Bitmap& picture, const ScaleMap& map, Size window, std::uint32_t* out);
+void ScaleInto(const base::Bitmap& picture, const ScaleMap& map, base::Size window,
+               std::uint32_t* out);
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

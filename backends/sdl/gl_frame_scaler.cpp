@@ -10,7 +10,7 @@
 
 #include "backends/sdl/frame_scaling.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 namespace {
 
@@ -209,10 +209,10 @@ std::unique_ptr<GlFrameScaler> GlFrameScaler::Create(std::string& failure) {
 
 GlFrameScaler::~GlFrameScaler() = default;
 
-void GlFrameScaler::Draw(const Bitmap& frame, Size drawable) {
+void GlFrameScaler::Draw(const base::Bitmap& frame, base::Size drawable) {
   Gl& gl = *m_gl;
   // 0xAARRGGBB words: blue in the low byte, on any byte order.
-  if (!(m_textureSize == Size{frame.width, frame.height})) {
+  if (!(m_textureSize == base::Size{frame.width, frame.height})) {
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.width, frame.height, 0, GL_BGRA,
                   GL_UNSIGNED_INT_8_8_8_8_REV, frame.pixels.data());
     m_textureSize = {frame.width, frame.height};
@@ -238,4 +238,4 @@ void GlFrameScaler::Draw(const Bitmap& frame, Size drawable) {
 
 void GlFrameScaler::Finish() { m_gl->Finish(); }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

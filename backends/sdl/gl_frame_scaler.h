@@ -11,7 +11,7 @@
 #include "base/bitmap.h"
 #include "base/geometry.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 class GlFrameScaler {
  public:
@@ -24,7 +24,7 @@ class GlFrameScaler {
   GlFrameScaler& operator=(const GlFrameScaler&) = delete;
 
   // Uploads the frame and draws it over the whole drawable.
-  void Draw(const Bitmap& frame, Size drawable);
+  void Draw(const base::Bitmap& frame, base::Size drawable);
   // Waits until the GPU has done everything asked of it.
   void Finish();
 
@@ -34,9 +34,9 @@ class GlFrameScaler {
   explicit GlFrameScaler(std::unique_ptr<Gl> gl);
 
   std::unique_ptr<Gl> m_gl;
-  Size m_textureSize;
-  Size m_mapFor;
-  Rect m_target;
+  base::Size m_textureSize;
+  base::Size m_mapFor;
+  base::Rect m_target;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

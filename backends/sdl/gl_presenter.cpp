@@ -13,7 +13,10 @@
 #include "backends/sdl/sdl_presenter.h"
 #include "backends/sdl/sdl_window_system.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
+
+using base::Bitmap;
+using platform::PresentStamp;
 
 PresentStamp StampOfSwap(std::int64_t clockUs, std::optional<RetraceCount> count) {
   PresentStamp stamp{clockUs, std::nullopt};
@@ -35,7 +38,7 @@ struct GlPresenter::State {
   std::mutex mutex;
   std::condition_variable changed;
   bool cancelled = false;
-  NativeWindow* window = nullptr;
+  platform::NativeWindow* window = nullptr;
   SDL_Window* sdl = nullptr;
   SDL_GLContext context = nullptr;
   std::unique_ptr<GlFrameScaler> scaler;
@@ -52,7 +55,7 @@ struct GlPresenter::State {
     if (cancelled || !context) return std::nullopt;
     if (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return std::nullopt;
     if (frame.Empty() || SDL_GL_MakeCurrent(sdl, context) != 0) return std::nullopt;
-    Size drawable;
+    base::Size drawable;
     SDL_GL_GetDrawableSize(sdl, &drawable.width, &drawable.height);
     scaler->Draw(frame, drawable);
     SDL_GL_SwapWindow(sdl);
@@ -101,8 +104,9 @@ SDL_GLContext CreateContext(SDL_Window* window, GlContextVersion version) {
 
 }  // namespace
 
-std::unique_ptr<GlPresenter> GlPresenter::Create(NativeWindow* window, WindowSystem& system,
-                                                 PostToUi post, std::string& failure,
+std::unique_ptr<GlPresenter> GlPresenter::Create(platform::NativeWindow* window,
+                                                 platform::WindowSystem& system,
+                                                 platform::PostToUi post, std::string& failure,
                                                  GlContextVersion version) {
   SDL_Window* sdl = SdlWindowOf(window);
   if (!sdl) {
@@ -135,8 +139,8 @@ std::unique_ptr<GlPresenter> GlPresenter::Create(NativeWindow* window, WindowSys
       new GlPresenter(std::move(state), system, std::move(post), RefreshOf(sdl), locked));
 }
 
-GlPresenter::GlPresenter(std::shared_ptr<State> state, WindowSystem& system, PostToUi post,
-                         std::uint32_t refreshHz, bool lockedToRetrace)
+GlPresenter::GlPresenter(std::shared_ptr<State> state, platform::WindowSystem& system,
+                         platform::PostToUi post, std::uint32_t refreshHz, bool lockedToRetrace)
     : m_state(std::move(state)),
       m_system(system),
       m_post(std::move(post)),
@@ -217,4 +221,4 @@ std::optional<PresentStamp> GlPresenter::HandOver(const Bitmap& frame) {
 
 void GlPresenter::Restore() { RestoreCover(m_state, m_system, OnUiThread(), m_post); }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

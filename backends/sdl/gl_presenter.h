@@ -27,11 +27,11 @@
 #include "platform/frame_presenter.h"
 #include "platform/window_system.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // When a swap reached the screen: the clock read after it completed, or the
 // retrace counter's time where it has a plausible one.
-PresentStamp StampOfSwap(std::int64_t clockUs, std::optional<RetraceCount> count);
+platform::PresentStamp StampOfSwap(std::int64_t clockUs, std::optional<RetraceCount> count);
 
 // The context version to ask for; 0: SDL's default (the highest there is).
 struct GlContextVersion {
@@ -39,21 +39,22 @@ struct GlContextVersion {
   int minor = 0;
 };
 
-class GlPresenter final : public FramePresenter {
+class GlPresenter final : public platform::FramePresenter {
  public:
   // On the user-interface thread, for a window of SdlWindowSystem made for
   // OpenGL; the window must outlive the presenter. Null, with the reason in
   // `failure`, when no context with the shaders it needs can be made.
-  static std::unique_ptr<GlPresenter> Create(NativeWindow* window, WindowSystem& system,
-                                             PostToUi post, std::string& failure,
+  static std::unique_ptr<GlPresenter> Create(platform::NativeWindow* window,
+                                             platform::WindowSystem& system,
+                                             platform::PostToUi post, std::string& failure,
                                              GlContextVersion version = {});
   // Cancels, and deletes the context on the user-interface thread.
   ~GlPresenter() override;
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;
 
-  std::optional<PresentStamp> Present(const Bitmap& frame) override;
-  PresentPath Path() const override { return {"gpu", m_refreshHz, m_lockedToRetrace}; }
+  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override;
+  platform::PresentPath Path() const override { return {"gpu", m_refreshHz, m_lockedToRetrace}; }
   bool Lost() const override { return m_lost; }
   void Restore() override;
   void Cancel() override;
@@ -65,18 +66,18 @@ class GlPresenter final : public FramePresenter {
   struct State;
 
  private:
-  GlPresenter(std::shared_ptr<State> state, WindowSystem& system, PostToUi post,
+  GlPresenter(std::shared_ptr<State> state, platform::WindowSystem& system, platform::PostToUi post,
               std::uint32_t refreshHz, bool lockedToRetrace);
   bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
   // Without a swap locked to the retrace: waits until the next refresh
   // boundary on the clock; false when cancelled meanwhile.
   bool WaitForRefresh();
   // From another thread: the frame shown by a task on the loop.
-  std::optional<PresentStamp> HandOver(const Bitmap& frame);
+  std::optional<platform::PresentStamp> HandOver(const base::Bitmap& frame);
 
   std::shared_ptr<State> m_state;
-  WindowSystem& m_system;
-  PostToUi m_post;
+  platform::WindowSystem& m_system;
+  platform::PostToUi m_post;
   const std::thread::id m_uiThread;
   const std::uint32_t m_refreshHz;
   const bool m_lockedToRetrace;
@@ -84,4 +85,4 @@ class GlPresenter final : public FramePresenter {
   const std::chrono::steady_clock::time_point m_epoch;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

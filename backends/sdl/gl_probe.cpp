@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 namespace {
 
@@ -32,8 +32,8 @@ int PinIfGlDriver(dl_phdr_info* info, std::size_t, void*) {
 
 void KeepGlDriverLoaded() { dl_iterate_phdr(PinIfGlDriver, nullptr); }
 
-GpuProbe ProbeGpu() {
-  GpuProbe probe;
+platform::GpuProbe ProbeGpu() {
+  platform::GpuProbe probe;
   SDL_Window* window = SDL_CreateWindow(
       "", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!window) {
@@ -58,4 +58,4 @@ GpuProbe ProbeGpu() {
   return probe;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -3,12 +3,12 @@
 
 #include "platform/present_choice.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // Makes a hidden 1x1 window with a context, reads GL_RENDERER and removes
 // both. On the user-interface thread, with SDL's video running. Costs the
 // loading of the GL driver: called only when a session starts.
-GpuProbe ProbeGpu();
+platform::GpuProbe ProbeGpu();
 
 // Keeps the GL libraries and driver that an OpenGL window or context loaded
 // in memory for the rest of the run, however often SDL loads and unloads its
@@ -17,4 +17,4 @@ GpuProbe ProbeGpu();
 // have no owner left, nor a name that a leak checker could be told).
 void KeepGlDriverLoaded();
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<RetraceCount> GlxRetraceCounter::Read() const {
   return RetraceCount{ust, static_cast<std::uint64_t>(msc)};
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -9,7 +9,7 @@
 
 struct SDL_Window;
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 struct RetraceCount {
   std::int64_t ust = 0;   // when the counter last stepped (Mesa: monotonic µs)
@@ -35,4 +35,4 @@ class GlxRetraceCounter {
   std::unique_ptr<Access> m_access;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

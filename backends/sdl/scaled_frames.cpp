@@ -5,7 +5,9 @@
 #include <span>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::sdl {
+
+using base::Bitmap;
 
 namespace {
 
@@ -17,7 +19,7 @@ bool SameFrame(const Bitmap& a, const Bitmap& b) {
 
 }  // namespace
 
-ScaledFrames::ScaledFrames(std::unique_ptr<ServerPictures> server, std::size_t capacity)
+ScaledFrames::ScaledFrames(std::unique_ptr<platform::ServerPictures> server, std::size_t capacity)
     : m_server(std::move(server)), m_capacity(std::max<std::size_t>(1, capacity)) {}
 
 ScaledFrames::~ScaledFrames() { Clear(); }
@@ -68,12 +70,12 @@ const Bitmap& ScaledFrames::Scaled(Entry& entry) {
   return entry.scaled;
 }
 
-void ScaledFrames::Prepare(Size size) {
+void ScaledFrames::Prepare(base::Size size) {
   if (m_server && size.width > 0 && size.height > 0) m_server->Prepare(size, m_capacity);
 }
 
-void ScaledFrames::Ready(const Bitmap& frame, Size size) {
-  const Size frameSize{frame.width, frame.height};
+void ScaledFrames::Ready(const Bitmap& frame, base::Size size) {
+  const base::Size frameSize{frame.width, frame.height};
   if (!(size == m_size) || !(frameSize == m_frameSize)) {
     Clear();
     m_size = size;
@@ -100,7 +102,7 @@ void ScaledFrames::Ready(const Bitmap& frame, Size size) {
   if (!m_server && !(frameSize == size)) Scaled(entry);
 }
 
-void ScaledFrames::ShowReady(NativeWindow& window) {
+void ScaledFrames::ShowReady(platform::NativeWindow& window) {
   if (m_ready == nullptr) return;
   Entry& entry = *m_ready;
   if (m_server && entry.picture) {
@@ -115,4 +117,4 @@ void ScaledFrames::ShowReady(NativeWindow& window) {
   window.Present(Scaled(entry));
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -16,7 +16,7 @@
 #include "platform/server_pictures.h"
 #include "platform/window_system.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 class ScaledFrames {
  public:
@@ -24,7 +24,8 @@ class ScaledFrames {
   static constexpr std::size_t kCapacity = 4;
 
   // server: null where the server keeps no pictures (native Wayland).
-  explicit ScaledFrames(std::unique_ptr<ServerPictures> server, std::size_t capacity = kCapacity);
+  explicit ScaledFrames(std::unique_ptr<platform::ServerPictures> server,
+                        std::size_t capacity = kCapacity);
   ~ScaledFrames();
   ScaledFrames(const ScaledFrames&) = delete;
   ScaledFrames& operator=(const ScaledFrames&) = delete;
@@ -33,19 +34,19 @@ class ScaledFrames {
   // when there is one, else through window.Present. After any failure of the
   // server the frames go through the window from then on. Throws what
   // window.Present throws.
-  void Show(const Bitmap& frame, Size size, NativeWindow& window) {
+  void Show(const base::Bitmap& frame, base::Size size, platform::NativeWindow& window) {
     Ready(frame, size);
     ShowReady(window);
   }
   // Show in two steps, so that the work a new frame costs (scaling it,
   // handing it to the server) is done before the moment it is to be shown:
   // makes the frame ready, then shows the frame made ready last.
-  void Ready(const Bitmap& frame, Size size);
-  void ShowReady(NativeWindow& window);
+  void Ready(const base::Bitmap& frame, base::Size size);
+  void ShowReady(platform::NativeWindow& window);
 
   // Readies the server for as many frames as are remembered at this window
   // size, so that a phase's first frames are not late.
-  void Prepare(Size size);
+  void Prepare(base::Size size);
 
   // Whether frames are still shown from the server's copies.
   bool OnServer() const { return m_server != nullptr; }
@@ -55,24 +56,24 @@ class ScaledFrames {
 
  private:
   struct Entry {
-    Bitmap frame;
-    Bitmap scaled;  // made only when the server keeps no copy
-    std::optional<ServerPictures::PictureId> picture;
+    base::Bitmap frame;
+    base::Bitmap scaled;  // made only when the server keeps no copy
+    std::optional<platform::ServerPictures::PictureId> picture;
     std::uint64_t lastUse = 0;
   };
 
-  Entry& EntryFor(const Bitmap& frame);
-  const Bitmap& Scaled(Entry& entry);
+  Entry& EntryFor(const base::Bitmap& frame);
+  const base::Bitmap& Scaled(Entry& entry);
   // Forgets every frame, and the server's copies of them.
   void Clear();
   // Stops using the server, whose copies are dropped.
   void LeaveServer();
 
-  std::unique_ptr<ServerPictures> m_server;
+  std::unique_ptr<platform::ServerPictures> m_server;
   std::size_t m_capacity;
   std::vector<Entry> m_entries;
-  Size m_size;       // the window's
-  Size m_frameSize;  // the frames'
+  base::Size m_size;       // the window's
+  base::Size m_frameSize;  // the frames'
   ScaleMap m_map;
   std::uint64_t m_uses = 0;
   // The entry made ready last; null when none is.
@@ -80,4 +81,4 @@ class ScaledFrames {
   std::uint64_t m_scalings = 0;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

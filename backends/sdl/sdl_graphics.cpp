@@ -11,7 +11,11 @@
 #include "backends/sdl/sdl_window_system.h"
 #include "renderer/software_device.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
+
+using platform::DisplayMode;
+using platform::FramePresenter;
+using platform::PixelFormat;
 
 // Which presenter the services' calls reach: the one of the device made
 // last, until that device drops it.
@@ -47,11 +51,11 @@ class LinkedPresenter final : public FramePresenter {
   LinkedPresenter(const LinkedPresenter&) = delete;
   LinkedPresenter& operator=(const LinkedPresenter&) = delete;
 
-  std::optional<PresentStamp> Present(const Bitmap& frame) override {
+  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override {
     return m_presenter->Present(frame);
   }
-  PresentPath Path() const override { return m_presenter->Path(); }
-  void Prepare(const Bitmap& frame) override { m_presenter->Prepare(frame); }
+  platform::PresentPath Path() const override { return m_presenter->Path(); }
+  void Prepare(const base::Bitmap& frame) override { m_presenter->Prepare(frame); }
   bool Lost() const override { return m_presenter->Lost(); }
   void Restore() override { m_presenter->Restore(); }
   void Cancel() override { m_presenter->Cancel(); }
@@ -99,10 +103,10 @@ std::vector<DisplayMode> SdlAdapterModes(int display) {
   SDL_DisplayMode desktop{};
   DisplayMode desktopMode;
   if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) desktopMode = FromSdlMode(desktop);
-  return ModesOffered(real, desktopMode);
+  return renderer::ModesOffered(real, desktopMode);
 }
 
-SdlGraphicsServices::SdlGraphicsServices(WindowSystem& system, PostToUi post,
+SdlGraphicsServices::SdlGraphicsServices(platform::WindowSystem& system, platform::PostToUi post,
                                          GpuPresenterMaker makeGpu,
                                          OpenServerPictures serverPictures)
     : m_system(system),
@@ -111,7 +115,8 @@ SdlGraphicsServices::SdlGraphicsServices(WindowSystem& system, PostToUi post,
       m_serverPictures(std::move(serverPictures)),
       m_link(std::make_shared<Link>()) {
   if (!m_makeGpu) {
-    m_makeGpu = [&system = m_system, post = m_post](NativeWindow* window, std::string& failure) {
+    m_makeGpu = [&system = m_system, post = m_post](platform::NativeWindow* window,
+                                                    std::string& failure) {
       return GlPresenter::Create(window, system, post, failure);
     };
   }
@@ -119,7 +124,7 @@ SdlGraphicsServices::SdlGraphicsServices(WindowSystem& system, PostToUi post,
 
 SdlGraphicsServices::~SdlGraphicsServices() = default;
 
-std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
+std::unique_ptr<platform::Graphics> SdlGraphicsServices::CreateGraphics() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return nullptr;
   const int displays = SDL_GetNumVideoDisplays();
   if (displays < 1) return nullptr;
@@ -127,10 +132,11 @@ std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
   for (int display = 0; display < displays; ++display) {
     adapters.push_back(SdlAdapterModes(display));
   }
-  PresenterFactory factory =
+  renderer::PresenterFactory factory =
       [&system = m_system, post = m_post, makeGpu = m_makeGpu, pictures = m_serverPictures,
-       link = m_link](NativeWindow* window,
-                      const PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
+       link = m_link](
+          platform::NativeWindow* window,
+          const platform::PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
     if (window == nullptr) return nullptr;
     // The window system made the window for OpenGL when the GPU path was
     // chosen; the processor's path still works in it when no context can be
@@ -149,7 +155,7 @@ std::unique_ptr<Graphics> SdlGraphicsServices::CreateGraphics() {
         std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate, pictures),
         link);
   };
-  return std::make_unique<SoftwareGraphics>(std::move(adapters), std::move(factory));
+  return std::make_unique<renderer::SoftwareGraphics>(std::move(adapters), std::move(factory));
 }
 
 void SdlGraphicsServices::CancelPresents() {
@@ -162,4 +168,4 @@ void SdlGraphicsServices::SetDisplayLost(bool lost) {
   if (m_link->setLost) m_link->setLost(lost);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -13,15 +13,15 @@
 #include "platform/graphics_device.h"
 #include "platform/window_system.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // The modes of SDL's display `display` as the device sees them, 800x600 in
 // the desktop's format included (see ModesOffered).
-std::vector<DisplayMode> SdlAdapterModes(int display);
+std::vector<platform::DisplayMode> SdlAdapterModes(int display);
 
 // SDL's pixel format as the device's; Unknown for every format the device
 // does not name.
-PixelFormat FromSdlPixelFormat(std::uint32_t sdlFormat);
+platform::PixelFormat FromSdlPixelFormat(std::uint32_t sdlFormat);
 
 class GlPresenter;
 
@@ -29,14 +29,14 @@ class SdlGraphicsServices {
  public:
   // Makes the GPU presenter of a window made for OpenGL; null, with the
   // reason in `failure`, when it cannot.
-  using GpuPresenterMaker =
-      std::function<std::unique_ptr<GlPresenter>(NativeWindow* window, std::string& failure)>;
+  using GpuPresenterMaker = std::function<std::unique_ptr<GlPresenter>(
+      platform::NativeWindow* window, std::string& failure)>;
 
   // Made and used on the user-interface thread, the one running `app`'s loop;
   // CancelPresents may come from any thread. `makeGpu` empty: GlPresenter's.
   // The processor's presenters keep their frames where `serverPictures` says.
-  SdlGraphicsServices(WindowSystem& system, PostToUi post, GpuPresenterMaker makeGpu = {},
-                      OpenServerPictures serverPictures = {});
+  SdlGraphicsServices(platform::WindowSystem& system, platform::PostToUi post,
+                      GpuPresenterMaker makeGpu = {}, OpenServerPictures serverPictures = {});
   ~SdlGraphicsServices();
   SdlGraphicsServices(const SdlGraphicsServices&) = delete;
   SdlGraphicsServices& operator=(const SdlGraphicsServices&) = delete;
@@ -44,7 +44,7 @@ class SdlGraphicsServices {
   // The entry object of the graphics services; null when SDL's video is not
   // running or reports no display, which the display takes for missing
   // graphics services.
-  std::unique_ptr<Graphics> CreateGraphics();
+  std::unique_ptr<platform::Graphics> CreateGraphics();
 
   // Forwarded to the presenter of the device made last, while it exists.
   void CancelPresents();
@@ -53,11 +53,11 @@ class SdlGraphicsServices {
   struct Link;
 
  private:
-  WindowSystem& m_system;
-  PostToUi m_post;
+  platform::WindowSystem& m_system;
+  platform::PostToUi m_post;
   GpuPresenterMaker m_makeGpu;
   OpenServerPictures m_serverPictures;
   std::shared_ptr<Link> m_link;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -11,10 +11,14 @@
 #include "backends/sdl/scaled_frames.h"
 #include "backends/sdl/sdl_window_system.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
-void CoverScreenAgain(NativeWindow& window, WindowSystem& system) {
-  const Size screen = system.ScreenSize();
+using base::Bitmap;
+using platform::NativeWindow;
+using platform::PresentStamp;
+
+void CoverScreenAgain(NativeWindow& window, platform::WindowSystem& system) {
+  const base::Size screen = system.ScreenSize();
   if (screen.width > 0 && screen.height > 0) window.SetBounds({0, 0, screen.width, screen.height});
   window.Show();
   window.Raise();
@@ -64,11 +68,11 @@ struct SdlPresenter::State {
     try {
       // Only the size matters here; a full-screen window's place would cost
       // a round trip to the X server on every frame.
-      Size size;
+      base::Size size;
       if (sdl) {
         SDL_GetWindowSize(sdl, &size.width, &size.height);
       } else {
-        const Rect bounds = window->Bounds();
+        const base::Rect bounds = window->Bounds();
         size = {bounds.width, bounds.height};
       }
       frames->Ready(frame, size);
@@ -97,8 +101,9 @@ std::chrono::steady_clock::duration RefreshPeriod(NativeWindow* window, std::uin
 
 }  // namespace
 
-SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
-                           std::uint32_t refreshRate, OpenServerPictures openServerPictures)
+SdlPresenter::SdlPresenter(NativeWindow* window, platform::WindowSystem& system,
+                           platform::PostToUi post, std::uint32_t refreshRate,
+                           OpenServerPictures openServerPictures)
     : m_state(std::make_shared<State>()),
       m_system(system),
       m_post(std::move(post)),
@@ -112,7 +117,7 @@ SdlPresenter::SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi 
   m_state->frames =
       std::make_unique<ScaledFrames>(openServerPictures ? openServerPictures(window) : nullptr);
   if (SDL_Window* sdl = window ? SdlWindowOf(window) : nullptr) {
-    Size size;
+    base::Size size;
     SDL_GetWindowSize(sdl, &size.width, &size.height);
     m_state->frames->Prepare(size);
   }
@@ -218,11 +223,11 @@ std::optional<std::uint64_t> SdlPresenter::ReadyOnLoop(const Bitmap& frame) {
   return ticket;
 }
 
-PresentPath SdlPresenter::Path() const {
+platform::PresentPath SdlPresenter::Path() const {
   const auto perSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
   return {"software", static_cast<std::uint32_t>((perSecond + m_period / 2) / m_period), false};
 }
 
 void SdlPresenter::Restore() { RestoreCover(m_state, m_system, OnUiThread(), m_post); }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

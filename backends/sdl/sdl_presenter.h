@@ -22,18 +22,18 @@
 #include "platform/server_pictures.h"
 #include "platform/window_system.h"
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // A full-screen window back over the whole screen, shown and raised: what a
 // presenter's Restore does once the window is back.
-void CoverScreenAgain(NativeWindow& window, WindowSystem& system);
+void CoverScreenAgain(platform::NativeWindow& window, platform::WindowSystem& system);
 
 // A presenter's Restore over the state it shares with the loop (its mutex,
 // `cancelled` and `window`): the window is covered again on the
 // user-interface thread, at once there and posted from any other thread.
 template <class SharedState>
-void RestoreCover(const std::shared_ptr<SharedState>& shared, WindowSystem& system,
-                  bool onUiThread, const PostToUi& post) {
+void RestoreCover(const std::shared_ptr<SharedState>& shared, platform::WindowSystem& system,
+                  bool onUiThread, const platform::PostToUi& post) {
   auto restore = [shared, &system] {
     std::lock_guard lock(shared->mutex);
     if (shared->cancelled || !shared->window) return;
@@ -54,27 +54,29 @@ std::int64_t SteadyMicroseconds();
 // Where the presenter keeps its scaled frames on the display server, for a
 // window; null: nowhere, each frame goes through the window's surface. The
 // program hands in the X server's pixmaps where SDL's windows are on X11.
-using OpenServerPictures = std::function<std::unique_ptr<ServerPictures>(NativeWindow*)>;
+using OpenServerPictures =
+    std::function<std::unique_ptr<platform::ServerPictures>(platform::NativeWindow*)>;
 
 // How long after it was asked for a frame is shown: time enough to scale a
 // new frame for a 3840x2160 screen and hand it to the server.
 inline constexpr std::chrono::steady_clock::duration kFrameLatency = std::chrono::milliseconds(10);
 
-class SdlPresenter final : public FramePresenter {
+class SdlPresenter final : public platform::FramePresenter {
  public:
   // Made on the user-interface thread, the one running `app`'s loop. The
   // window must outlive the presenter. refreshRate 0: the rate of the
   // display the window is on, or 60 Hz when that is unknown.
-  SdlPresenter(NativeWindow* window, WindowSystem& system, PostToUi post,
-               std::uint32_t refreshRate = 0, OpenServerPictures openServerPictures = {});
+  SdlPresenter(platform::NativeWindow* window, platform::WindowSystem& system,
+               platform::PostToUi post, std::uint32_t refreshRate = 0,
+               OpenServerPictures openServerPictures = {});
   // Cancels, so tasks still queued on the loop leave the window alone.
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
-  std::optional<PresentStamp> Present(const Bitmap& frame) override;
-  PresentPath Path() const override;
-  void Prepare(const Bitmap& frame) override;
+  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override;
+  platform::PresentPath Path() const override;
+  void Prepare(const base::Bitmap& frame) override;
   bool Lost() const override { return m_lost; }
   void Restore() override;
   void Cancel() override;
@@ -95,11 +97,11 @@ class SdlPresenter final : public FramePresenter {
   bool WaitUntil(std::chrono::steady_clock::time_point when);
   // From another thread: hands the frame to the loop to be made ready and
   // waits for it; the frame's ticket, or nothing when it cannot be shown.
-  std::optional<std::uint64_t> ReadyOnLoop(const Bitmap& frame);
+  std::optional<std::uint64_t> ReadyOnLoop(const base::Bitmap& frame);
 
   std::shared_ptr<State> m_state;
-  WindowSystem& m_system;
-  PostToUi m_post;
+  platform::WindowSystem& m_system;
+  platform::PostToUi m_post;
   const std::thread::id m_uiThread;
   std::atomic<bool> m_lost{false};
   std::chrono::steady_clock::time_point m_epoch;
@@ -109,4 +111,4 @@ class SdlPresenter final : public FramePresenter {
   std::chrono::steady_clock::duration m_latency;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

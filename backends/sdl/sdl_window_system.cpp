@@ -14,7 +14,11 @@
 #include <string>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::sdl {
+
+using base::Point;
+using base::Rect;
+using platform::Event;
 
 namespace {
 
@@ -34,7 +38,7 @@ void FixSize(SDL_Window* window, int width, int height) {
   throw std::runtime_error(what + ": " + SDL_GetError());
 }
 
-class SdlWindow final : public NativeWindow {
+class SdlWindow final : public platform::NativeWindow {
  public:
   using PlaceOfXWindow = std::function<std::optional<Point>(unsigned long)>;
 
@@ -56,7 +60,7 @@ class SdlWindow final : public NativeWindow {
 
   SDL_Window* Handle() const { return m_window; }
 
-  WindowId Id() const override { return SDL_GetWindowID(m_window); }
+  platform::WindowId Id() const override { return SDL_GetWindowID(m_window); }
 
   void SetBounds(const Rect& requested) override {
     // A full-screen window stands for a display mode of its own, which is
@@ -126,7 +130,7 @@ class SdlWindow final : public NativeWindow {
     SDL_SetWindowInputFocus(m_window);
   }
 
-  void Present(const Bitmap& picture) override {
+  void Present(const base::Bitmap& picture) override {
     // SDL makes the surface anew after a resize and returns the same one
     // otherwise, so it is asked for on every call.
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
@@ -143,7 +147,7 @@ class SdlWindow final : public NativeWindow {
   }
 
  private:
-  static void Copy(const Bitmap& picture, int width, int height, SDL_Surface& surface) {
+  static void Copy(const base::Bitmap& picture, int width, int height, SDL_Surface& surface) {
     const Uint32 format = surface.format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
       // The usual case on X11: the same layout, only the alpha byte differs.
@@ -183,7 +187,7 @@ class SdlWindow final : public NativeWindow {
 
 }  // namespace
 
-SDL_Window* SdlWindowOf(NativeWindow* window) {
+SDL_Window* SdlWindowOf(platform::NativeWindow* window) {
   auto* sdl = dynamic_cast<SdlWindow*>(window);
   return sdl ? sdl->Handle() : nullptr;
 }
@@ -196,36 +200,36 @@ bool SdlWindowsOnX11() {
 int VirtualKeyFromSdl(std::int32_t keycode, int scancode) {
   if (keycode >= 'a' && keycode <= 'z') return keycode - 'a' + 'A';
   if (keycode >= '0' && keycode <= '9') return keycode;
-  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return keys::kF1 + (keycode - SDLK_F1);
+  if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return platform::keys::kF1 + (keycode - SDLK_F1);
   switch (keycode) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return keys::kReturn;
-    case SDLK_ESCAPE: return keys::kEscape;
-    case SDLK_SPACE: return keys::kSpace;
-    case SDLK_TAB: return keys::kTab;
-    case SDLK_BACKSPACE: return keys::kBackspace;
-    case SDLK_PAGEUP: return keys::kPageUp;
-    case SDLK_PAGEDOWN: return keys::kPageDown;
-    case SDLK_END: return keys::kEnd;
-    case SDLK_HOME: return keys::kHome;
-    case SDLK_LEFT: return keys::kLeft;
-    case SDLK_UP: return keys::kUp;
-    case SDLK_RIGHT: return keys::kRight;
-    case SDLK_DOWN: return keys::kDown;
-    case SDLK_INSERT: return keys::kInsert;
-    case SDLK_DELETE: return keys::kDelete;
+    case SDLK_KP_ENTER: return platform::keys::kReturn;
+    case SDLK_ESCAPE: return platform::keys::kEscape;
+    case SDLK_SPACE: return platform::keys::kSpace;
+    case SDLK_TAB: return platform::keys::kTab;
+    case SDLK_BACKSPACE: return platform::keys::kBackspace;
+    case SDLK_PAGEUP: return platform::keys::kPageUp;
+    case SDLK_PAGEDOWN: return platform::keys::kPageDown;
+    case SDLK_END: return platform::keys::kEnd;
+    case SDLK_HOME: return platform::keys::kHome;
+    case SDLK_LEFT: return platform::keys::kLeft;
+    case SDLK_UP: return platform::keys::kUp;
+    case SDLK_RIGHT: return platform::keys::kRight;
+    case SDLK_DOWN: return platform::keys::kDown;
+    case SDLK_INSERT: return platform::keys::kInsert;
+    case SDLK_DELETE: return platform::keys::kDelete;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return keys::kShift;
+    case SDLK_RSHIFT: return platform::keys::kShift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return keys::kControl;
+    case SDLK_RCTRL: return platform::keys::kControl;
     case SDLK_LALT:
-    case SDLK_RALT: return keys::kAlt;
+    case SDLK_RALT: return platform::keys::kAlt;
     default: break;
   }
   if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_9) {
-    return keys::kNumpad0 + 1 + (keycode - SDLK_KP_1);
+    return platform::keys::kNumpad0 + 1 + (keycode - SDLK_KP_1);
   }
-  if (keycode == SDLK_KP_0) return keys::kNumpad0;
+  if (keycode == SDLK_KP_0) return platform::keys::kNumpad0;
   // Under a non-Latin layout letter keys bring other characters; the codes
   // of letters and digits follow the key's place, as they do on the
   // original platform.
@@ -279,7 +283,8 @@ SdlWindowSystem::~SdlWindowSystem() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions& options) {
+std::unique_ptr<platform::NativeWindow> SdlWindowSystem::CreateWindow(
+    const platform::WindowOptions& options) {
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (options.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   Rect bounds = options.bounds;
@@ -289,7 +294,7 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
     // docks and give it the focus, which some refuse a plain borderless
     // window. Created over the whole screen as well, for a screen without a
     // window manager.
-    const Size screen = ScreenSize();
+    const base::Size screen = ScreenSize();
     bounds = {0, 0, screen.width, screen.height};
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
@@ -313,7 +318,7 @@ std::unique_ptr<NativeWindow> SdlWindowSystem::CreateWindow(const WindowOptions&
   return std::make_unique<SdlWindow>(window, options.fullScreen, m_parts.placeOfXWindow);
 }
 
-Size SdlWindowSystem::ScreenSize() const {
+base::Size SdlWindowSystem::ScreenSize() const {
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
   return {mode.w, mode.h};
@@ -357,7 +362,7 @@ void SdlWindowSystem::RequestQuit() {
 
 std::uint64_t SdlWindowSystem::Milliseconds() const { return SDL_GetTicks64(); }
 
-FontProvider& SdlWindowSystem::Fonts() { return *m_parts.fonts; }
+platform::FontProvider& SdlWindowSystem::Fonts() { return *m_parts.fonts; }
 
 void SdlWindowSystem::Beep() {
   // Only where the windows are on X: under SDL's other drivers the bell of
@@ -421,7 +426,7 @@ bool SdlWindowSystem::Translate(const SDL_Event& from, Event& to) {
       to.type = from.type == SDL_MOUSEBUTTONDOWN ? Type::MouseDown : Type::MouseUp;
       to.window = b.windowID;
       to.position = {b.x, b.y};
-      to.button = static_cast<MouseButton>(b.button);
+      to.button = static_cast<platform::MouseButton>(b.button);
       // SDL counts on (3 for a triple click); the original platform makes
       // every other press a double click.
       to.clicks = b.clicks > 0 && b.clicks % 2 == 0 ? 2 : 1;
@@ -470,4 +475,4 @@ void SdlWindowSystem::KeepScreenAwakeOnWayland(bool awake) {
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

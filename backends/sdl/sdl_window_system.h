@@ -16,18 +16,18 @@
 struct SDL_Window;
 union SDL_Event;
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
-class SdlWindowSystem final : public WindowSystem {
+class SdlWindowSystem final : public platform::WindowSystem {
  public:
   // What SDL does not give: fonts by name and the bell of the display.
   struct Parts {
-    std::unique_ptr<FontProvider> fonts;
+    std::unique_ptr<platform::FontProvider> fonts;
     // Rings the display's bell; empty: Beep is silent.
     std::function<void()> ringBell;
     // Where the X server has an X window now; empty or none: where the
     // window manager's last move event put it.
-    std::function<std::optional<Point>(unsigned long xWindow)> placeOfXWindow;
+    std::function<std::optional<base::Point>(unsigned long xWindow)> placeOfXWindow;
     // Whether windows that present frames are made for OpenGL, asked as
     // each is made (on X a window gets its GL visual only then); empty: no.
     std::function<bool()> openGlForFrameWindows;
@@ -41,26 +41,27 @@ class SdlWindowSystem final : public WindowSystem {
   SdlWindowSystem(const SdlWindowSystem&) = delete;
   SdlWindowSystem& operator=(const SdlWindowSystem&) = delete;
 
-  std::unique_ptr<NativeWindow> CreateWindow(const WindowOptions& options) override;
-  Size ScreenSize() const override;
+  std::unique_ptr<platform::NativeWindow> CreateWindow(
+      const platform::WindowOptions& options) override;
+  base::Size ScreenSize() const override;
 
-  bool WaitEvent(Event& event, int timeoutMs) override;
+  bool WaitEvent(platform::Event& event, int timeoutMs) override;
   void Wake() override;
   // Makes a WaitEvent in progress (or the next one) return a Quit event, as
   // when the desktop asks the program to end. Callable from any thread.
   void RequestQuit();
   std::uint64_t Milliseconds() const override;
 
-  FontProvider& Fonts() override;
+  platform::FontProvider& Fonts() override;
 
   void Beep() override;
   void SetPointerVisible(bool visible) override;
-  Point PointerPosition() const override;
-  void MovePointer(Point screen) override;
+  base::Point PointerPosition() const override;
+  void MovePointer(base::Point screen) override;
 
  private:
   // False for SDL events the program has no use for.
-  bool Translate(const SDL_Event& from, Event& to);
+  bool Translate(const SDL_Event& from, platform::Event& to);
 
   std::uint32_t m_wakeEventType = 0;
   std::atomic<bool> m_wakePending{false};
@@ -81,9 +82,9 @@ class SdlWindowSystem final : public WindowSystem {
 bool SdlWindowsOnX11();
 
 // The SDL window behind a window of SdlWindowSystem; null for any other.
-SDL_Window* SdlWindowOf(NativeWindow* window);
+SDL_Window* SdlWindowOf(platform::NativeWindow* window);
 
 // The virtual-key code of an SDL key (0: none the program knows).
 int VirtualKeyFromSdl(std::int32_t keycode, int scancode);
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

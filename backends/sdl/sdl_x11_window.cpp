@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 unsigned long X11WindowOf(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -18,4 +18,4 @@ unsigned long X11WindowOf(SDL_Window* window) {
   return 0;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

@@ -4,9 +4,9 @@
 
 struct SDL_Window;
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // 0 when the window is not an X window (SDL on Wayland, say).
 unsigned long X11WindowOf(SDL_Window* window);
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

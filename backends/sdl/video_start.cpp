@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 namespace {
 
@@ -87,4 +87,4 @@ void StartVideo() {
   }
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

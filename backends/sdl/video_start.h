@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace varnel::platform {
+namespace varnel::sdl {
 
 // Call first in main, before any thread exists: glibc's environment must not
 // change while another thread may read it (fontconfig does, on the font
@@ -25,4 +25,4 @@ const std::vector<std::string>& ProgramOnlyVariables();
 // tried when no display can be opened.
 void StartVideo();
 
-}  // namespace varnel::platform
+}  // namespace varnel::sdl

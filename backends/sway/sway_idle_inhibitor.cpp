@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-namespace varnel::platform {
+namespace varnel::sway {
 
 namespace {
 
@@ -151,4 +151,4 @@ bool SwayIdleInhibitor::Run(const std::string& command) const {
   return ReceiveAll(socket.Fd(), reply.data(), reply.size(), deadline) && AllSucceeded(reply);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::sway

@@ -9,9 +9,9 @@
 
 #include "platform/idle_inhibitor.h"
 
-namespace varnel::platform {
+namespace varnel::sway {
 
-class SwayIdleInhibitor final : public IdleInhibitor {
+class SwayIdleInhibitor final : public platform::IdleInhibitor {
  public:
   // Long enough for a busy compositor to answer, short enough that one that
   // hangs does not freeze the window's thread for long.
@@ -42,4 +42,4 @@ class SwayIdleInhibitor final : public IdleInhibitor {
   bool m_held = false;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::sway

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace varnel::platform {
+namespace varnel::ttf {
+
+using base::Rect;
+using platform::Font;
 
 class TtfLibrary {
  public:
@@ -30,7 +33,7 @@ constexpr FcChar32 kCyrillicLast = 0x044F;   // я
 // Blends `colour` with the opacity `alpha` over `under`, both 0xAARRGGBB with
 // straight alpha: over a transparent pixel the colour stays the same and only
 // the opacity grows.
-std::uint32_t Over(std::uint32_t under, Colour colour, unsigned alpha) {
+std::uint32_t Over(std::uint32_t under, base::Colour colour, unsigned alpha) {
   const unsigned underAlpha = under >> 24;
   const unsigned top = alpha * 255;  // weights times 255
   const unsigned bottom = underAlpha * (255 - alpha);
@@ -52,7 +55,8 @@ class EmptyFont final : public Font {
   explicit EmptyFont(int lineHeight) : m_lineHeight(lineHeight) {}
   int LineHeight() const override { return m_lineHeight; }
   int TextWidth(std::string_view) const override { return 0; }
-  void DrawText(Bitmap&, Point, std::string_view, Colour, const Rect&) const override {}
+  void DrawText(base::Bitmap&, base::Point, std::string_view, base::Colour,
+                const Rect&) const override {}
 
  private:
   int m_lineHeight;
@@ -85,14 +89,14 @@ bool TtfFont::HasGlyph(char32_t character) const {
 std::string_view TtfFont::VisibleHead(std::string_view utf8, int room) const {
   constexpr std::size_t kShort = 256;  // drawn whole without measuring
   if (utf8.size() <= kShort) return utf8;
-  std::size_t end = FittingHead(*this, utf8, room);
+  std::size_t end = platform::FittingHead(*this, utf8, room);
   if (end < utf8.size()) ++end;
   while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
   return utf8.substr(0, end);
 }
 
-void TtfFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colour colour,
-                       const Rect& clip) const {
+void TtfFont::DrawText(base::Bitmap& target, base::Point origin, std::string_view text,
+                       base::Colour colour, const Rect& clip) const {
   if (text.empty() || target.Empty() || (colour >> 24) == 0) return;
   const Rect area = clip.Intersect({0, 0, target.width, target.height});
   if (area.Empty() || area.Right() <= origin.x) return;
@@ -195,7 +199,7 @@ const TtfFontProvider::Face& TtfFontProvider::Resolve(const std::string& name, b
   return m_faces.emplace(key, std::move(face)).first->second;
 }
 
-std::shared_ptr<const Font> TtfFontProvider::Open(const FontSpec& request) {
+std::shared_ptr<const Font> TtfFontProvider::Open(const platform::FontSpec& request) {
   const int size = std::max(1, request.pixelHeight);
   for (const std::string& name : {request.name, std::string(kFallbackFamily)}) {
     const Face& face = Resolve(name, request.bold);
@@ -211,7 +215,7 @@ std::shared_ptr<const Font> TtfFontProvider::Open(const FontSpec& request) {
   return std::make_shared<EmptyFont>(size);
 }
 
-std::shared_ptr<const Font> TtfFontProvider::Get(const FontSpec& request) {
+std::shared_ptr<const Font> TtfFontProvider::Get(const platform::FontSpec& request) {
   const auto key = std::make_tuple(request.name, request.pixelHeight, request.bold);
   if (const auto found = m_fonts.find(key); found != m_fonts.end()) return found->second;
   auto font = Open(request);
@@ -227,7 +231,7 @@ PreparedTtfFonts::~PreparedTtfFonts() {
   if (m_configuration.valid()) ReleaseFontConfiguration(m_configuration.get());
 }
 
-std::shared_ptr<const Font> PreparedTtfFonts::Get(const FontSpec& request) {
+std::shared_ptr<const Font> PreparedTtfFonts::Get(const platform::FontSpec& request) {
   if (!m_fonts) {
     m_fonts = m_configuration.valid() ? std::make_unique<TtfFontProvider>(m_configuration.get())
                                       : std::make_unique<TtfFontProvider>();
@@ -235,4 +239,4 @@ std::shared_ptr<const Font> PreparedTtfFonts::Get(const FontSpec& request) {
   return m_fonts->Get(request);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::ttf

@@ -18,12 +18,12 @@ struct _TTF_Font;
 struct _FcConfig;
 struct _FcCharSet;
 
-namespace varnel::platform {
+namespace varnel::ttf {
 
 // Keeps SDL_ttf started while the provider or any of its fonts lives.
 class TtfLibrary;
 
-class TtfFont final : public Font {
+class TtfFont final : public platform::Font {
  public:
   TtfFont(std::shared_ptr<TtfLibrary> library, _TTF_Font* font, std::string file);
   ~TtfFont() override;
@@ -32,8 +32,8 @@ class TtfFont final : public Font {
 
   int LineHeight() const override;
   int TextWidth(std::string_view utf8) const override;
-  void DrawText(Bitmap& target, Point origin, std::string_view utf8, Colour colour,
-                const Rect& clip) const override;
+  void DrawText(base::Bitmap& target, base::Point origin, std::string_view utf8,
+                base::Colour colour, const base::Rect& clip) const override;
 
   // The font file the name resolved to.
   const std::string& File() const { return m_file; }
@@ -56,7 +56,7 @@ FontConfiguration PrepareFontConfiguration();
 // For a configuration that no provider took over.
 void ReleaseFontConfiguration(FontConfiguration prepared);
 
-class TtfFontProvider final : public FontProvider {
+class TtfFontProvider final : public platform::FontProvider {
  public:
   // Where Debian's fonts-wine puts the look-alikes; fontconfig does not
   // look there by itself.
@@ -70,7 +70,7 @@ class TtfFontProvider final : public FontProvider {
   TtfFontProvider(const TtfFontProvider&) = delete;
   TtfFontProvider& operator=(const TtfFontProvider&) = delete;
 
-  std::shared_ptr<const Font> Get(const FontSpec& request) override;
+  std::shared_ptr<const platform::Font> Get(const platform::FontSpec& request) override;
 
  private:
   struct Face {
@@ -79,30 +79,30 @@ class TtfFontProvider final : public FontProvider {
     bool bold = false;  // the face itself is bold
   };
   const Face& Resolve(const std::string& name, bool bold);
-  std::shared_ptr<const Font> Open(const FontSpec& request);
+  std::shared_ptr<const platform::Font> Open(const platform::FontSpec& request);
 
   std::shared_ptr<TtfLibrary> m_library;
   _FcConfig* m_config = nullptr;
   _FcCharSet* m_cyrillic = nullptr;  // U+0410..U+044F, А to я
   std::map<std::pair<std::string, bool>, Face> m_faces;
-  std::map<std::tuple<std::string, int, bool>, std::shared_ptr<const Font>> m_fonts;
+  std::map<std::tuple<std::string, int, bool>, std::shared_ptr<const platform::Font>> m_fonts;
 };
 
 // The fonts of a window system: the configuration loads on another core from
 // construction on, while the program reads its pictures and courses; the
 // first text waits for it.
-class PreparedTtfFonts final : public FontProvider {
+class PreparedTtfFonts final : public platform::FontProvider {
  public:
   PreparedTtfFonts();
   ~PreparedTtfFonts() override;
   PreparedTtfFonts(const PreparedTtfFonts&) = delete;
   PreparedTtfFonts& operator=(const PreparedTtfFonts&) = delete;
 
-  std::shared_ptr<const Font> Get(const FontSpec& request) override;
+  std::shared_ptr<const platform::Font> Get(const platform::FontSpec& request) override;
 
  private:
   std::future<FontConfiguration> m_configuration;
   std::unique_ptr<TtfFontProvider> m_fonts;  // made on first use
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::ttf

@@ -14,10 +14,10 @@
 
 namespace varnel::win32 {
 
-using platform::Bitmap;
-using platform::Colour;
-using platform::Point;
-using platform::Rect;
+using base::Bitmap;
+using base::Colour;
+using base::Point;
+using base::Rect;
 
 struct GdiFont::Handles {
   Handles() = default;

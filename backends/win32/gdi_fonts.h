@@ -30,8 +30,8 @@ class GdiFont final : public platform::Font {
 
   int LineHeight() const override { return m_lineHeight; }
   int TextWidth(std::string_view utf8) const override;
-  void DrawText(platform::Bitmap& target, platform::Point origin, std::string_view utf8,
-                platform::Colour colour, const platform::Rect& clip) const override;
+  void DrawText(base::Bitmap& target, base::Point origin, std::string_view utf8,
+                base::Colour colour, const base::Rect& clip) const override;
 
   // The face GDI's font mapper chose for the name, in UTF-8 ("Tahoma").
   const std::string& FaceName() const { return m_faceName; }

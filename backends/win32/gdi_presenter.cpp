@@ -21,10 +21,10 @@
 
 namespace varnel::win32 {
 
-using platform::Bitmap;
+using base::Bitmap;
+using base::Rect;
+using base::Size;
 using platform::PresentStamp;
-using platform::Rect;
-using platform::Size;
 
 namespace {
 
@@ -87,7 +87,7 @@ Dib NewDib(Size size) {
     return {};
   }
   dib.bits = static_cast<std::uint32_t*>(bits);
-  std::fill_n(dib.bits, std::size_t(size.width) * std::size_t(size.height), platform::kBlack);
+  std::fill_n(dib.bits, std::size_t(size.width) * std::size_t(size.height), base::kBlack);
   return dib;
 }
 
@@ -213,8 +213,7 @@ class KeptFrames {
   bool Draw(const Bitmap& frame, Dib& dib) {
     if (!dib.drawn.Empty() && !(dib.drawn == m_target)) {
       // Drawn for another frame size: the new bars lie where a picture was.
-      std::fill_n(dib.bits, std::size_t(m_size.width) * std::size_t(m_size.height),
-                  platform::kBlack);
+      std::fill_n(dib.bits, std::size_t(m_size.width) * std::size_t(m_size.height), base::kBlack);
       dib.drawn = {};
     }
     const Size frameSize{frame.width, frame.height};

@@ -45,9 +45,9 @@ class GdiPresenter final : public platform::FramePresenter {
   GdiPresenter(const GdiPresenter&) = delete;
   GdiPresenter& operator=(const GdiPresenter&) = delete;
 
-  std::optional<platform::PresentStamp> Present(const platform::Bitmap& frame) override;
+  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override;
   platform::PresentPath Path() const override;
-  void Prepare(const platform::Bitmap& frame) override;
+  void Prepare(const base::Bitmap& frame) override;
   bool Lost() const override { return m_lost; }
   void Restore() override;
   void Cancel() override;
@@ -72,7 +72,7 @@ class GdiPresenter final : public platform::FramePresenter {
   bool WaitUntil(std::chrono::steady_clock::time_point when);
   // From another thread: hands the frame to the loop to be made ready and
   // waits for it; the frame's ticket, or nothing when it cannot be shown.
-  std::optional<std::uint64_t> ReadyOnLoop(const platform::Bitmap& frame);
+  std::optional<std::uint64_t> ReadyOnLoop(const base::Bitmap& frame);
 
   std::shared_ptr<State> m_state;
   platform::WindowSystem& m_system;

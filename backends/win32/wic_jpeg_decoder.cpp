@@ -117,7 +117,7 @@ std::uint32_t Opaque(unsigned r, unsigned g, unsigned b) {
 
 }  // namespace
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
+base::Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
   const FrameSize size = WalkMarkers(bytes);
   if (bytes.size() > std::numeric_limits<DWORD>::max()) Fail("the file is too large");
 
@@ -146,7 +146,7 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes) {
   Check(frame->GetSize(&width, &height), "GetSize");
   if (width != size.width || height != size.height) Fail("the decoder read another size");
 
-  Bitmap out;
+  base::Bitmap out;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   out.pixels.assign(std::size_t{width} * height, 0);

@@ -22,7 +22,7 @@ namespace {
 constexpr int kBandRows = 64;
 
 // The encoding itself; false with the reason in `error`.
-bool Encode(const platform::Bitmap& picture, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool Encode(const base::Bitmap& picture, std::vector<std::uint8_t>& bytes, std::string& error) {
   const auto failed = [&error](const char* call, HRESULT result) {
     if (SUCCEEDED(result)) return false;
     error = ComFailure(call, result);
@@ -103,7 +103,7 @@ bool Encode(const platform::Bitmap& picture, std::vector<std::uint8_t>& bytes, s
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const platform::Bitmap& picture, std::string& error) {
+std::vector<std::uint8_t> EncodePng(const base::Bitmap& picture, std::string& error) {
   std::vector<std::uint8_t> bytes;
   if (picture.Empty() ||
       picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {

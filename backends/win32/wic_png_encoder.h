@@ -12,6 +12,6 @@ namespace varnel::win32 {
 
 // The picture as an 8-bit RGB PNG; empty, with the reason in `error`, when
 // it cannot be encoded.
-std::vector<std::uint8_t> EncodePng(const platform::Bitmap& picture, std::string& error);
+std::vector<std::uint8_t> EncodePng(const base::Bitmap& picture, std::string& error);
 
 }  // namespace varnel::win32

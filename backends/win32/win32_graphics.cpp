@@ -43,11 +43,11 @@ class LinkedPresenter final : public platform::FramePresenter {
   LinkedPresenter(const LinkedPresenter&) = delete;
   LinkedPresenter& operator=(const LinkedPresenter&) = delete;
 
-  std::optional<platform::PresentStamp> Present(const platform::Bitmap& frame) override {
+  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override {
     return m_presenter->Present(frame);
   }
   platform::PresentPath Path() const override { return m_presenter->Path(); }
-  void Prepare(const platform::Bitmap& frame) override { m_presenter->Prepare(frame); }
+  void Prepare(const base::Bitmap& frame) override { m_presenter->Prepare(frame); }
   bool Lost() const override { return m_presenter->Lost(); }
   void Restore() override { m_presenter->Restore(); }
   void Cancel() override { m_presenter->Cancel(); }
@@ -97,7 +97,7 @@ std::vector<DisplayMode> ModesOf(const wchar_t* device) {
       real.push_back(desktop);
     }
   }
-  return platform::ModesOffered(real, desktop);
+  return renderer::ModesOffered(real, desktop);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ Win32GraphicsServices::~Win32GraphicsServices() = default;
 std::unique_ptr<platform::Graphics> Win32GraphicsServices::CreateGraphics() {
   std::vector<std::vector<DisplayMode>> adapters = MonitorModes();
   if (adapters.empty()) return nullptr;
-  platform::PresenterFactory factory = [&system = m_system, post = m_post, link = m_link](
+  renderer::PresenterFactory factory = [&system = m_system, post = m_post, link = m_link](
                                            platform::NativeWindow* window,
                                            const platform::PresentParameters& parameters)
       -> std::unique_ptr<platform::FramePresenter> {
@@ -151,7 +151,7 @@ std::unique_ptr<platform::Graphics> Win32GraphicsServices::CreateGraphics() {
     return std::make_unique<LinkedPresenter>(
         std::make_unique<GdiPresenter>(window, system, post, parameters.refreshRate), link);
   };
-  return std::make_unique<platform::SoftwareGraphics>(std::move(adapters), std::move(factory));
+  return std::make_unique<renderer::SoftwareGraphics>(std::move(adapters), std::move(factory));
 }
 
 void Win32GraphicsServices::CancelPresents() {

@@ -22,12 +22,12 @@
 
 namespace varnel::win32 {
 
-using platform::Bitmap;
+using base::Bitmap;
+using base::Point;
+using base::Rect;
+using base::Size;
 using platform::Event;
 using platform::MouseButton;
-using platform::Point;
-using platform::Rect;
-using platform::Size;
 using platform::WindowId;
 using platform::WindowOptions;
 

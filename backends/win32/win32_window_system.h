@@ -52,7 +52,7 @@ class Win32WindowSystem final : public platform::WindowSystem {
   std::unique_ptr<platform::NativeWindow> CreateWindow(
       const platform::WindowOptions& options) override;
   // The primary monitor's.
-  platform::Size ScreenSize() const override;
+  base::Size ScreenSize() const override;
 
   // Pumps this thread's messages (MsgWaitForMultipleObjectsEx, then
   // PeekMessageW, TranslateMessage, DispatchMessageW) until an event comes.
@@ -71,9 +71,9 @@ class Win32WindowSystem final : public platform::WindowSystem {
   void Beep() override;
   // Hidden over the program's windows only.
   void SetPointerVisible(bool visible) override;
-  platform::Point PointerPosition() const override;
+  base::Point PointerPosition() const override;
   // Kept within the screens, as the pointer itself is.
-  void MovePointer(platform::Point screen) override;
+  void MovePointer(base::Point screen) override;
 
   struct State;
 

@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 void X11Bell::Ring() {
   Display* display = m_display.Get();
@@ -11,4 +11,4 @@ void X11Bell::Ring() {
   XFlush(display);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

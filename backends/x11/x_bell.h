@@ -4,7 +4,7 @@
 
 #include "backends/x11/x_display.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 class X11Bell {
  public:
@@ -16,4 +16,4 @@ class X11Bell {
   XDisplayConnection m_display;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

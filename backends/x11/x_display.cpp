@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 XDisplayConnection::~XDisplayConnection() {
   if (m_display) XCloseDisplay(m_display);
@@ -16,4 +16,4 @@ _XDisplay* XDisplayConnection::Get() {
   return m_display;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -5,7 +5,7 @@
 
 struct _XDisplay;
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 class XDisplayConnection {
  public:
@@ -22,4 +22,4 @@ class XDisplayConnection {
   bool m_opened = false;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

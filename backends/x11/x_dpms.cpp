@@ -9,7 +9,7 @@
 
 #include "backends/x11/x_display.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 namespace {
 
@@ -68,4 +68,4 @@ void DpmsInhibitor::Release() {
   if (std::exchange(m_switchedOff, false)) m_power->SetEnabled(true);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

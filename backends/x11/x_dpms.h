@@ -10,7 +10,7 @@
 
 #include "platform/idle_inhibitor.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 // The server's DPMS switch.
 class DpmsSwitch {
@@ -25,7 +25,7 @@ class DpmsSwitch {
 // The switch of $DISPLAY's server, over a connection of its own.
 std::unique_ptr<DpmsSwitch> MakeXDpmsSwitch();
 
-class DpmsInhibitor final : public IdleInhibitor {
+class DpmsInhibitor final : public platform::IdleInhibitor {
  public:
   explicit DpmsInhibitor(std::unique_ptr<DpmsSwitch> power = MakeXDpmsSwitch());
   ~DpmsInhibitor() override;
@@ -45,4 +45,4 @@ class DpmsInhibitor final : public IdleInhibitor {
   bool m_switchedOff = false;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 namespace {
 
@@ -51,4 +51,4 @@ bool XErrorTrap::Failed() {
   return g_trappedErrors > 0;
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

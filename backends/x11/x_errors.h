@@ -6,7 +6,7 @@
 
 struct _XDisplay;
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 // Process-wide; set it before the first connection, so that SDL keeps it as
 // the handler its own passes errors on to.
@@ -32,4 +32,4 @@ class XErrorTrap {
   _XDisplay* m_display;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 namespace {
 // The request carries the timeout in 16 signed bits; a value the server
@@ -38,4 +38,4 @@ void X11ScreenSaver::SetTimeout(int seconds) {
   XSync(display, False);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

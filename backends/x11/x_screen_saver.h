@@ -6,9 +6,9 @@
 
 #include "backends/x11/x_display.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
-class X11ScreenSaver final : public ScreenSaverSettings {
+class X11ScreenSaver final : public platform::ScreenSaverSettings {
  public:
   int Timeout() override;
   // Changes only the timeout: the cycle interval, blanking and exposure
@@ -19,4 +19,4 @@ class X11ScreenSaver final : public ScreenSaverSettings {
   XDisplayConnection m_display;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

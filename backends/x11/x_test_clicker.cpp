@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 namespace {
 constexpr unsigned kLeftButton = 1;
@@ -23,4 +23,4 @@ void XTestClicker::LeftClick() {
   XFlush(display);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -5,7 +5,7 @@
 
 #include "backends/x11/x_display.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 class XTestClicker {
  public:
@@ -19,4 +19,4 @@ class XTestClicker {
   bool m_haveXTest = false;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -16,7 +16,9 @@
 #include "backends/x11/x_display.h"
 #include "backends/x11/x_errors.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
+
+using base::Size;
 
 namespace {
 
@@ -125,7 +127,7 @@ class Staging {
   Size m_size;
 };
 
-class XWindowPictures final : public ServerPictures {
+class XWindowPictures final : public platform::ServerPictures {
  public:
   XWindowPictures(std::unique_ptr<XDisplayConnection> connection, ::Window window, int depth,
                   Visual* visual)
@@ -247,7 +249,7 @@ class XWindowPictures final : public ServerPictures {
 
 }  // namespace
 
-std::unique_ptr<ServerPictures> OpenXWindowPictures(unsigned long window) {
+std::unique_ptr<platform::ServerPictures> OpenXWindowPictures(unsigned long window) {
   auto connection = std::make_unique<XDisplayConnection>();
   Display* display = connection->Get();
   if (!display || window == 0) return nullptr;
@@ -271,4 +273,4 @@ std::unique_ptr<ServerPictures> OpenXWindowPictures(unsigned long window) {
                                            attributes.visual);
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

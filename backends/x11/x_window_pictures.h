@@ -8,10 +8,10 @@
 
 #include "platform/server_pictures.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 // Null when there is no X display, the window is unknown to the server, or
 // its visual is not 24-bit true colour laid out as the program's pixels.
-std::unique_ptr<ServerPictures> OpenXWindowPictures(unsigned long window);
+std::unique_ptr<platform::ServerPictures> OpenXWindowPictures(unsigned long window);
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

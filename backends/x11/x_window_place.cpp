@@ -2,9 +2,9 @@
 
 #include <X11/Xlib.h>
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
-std::optional<Point> XWindowPlace::TopLeft(unsigned long window) {
+std::optional<base::Point> XWindowPlace::TopLeft(unsigned long window) {
   Display* display = m_display.Get();
   if (!display || window == 0) return std::nullopt;
   // A window gone meanwhile is an error the program's handler reports; the
@@ -15,7 +15,7 @@ std::optional<Point> XWindowPlace::TopLeft(unsigned long window) {
   if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
     return std::nullopt;
   }
-  return Point{x, y};
+  return base::Point{x, y};
 }
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -8,16 +8,16 @@
 #include "backends/x11/x_display.h"
 #include "base/geometry.h"
 
-namespace varnel::platform {
+namespace varnel::x11 {
 
 class XWindowPlace {
  public:
   // The window's top-left corner in the root window's coordinates; none
   // when there is no X display or the server does not know the window.
-  std::optional<Point> TopLeft(unsigned long window);
+  std::optional<base::Point> TopLeft(unsigned long window);
 
  private:
   XDisplayConnection m_display;
 };
 
-}  // namespace varnel::platform
+}  // namespace varnel::x11

@@ -93,6 +93,11 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 }  // extern "C"
 
 namespace varnel::tests {
+
+using app::MakeDesktopWindowSystem;
+using app::ProgramServices;
+using app::RunProgram;
+using platform::ProgramFolders;
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,8 +108,8 @@ TEST(EnvironmentWritesTest, NoneAfterTheFirstThreadStarts) {
   ASSERT_FALSE(g_threadStarted) << "a thread ran before the test";
   // Seen by the interposer, so that an empty record means something.
   ::setenv("VARNEL_ENVIRONMENT_PROBE", "1", 1);
-  platform::PrepareVideoEnvironment();
-  platform::QuitSignals quitSignals;
+  sdl::PrepareVideoEnvironment();
+  posix::QuitSignals quitSignals;
 
   DisplayLock lock;
   TempDir dir;
@@ -122,7 +127,7 @@ TEST(EnvironmentWritesTest, NoneAfterTheFirstThreadStarts) {
         true,
         {}};
     EXPECT_EQ(RunProgram(services), 0);
-    platform::ProbeGpu();
+    sdl::ProbeGpu();
   }
 
   const std::size_t count = std::min(g_writeCount.load(), g_writes.size());

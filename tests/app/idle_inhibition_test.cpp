@@ -16,6 +16,13 @@
 #include "toolkit/form.h"
 
 namespace varnel::tests {
+
+using app::kSessionIdleReason;
+using app::PlayKeptAwake;
+using display::PhaseInputs;
+using display::SessionOutcome;
+using windows::SessionDisplayServices;
+using windows::SessionDisplayWindow;
 namespace {
 
 constexpr int kEscape = 0x1B;
@@ -47,8 +54,8 @@ class KeptAwakeTest : public ::testing::Test {
   }
 
   FakeWindowSystem system;
-  platform::Application app{system, &system.boxes};
-  platform::Form mainForm{app};
+  toolkit::Application app{system, &system.boxes};
+  toolkit::Form mainForm{app};
   ManualTimers timers{1000};
   std::shared_ptr<FakeGraphicsState> graphics = std::make_shared<FakeGraphicsState>();
   std::unique_ptr<SessionDisplayWindow> monitor;

@@ -9,6 +9,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using app::PresentPathChoice;
 namespace {
 
 constexpr const char* kLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";

@@ -18,6 +18,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using app::ProgramServices;
+using app::RunProgram;
 namespace {
 
 namespace fs = std::filesystem;

@@ -26,6 +26,12 @@
 #include "windows/session_display_window.h"
 
 namespace varnel::tests {
+
+using app::MakeDesktopWindowSystem;
+using app::SystemSessionServices;
+using display::PhaseInputs;
+using display::SessionOutcome;
+using windows::SessionDisplayWindow;
 namespace {
 
 using namespace std::chrono_literals;
@@ -34,7 +40,7 @@ constexpr std::uint32_t kRed = 0xFFFF0000;    // palette index 0
 constexpr std::uint32_t kGreen = 0xFF00FF00;  // palette index 512
 constexpr std::uint32_t kBlue = 0xFF0000FF;   // palette index 1024
 
-std::uint32_t PixelAt(const platform::Bitmap& b, int x, int y) {
+std::uint32_t PixelAt(const base::Bitmap& b, int x, int y) {
   return b.pixels[std::size_t(y) * std::size_t(b.width) + std::size_t(x)] | 0xFF000000u;
 }
 
@@ -49,7 +55,7 @@ class ScreenWatcher {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
   }
-  std::map<std::uint32_t, platform::Bitmap> Seen() {
+  std::map<std::uint32_t, base::Bitmap> Seen() {
     std::lock_guard lock(m_mutex);
     return m_seen;
   }
@@ -69,7 +75,7 @@ class ScreenWatcher {
   }
   std::atomic<bool> m_stop{false};
   std::mutex m_mutex;
-  std::map<std::uint32_t, platform::Bitmap> m_seen;
+  std::map<std::uint32_t, base::Bitmap> m_seen;
   std::thread m_thread;
 };
 
@@ -79,7 +85,7 @@ class SessionDisplayTest : public ::testing::Test {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
     m_lock = std::make_unique<DisplayLock>();
     m_system = MakeDesktopWindowSystem();
-    m_app = std::make_unique<platform::Application>(*m_system);
+    m_app = std::make_unique<toolkit::Application>(*m_system);
     m_services = std::make_unique<SystemSessionServices>(*m_app);
   }
   void TearDown() override {
@@ -101,8 +107,8 @@ class SessionDisplayTest : public ::testing::Test {
 
   XConnection m_x;
   std::unique_ptr<DisplayLock> m_lock;
-  std::unique_ptr<platform::SdlWindowSystem> m_system;
-  std::unique_ptr<platform::Application> m_app;
+  std::unique_ptr<sdl::SdlWindowSystem> m_system;
+  std::unique_ptr<toolkit::Application> m_app;
   std::unique_ptr<SystemSessionServices> m_services;
   int m_repaints = 0;
 };
@@ -115,17 +121,17 @@ TEST_F(SessionDisplayTest, SessionCoversTheScreenShowsEachPhaseColourAndEndsByIt
 
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
   EXPECT_FALSE(monitor->Engine().SessionRunning);
-  const platform::Size screen = m_system->ScreenSize();
-  EXPECT_EQ(monitor->Native()->Bounds(), (platform::Rect{0, 0, screen.width, screen.height}));
+  const base::Size screen = m_system->ScreenSize();
+  EXPECT_EQ(monitor->Native()->Bounds(), (base::Rect{0, 0, screen.width, screen.height}));
 
   const auto seen = watcher.Seen();
-  for (const std::uint32_t colour : {kRed, kGreen, kBlue, platform::kBlack}) {
+  for (const std::uint32_t colour : {kRed, kGreen, kBlue, base::kBlack}) {
     EXPECT_TRUE(seen.count(colour)) << std::hex << colour;
   }
   // The 4:3 frame fills the 4:3 test screen: the whole-screen figure of
   // phase 3 reaches into every corner but the outermost pixels.
   if (auto blue = seen.find(kBlue); blue != seen.end()) {
-    const platform::Bitmap& shot = blue->second;
+    const base::Bitmap& shot = blue->second;
     ASSERT_EQ(shot.width, screen.width);
     ASSERT_EQ(shot.height, screen.height);
     EXPECT_EQ(PixelAt(shot, 10, 10), kBlue);
@@ -154,9 +160,9 @@ TEST_F(SessionDisplayTest, TheForcedGpuPathPlaysTheWholeSession) {
 
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
   EXPECT_EQ(monitor->Engine().Timing().path.name, "gpu");
-  EXPECT_NE(SDL_GetWindowFlags(platform::SdlWindowOf(monitor->Native())) & SDL_WINDOW_OPENGL, 0u);
+  EXPECT_NE(SDL_GetWindowFlags(sdl::SdlWindowOf(monitor->Native())) & SDL_WINDOW_OPENGL, 0u);
   const auto seen = watcher.Seen();
-  for (const std::uint32_t colour : {kRed, kGreen, kBlue, platform::kBlack}) {
+  for (const std::uint32_t colour : {kRed, kGreen, kBlue, base::kBlack}) {
     EXPECT_TRUE(seen.count(colour)) << std::hex << colour;
   }
 }
@@ -185,7 +191,7 @@ TEST_F(SessionDisplayTest, EscapeFromTheKeyboardAbortsAtOnce) {
 TEST_F(SessionDisplayTest, AdapterListOffers800x600) {
   // The adapter list on this server always offers 800x600: the layer adds
   // it in the desktop's format when the server has no such mode.
-  const auto modes = platform::SdlAdapterModes(0);
+  const auto modes = sdl::SdlAdapterModes(0);
   EXPECT_TRUE(std::any_of(modes.begin(), modes.end(), [](const platform::DisplayMode& m) {
     return m.width == 800 && m.height == 600 && m.format != platform::PixelFormat::Unknown;
   }));
@@ -202,7 +208,7 @@ TEST_F(SessionDisplayTest, SynthesisedClickReachesTheWindowUnderThePointer) {
     return e.type == platform::Event::Type::FocusGained && e.window == id;
   });
   FakeMove(m_x.Get(), {150, 160});
-  platform::XTestClicker clicker;
+  x11::XTestClicker clicker;
   clicker.LeftClick();
   const platform::Event down = WaitFor(*m_system, [id](const platform::Event& e) {
     return e.type == platform::Event::Type::MouseDown && e.window == id;
@@ -216,7 +222,7 @@ TEST_F(SessionDisplayTest, SynthesisedClickReachesTheWindowUnderThePointer) {
                 .type,
             platform::Event::Type::MouseUp);
   // The pointer stays where it was.
-  EXPECT_EQ(m_system->PointerPosition(), (platform::Point{150, 160}));
+  EXPECT_EQ(m_system->PointerPosition(), (base::Point{150, 160}));
 }
 
 }  // namespace

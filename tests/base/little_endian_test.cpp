@@ -17,7 +17,7 @@
 namespace varnel::tests {
 namespace {
 
-namespace le = little_endian;
+namespace le = base::little_endian;
 using Bytes = std::vector<std::uint8_t>;
 
 // The four forms of one field type: over a pointer, and at an offset into a

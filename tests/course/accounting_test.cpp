@@ -13,6 +13,18 @@
 #include "tests/course/course_fixtures.h"
 
 namespace varnel::tests {
+
+using course::Course;
+using course::CourseEntry;
+using course::DoneCount;
+using course::EncodeCourse;
+using course::IsComplete;
+using course::IsDue;
+using course::kSessionSlots;
+using course::LastSessionDate;
+using course::RecordSession;
+using course::RemainingSessions;
+using course::StampSession;
 namespace {
 
 constexpr double kStamp = 45123.75;  // a date with a time of day

@@ -44,9 +44,9 @@ class ByteBuilder {
     return at;
   }
   void U8(std::size_t at, std::uint8_t v) { bytes.at(at) = v; }
-  void U16(std::size_t at, std::uint16_t v) { little_endian::PutU16(bytes, at, v); }
-  void I32(std::size_t at, std::int32_t v) { little_endian::PutI32(bytes, at, v); }
-  void F64(std::size_t at, double v) { little_endian::PutF64(bytes, at, v); }
+  void U16(std::size_t at, std::uint16_t v) { base::little_endian::PutU16(bytes, at, v); }
+  void I32(std::size_t at, std::int32_t v) { base::little_endian::PutI32(bytes, at, v); }
+  void F64(std::size_t at, double v) { base::little_endian::PutF64(bytes, at, v); }
   // A short string with an explicit length byte (which may exceed the text).
   void Short(std::size_t at, std::string_view text, std::uint8_t lengthByte) {
     bytes.at(at) = lengthByte;
@@ -92,8 +92,12 @@ class ByteBuilder {
   }
 };
 
-inline std::int32_t GetI32(const Bytes& b, std::size_t at) { return little_endian::GetI32(b, at); }
-inline std::uint16_t GetU16(const Bytes& b, std::size_t at) { return little_endian::GetU16(b, at); }
+inline std::int32_t GetI32(const Bytes& b, std::size_t at) {
+  return base::little_endian::GetI32(b, at);
+}
+inline std::uint16_t GetU16(const Bytes& b, std::size_t at) {
+  return base::little_endian::GetU16(b, at);
+}
 
 // The spiritual-therapy entry's name in Windows-1251, lower case.
 inline const std::string kSpiritualLower =

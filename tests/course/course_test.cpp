@@ -16,6 +16,20 @@
 #include "tests/support/test_system.h"
 
 namespace varnel::tests {
+
+using course::ByteSource;
+using course::Course;
+using course::CourseEntry;
+using course::DecodeCourse;
+using course::EncodeCourse;
+using course::IsArc4Path;
+using course::IsSpiritualBlock;
+using course::kSessionSlots;
+using course::kValueBlockSize;
+using course::LoadResult;
+using course::MemoryByteSource;
+using course::PhaseSpec;
+using course::SpiritualBlockName;
 namespace {
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }

@@ -18,6 +18,18 @@
 #include "tests/course/course_fixtures.h"
 
 namespace varnel::tests {
+
+using course::Course;
+using course::CourseEntry;
+using course::DecodeCourse;
+using course::EncodeCourse;
+using course::kSessionSlots;
+using course::kValueBlockSize;
+using course::LoadResult;
+using course::MemoryByteSource;
+using course::SessionDateSlots;
+using course::StampSession;
+using course::ValueBlockBytes;
 namespace {
 
 std::uint64_t Bits(double d) { return std::bit_cast<std::uint64_t>(d); }

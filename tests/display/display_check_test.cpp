@@ -11,6 +11,11 @@
 #include <vector>
 
 namespace varnel::tests {
+
+using display::DisplayCheck;
+using display::DisplayCheckJson;
+using display::DisplayCheckReport;
+using display::DisplayCheckText;
 namespace {
 
 using platform::PresentPath;

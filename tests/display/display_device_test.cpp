@@ -18,6 +18,15 @@
 #include "tests/support/fake_graphics.h"
 
 namespace varnel::tests {
+
+using display::ColourState;
+using display::DeviceCheck;
+using display::DisplayDevice;
+using display::DisplayError;
+using display::FillPalette;
+using display::FrameColours;
+using display::GraphicsFactory;
+using display::Palette;
 namespace {
 
 using platform::DeviceResult;
@@ -44,17 +53,17 @@ DisplayMode Mode(std::uint32_t width, std::uint32_t height, PixelFormat format,
 class BoundsWindow final : public platform::NativeWindow {
  public:
   platform::WindowId Id() const override { return 1; }
-  void SetBounds(const platform::Rect& screenBounds) override { m_bounds = screenBounds; }
-  platform::Rect Bounds() const override { return m_bounds; }
+  void SetBounds(const base::Rect& screenBounds) override { m_bounds = screenBounds; }
+  base::Rect Bounds() const override { return m_bounds; }
   void SetTitle(const std::string&) override {}
   void Show() override {}
   void Hide() override {}
   void Raise() override {}
   bool OnScreen() const override { return true; }
-  void Present(const platform::Bitmap&) override {}
+  void Present(const base::Bitmap&) override {}
 
  private:
-  platform::Rect m_bounds{100, 100, 320, 200};
+  base::Rect m_bounds{100, 100, 320, 200};
 };
 
 std::vector<std::string> Repeat(const std::vector<std::string>& entries, int times) {
@@ -182,7 +191,7 @@ TEST_F(DisplayDeviceTest, SetUpCreatesDeviceAndSpriteAndCoversTheScreen) {
   display.CreateDisplayDevice(&window);
   EXPECT_EQ(state->journal,
             (std::vector<std::string>{"Graphics", "CreateDevice 0", "CreateSprite"}));
-  EXPECT_EQ(window.Bounds(), (platform::Rect{0, 0, 800, 600}));
+  EXPECT_EQ(window.Bounds(), (base::Rect{0, 0, 800, 600}));
   EXPECT_TRUE(display.HasDevice());
 }
 
@@ -216,7 +225,7 @@ TEST_F(DisplayDeviceTest, EachSetUpFailureRaisesItsMessage) {
     } catch (const DisplayError& error) {
       EXPECT_STREQ(error.what(), c.message);
     }
-    EXPECT_EQ(window.Bounds(), (platform::Rect{100, 100, 320, 200}));
+    EXPECT_EQ(window.Bounds(), (base::Rect{100, 100, 320, 200}));
   }
   DisplayDevice withoutFactory{GraphicsFactory{}};
   EXPECT_THROW(withoutFactory.CreateDisplayDevice(&window), DisplayError);

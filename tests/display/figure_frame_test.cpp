@@ -15,11 +15,24 @@
 #include "base/frame_size.h"
 
 namespace varnel::tests {
+
+using base::kFrameHeight;
+using base::kFrameWidth;
+using display::ColourState;
+using display::DrawFigureFrame;
+using display::FigureStores;
+using display::FigureTarget;
+using display::FillPalette;
+using display::FrameColours;
+using display::kFullFigureSize;
+using display::Palette;
+using display::PrepareFigureFrame;
+using display::RasteriserFigureTarget;
 namespace {
 
 using platform::PrimitiveType;
-using platform::SoftwareRasteriser;
 using platform::Vertex;
+using renderer::SoftwareRasteriser;
 
 // Cleared to grey, so that black rings stand out from what is not drawn.
 constexpr std::uint32_t kBackground = 0xFF202020;

@@ -9,6 +9,13 @@
 #include <vector>
 
 namespace varnel::tests {
+
+using display::FigureDraw;
+using display::FigureDrawOf;
+using display::FigureStores;
+using display::FigureVertexCount;
+using display::IsSecondPart;
+using display::kRingsFigure;
 namespace {
 
 using platform::PrimitiveType;

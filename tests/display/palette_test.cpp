@@ -9,6 +9,14 @@
 #include <cstdlib>
 
 namespace varnel::tests {
+
+using display::ColourState;
+using display::FillPalette;
+using display::kPaletteSize;
+using display::Palette;
+using display::PaletteEntry;
+using display::Rgb;
+using display::XrgbColour;
 namespace {
 
 Palette Filled() {

@@ -25,6 +25,13 @@
 #include "tests/support/manual_timers.h"
 
 namespace varnel::tests {
+
+using display::PhaseEngine;
+using display::PhaseEngineServices;
+using display::PhaseEngineWindow;
+using display::PhaseTiming;
+using display::SessionOutcome;
+using display::SessionTiming;
 namespace {
 
 using platform::DeviceResult;

@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace varnel::tests {
+
+using display::FrameKind;
+using display::PhaseTiming;
+using display::PresentTiming;
 namespace {
 
 constexpr std::int64_t kRefreshUs = 16'667;      // 60 Hz

@@ -19,6 +19,15 @@
 #include "tests/support/session_record_sample.h"
 
 namespace varnel::tests {
+
+using display::MakePhaseRecord;
+using display::OutcomeFromName;
+using display::OutcomeName;
+using display::PhaseRecord;
+using display::PhaseTiming;
+using display::SessionOutcome;
+using display::SessionRecord;
+using display::SessionRecordToJson;
 namespace {
 
 using json = nlohmann::ordered_json;

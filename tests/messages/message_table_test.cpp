@@ -5,6 +5,13 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using messages::CreateMessageTable;
+using messages::DestroyMessageTable;
+using messages::IniPathFor;
+using messages::IniPathIn;
+using messages::MessageTable;
+using messages::MessageText;
 namespace {
 
 TEST(MessageTable, MissingIniCreatesItWithLanguageZeroAndEmptyTexts) {

@@ -14,7 +14,14 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::FolderEntry;
+using platform::ListFolder;
+using platform::NamesEqualIgnoringCase;
+using platform::PathFromUtf8;
+using platform::ResolveCaseInsensitive;
+using platform::Utf8Of;
+namespace fs = std::filesystem;
+
 namespace {
 
 // Windows, whose paths std::filesystem keeps in UTF-16: its file systems

@@ -9,6 +9,13 @@
 #include "platform/date_time.h"
 
 namespace varnel::tests {
+
+using platform::DateSeparator;
+using platform::DateStamp;
+using platform::DateStampOf;
+using platform::FormatShortDate;
+using platform::IsoDateTime;
+using platform::SetDateSeparator;
 namespace {
 
 // Restores the process-wide separator after each test.

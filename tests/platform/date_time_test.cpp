@@ -13,7 +13,13 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::DateSeparatorFromFormat;
+using platform::DecodeDateTime;
+using platform::EncodeDateTime;
+using platform::LocalDateTime;
+using platform::NowDateTime;
+using platform::SystemDateSeparator;
+
 namespace {
 
 LocalDateTime Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,

@@ -11,7 +11,10 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::DecodeIniText;
+using platform::IniError;
+using platform::IniFile;
+
 namespace {
 
 std::string WithLineEnding(std::string_view text, std::string_view eol) {

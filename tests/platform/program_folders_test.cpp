@@ -13,6 +13,14 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using platform::ChooseProgramFolders;
+using platform::InFolder;
+using platform::MakeCourseFolder;
+using platform::OutFolder;
+using platform::PrepareDataFolder;
+using platform::ProgramFolders;
+using platform::ResourceLibraryPath;
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,7 +8,16 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::AnsiUpperCase;
+using platform::Cp1251ToUtf16;
+using platform::Cp1251ToUtf8;
+using platform::IsValidUtf8;
+using platform::Utf16ToCp1251Lossy;
+using platform::Utf16ToUtf8;
+using platform::Utf8ToCp1251;
+using platform::Utf8ToCp1251Lossy;
+using platform::Utf8ToUtf16;
+
 namespace {
 
 std::string AllBytes() {

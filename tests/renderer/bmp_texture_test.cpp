@@ -18,7 +18,14 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using renderer::DecodeBmpTexture;
+using renderer::kCodeImageColourKey;
+using renderer::kMaxBmpSide;
+using renderer::LoadTextureFromBmpFile;
+using renderer::SaveBmp32;
+using renderer::SoftwareRasteriser;
+
 namespace {
 
 // A bitmap file written field by field, as other programs write them.
@@ -38,7 +45,7 @@ struct BmpFixture {
 // texel, 2 or 4 for a header field.
 void Put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t value, int bytes) {
   std::array<std::uint8_t, 4> field{};
-  little_endian::PutU32(field.data(), value);
+  base::little_endian::PutU32(field.data(), value);
   std::copy_n(field.begin(), bytes, b.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -257,7 +264,7 @@ TEST(BmpTexture, SavedScreenImageLoadsBackWithGreenTransparent) {
   // first, blue green red alpha.
   const std::vector<std::uint8_t> file = ReadBytes(path);
   ASSERT_EQ(file.size(), 54u + 800u * 600u * 4u);
-  const auto u32 = [&](std::size_t at) { return little_endian::GetU32(file, at); };
+  const auto u32 = [&](std::size_t at) { return base::little_endian::GetU32(file, at); };
   EXPECT_EQ(file[0], 'B');
   EXPECT_EQ(file[1], 'M');
   EXPECT_EQ(u32(2), file.size());

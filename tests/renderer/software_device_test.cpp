@@ -14,7 +14,30 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::Size;
+using platform::DeviceResult;
+using platform::DeviceState;
+using platform::DisplayMode;
+using platform::FramePresenter;
+using platform::GraphicsDevice;
+using platform::kVertexFormat;
+using platform::NativeWindow;
+using platform::PixelFormat;
+using platform::PresentParameters;
+using platform::PresentPath;
+using platform::PresentStamp;
+using platform::PrimitiveType;
+using platform::Sprite;
+using platform::Texture;
+using platform::Vertex;
+using platform::VertexBuffer;
+using renderer::kCodeImageColourKey;
+using renderer::ModesOffered;
+using renderer::SaveBmp32;
+using renderer::SoftwareGraphics;
+using renderer::SoftwareGraphicsDevice;
+
 namespace {
 
 constexpr std::uint32_t kRed = 0xFFFF0000;

@@ -13,7 +13,13 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::Point;
+using base::Rect;
+using platform::PrimitiveType;
+using platform::Vertex;
+using renderer::SoftwareRasteriser;
+
 namespace {
 
 constexpr std::uint32_t kBackground = 0xFF000000;

@@ -19,12 +19,20 @@
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
+
+using session::BinaryDigits;
+using session::CodeImageError;
+using session::CodeImageFileName;
+using session::ExtendedToInt64;
+using session::kCodeValueBlockSize;
+using session::MakeCodeImage;
+using session::MakeCodeImageBitmap;
 namespace {
 
-using platform::Bitmap;
-using platform::Colour;
-using platform::Point;
-using platform::Rect;
+using base::Bitmap;
+using base::Colour;
+using base::Point;
+using base::Rect;
 using Extended = std::array<std::uint8_t, 10>;
 
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
@@ -35,8 +43,8 @@ constexpr Colour kGreyText = 0xFF808080;
 Extended Encode(bool negative, int biasedExponent, std::uint64_t significand) {
   Extended b{};
   const unsigned top = (negative ? 0x8000u : 0u) | static_cast<unsigned>(biasedExponent);
-  little_endian::PutU64(b.data(), significand);
-  little_endian::PutU16(b.data() + 8, static_cast<std::uint16_t>(top));
+  base::little_endian::PutU64(b.data(), significand);
+  base::little_endian::PutU16(b.data() + 8, static_cast<std::uint16_t>(top));
   return b;
 }
 
@@ -258,7 +266,7 @@ TEST(CodeImage, DigitsAreDrawnGreyOnBlack) {
     for (int x = 0; x < 800; ++x) {
       const Colour p = image.pixels[static_cast<std::size_t>(y * 800 + x)];
       const bool inCell = x >= 780 && x < 790 && y >= 62 && y < 82;
-      ASSERT_EQ(p, inCell ? kGreyText : platform::kBlack) << x << "," << y;
+      ASSERT_EQ(p, inCell ? kGreyText : base::kBlack) << x << "," << y;
       grey += inCell;
     }
   }
@@ -287,12 +295,12 @@ TEST(CodeImage, IsWrittenBesideTheProgramAsA32BitBitmapFile) {
   ASSERT_GE(b.size(), 54u);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
-  const std::uint32_t dataOffset = little_endian::GetU32(b, 10);
-  const std::int32_t width = little_endian::GetI32(b, 18);
-  const std::int32_t height = little_endian::GetI32(b, 22);
+  const std::uint32_t dataOffset = base::little_endian::GetU32(b, 10);
+  const std::int32_t width = base::little_endian::GetI32(b, 18);
+  const std::int32_t height = base::little_endian::GetI32(b, 22);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(std::abs(height), 600);
-  EXPECT_EQ(little_endian::GetU16(b, 28), 32);  // bits per pixel
+  EXPECT_EQ(base::little_endian::GetU16(b, 28), 32);  // bits per pixel
   ASSERT_EQ(b.size(), std::size_t{dataOffset} + 800u * 600u * 4u);
   // The pixel at (x, y) of the picture, as blue, green, red.
   const auto at = [&](int x, int y) {

@@ -6,6 +6,16 @@
 #include <vector>
 
 namespace varnel::tests {
+
+using course::Course;
+using course::CourseEntry;
+using session::DisplayInputs;
+using session::InputsFor;
+using session::IsSpecialSession;
+using session::LaunchPlan;
+using session::PlanLaunch;
+using session::RateForDuration;
+using session::TwoThirdsDuration;
 namespace {
 
 // An entry with `done` sessions taken of `count`, and three phase values.

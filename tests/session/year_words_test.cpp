@@ -9,6 +9,11 @@
 #include "session/year_words.h"
 
 namespace varnel::tests {
+
+using session::kFirstYearWord;
+using session::SplashIndex;
+using session::SplashText;
+using session::YearWords;
 namespace {
 
 TEST(YearWords, SplashFollowsTheYearShiftAndKeepsToTheTable) {

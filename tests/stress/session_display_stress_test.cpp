@@ -37,6 +37,17 @@
 #include "windows/session_display_window.h"
 
 namespace varnel::tests {
+
+using base::kFrameHeight;
+using base::kFrameWidth;
+using display::kFadeStep;
+using display::kFullFigureSize;
+using display::kWarmUpFrames;
+using display::PeriodForRate;
+using display::PhaseEngine;
+using display::SessionOutcome;
+using windows::SessionDisplayServices;
+using windows::SessionDisplayWindow;
 namespace {
 
 using namespace std::chrono_literals;
@@ -141,7 +152,7 @@ class TrackedTimers final : public platform::PeriodicTimers {
   }
 
  private:
-  platform::PosixPeriodicTimers m_inner;
+  posix::PosixPeriodicTimers m_inner;
   std::mutex m_mutex;
   std::set<TimerId> m_live;
 };
@@ -151,14 +162,14 @@ class TrackedTimers final : public platform::PeriodicTimers {
 class Screen final : public platform::NativeWindow {
  public:
   platform::WindowId Id() const override { return 0; }
-  void SetBounds(const platform::Rect&) override {}
-  platform::Rect Bounds() const override { return {0, 0, kFrameWidth, kFrameHeight}; }
+  void SetBounds(const base::Rect&) override {}
+  base::Rect Bounds() const override { return {0, 0, kFrameWidth, kFrameHeight}; }
   void SetTitle(const std::string&) override {}
   void Show() override {}
   void Hide() override {}
   void Raise() override {}
   bool OnScreen() const override { return true; }
-  void Present(const platform::Bitmap&) override {}
+  void Present(const base::Bitmap&) override {}
 };
 
 // The device owns its presenter; the test keeps a share of it so that its
@@ -168,7 +179,7 @@ class SharedPresenter final : public platform::FramePresenter {
  public:
   SharedPresenter(std::shared_ptr<platform::FramePresenter> inner, std::atomic<int>& frames)
       : m_inner(std::move(inner)), m_frames(frames) {}
-  std::optional<platform::PresentStamp> Present(const platform::Bitmap& frame) override {
+  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override {
     ++m_frames;
     return m_inner->Present(frame);
   }
@@ -255,13 +266,13 @@ class MonitorStressTest : public ::testing::Test {
 
   SessionDisplayServices Services() {
     auto graphics = [this]() -> std::unique_ptr<platform::Graphics> {
-      return std::make_unique<platform::SoftwareGraphics>(
+      return std::make_unique<renderer::SoftwareGraphics>(
           std::vector<std::vector<platform::DisplayMode>>{
               {{kFrameWidth, kFrameHeight, 60, platform::PixelFormat::X8R8G8B8}}},
           [this](platform::NativeWindow*,
                  const platform::PresentParameters&) -> std::unique_ptr<platform::FramePresenter> {
-            presenter = std::make_shared<platform::SdlPresenter>(&screen, app.System(),
-                                                                 app.Poster(), kRefreshRate);
+            presenter = std::make_shared<sdl::SdlPresenter>(&screen, app.System(), app.Poster(),
+                                                            kRefreshRate);
             return std::make_unique<SharedPresenter>(presenter, frames);
           });
     };
@@ -278,12 +289,12 @@ class MonitorStressTest : public ::testing::Test {
   }
 
   tests::FakeWindowSystem system;
-  platform::Application app{system, &system.boxes};
-  platform::Form mainForm{app};
+  toolkit::Application app{system, &system.boxes};
+  toolkit::Form mainForm{app};
   TrackedTimers timers;
   Screen screen;
   // The presenter of the current device; made and cancelled on this thread.
-  std::shared_ptr<platform::SdlPresenter> presenter;
+  std::shared_ptr<sdl::SdlPresenter> presenter;
   std::atomic<int> frames{0};
 };
 

@@ -104,7 +104,7 @@ class FakeTexture final : public platform::Texture {
   FakeTexture(std::shared_ptr<FakeGraphicsState> state, int number)
       : m_state(std::move(state)), m_number(number) {}
   ~FakeTexture() override { m_state->Log("Release " + Name()); }
-  platform::Size Dimensions() const override { return {800, 600}; }
+  base::Size Dimensions() const override { return {800, 600}; }
   std::string Name() const { return "texture#" + std::to_string(m_number); }
 
  private:
@@ -117,8 +117,8 @@ class FakeSprite final : public platform::Sprite {
   FakeSprite(std::shared_ptr<FakeGraphicsState> state, int number)
       : m_state(std::move(state)), m_number(number) {}
   ~FakeSprite() override { m_state->Log("Release sprite#" + std::to_string(m_number)); }
-  platform::DeviceResult Draw(const platform::Texture& texture, const platform::Rect& source,
-                              platform::Point at) override {
+  platform::DeviceResult Draw(const platform::Texture& texture, const base::Rect& source,
+                              base::Point at) override {
     const auto* fake = dynamic_cast<const FakeTexture*>(&texture);
     m_state->Log("Sprite.Draw " + (fake ? fake->Name() : std::string("foreign")) + " (" +
                  std::to_string(source.left) + "," + std::to_string(source.top) + "," +

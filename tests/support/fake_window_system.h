@@ -83,16 +83,16 @@ class FakeFont : public platform::Font {
   int TextWidth(std::string_view utf8) const override {
     return kAdvance * fake_detail::CodePoints(utf8);
   }
-  void DrawText(platform::Bitmap& target, platform::Point origin, std::string_view utf8,
-                platform::Colour colour, const platform::Rect& clip) const override {
-    const platform::Rect area = clip.Intersect({0, 0, target.width, target.height});
+  void DrawText(base::Bitmap& target, base::Point origin, std::string_view utf8,
+                base::Colour colour, const base::Rect& clip) const override {
+    const base::Rect area = clip.Intersect({0, 0, target.width, target.height});
     int x = origin.x;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
       const auto byte = static_cast<unsigned char>(utf8[i]);
       if ((byte & 0xC0) == 0x80) continue;  // continuation of the code point before
       if (byte != ' ') {
-        const platform::Rect glyph =
-            platform::Rect{x, origin.y, kGlyphWidth, m_pixelHeight}.Intersect(area);
+        const base::Rect glyph =
+            base::Rect{x, origin.y, kGlyphWidth, m_pixelHeight}.Intersect(area);
         for (int y = glyph.top; y < glyph.Bottom(); ++y) {
           for (int gx = glyph.left; gx < glyph.Right(); ++gx) {
             target.pixels[static_cast<std::size_t>(y) * target.width + gx] = colour;
@@ -164,18 +164,18 @@ class FakeWindowSystem;
 class FakeWindow : public platform::NativeWindow {
  public:
   FakeWindow(FakeWindowSystem& system, platform::WindowId id,
-             const platform::WindowOptions& options, platform::Rect bounds)
+             const platform::WindowOptions& options, base::Rect bounds)
       : m_system(&system), m_id(id), m_options(options), m_bounds(bounds) {}
   ~FakeWindow() override;
 
   platform::WindowId Id() const override { return m_id; }
-  void SetBounds(const platform::Rect& screenBounds) override { m_bounds = screenBounds; }
-  platform::Rect Bounds() const override { return m_bounds; }
+  void SetBounds(const base::Rect& screenBounds) override { m_bounds = screenBounds; }
+  base::Rect Bounds() const override { return m_bounds; }
   void SetTitle(const std::string& utf8) override { m_options.title = utf8; }
   void Show() override;
   void Hide() override;
   void Raise() override;
-  void Present(const platform::Bitmap& picture) override {
+  void Present(const base::Bitmap& picture) override {
     m_picture = picture;
     ++m_presents;
   }
@@ -190,9 +190,9 @@ class FakeWindow : public platform::NativeWindow {
   int FullScreenAsks() const { return m_fullScreenAsks; }
   int Raises() const { return m_raises; }
   // The last picture presented and how many were.
-  const platform::Bitmap& Picture() const { return m_picture; }
+  const base::Bitmap& Picture() const { return m_picture; }
   int Presents() const { return m_presents; }
-  platform::Colour Pixel(int x, int y) const {
+  base::Colour Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_picture.width || y >= m_picture.height) {
       throw std::out_of_range("FakeWindow::Pixel outside the presented picture");
     }
@@ -203,12 +203,12 @@ class FakeWindow : public platform::NativeWindow {
   FakeWindowSystem* m_system;
   platform::WindowId m_id;
   platform::WindowOptions m_options;
-  platform::Rect m_bounds;
+  base::Rect m_bounds;
   bool m_shown = false;
   int m_raises = 0;
   int m_fullScreenAsks = 0;
   int m_presents = 0;
-  platform::Bitmap m_picture;
+  base::Bitmap m_picture;
 };
 
 class FakeWindowSystem : public platform::WindowSystem {
@@ -220,7 +220,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   bool focusOnShow = true;
   // Where a full-screen window lands; unset: over the whole screen. (A
   // window manager may place it elsewhere, or not honour the request.)
-  std::optional<platform::Rect> fullScreenPlacement;
+  std::optional<base::Rect> fullScreenPlacement;
   // Called when a wait finds the queue empty; may push events.
   std::function<void()> onIdle;
 
@@ -228,16 +228,16 @@ class FakeWindowSystem : public platform::WindowSystem {
 
   std::unique_ptr<platform::NativeWindow> CreateWindow(
       const platform::WindowOptions& options) override {
-    const platform::Rect bounds =
+    const base::Rect bounds =
         options.fullScreen
-            ? fullScreenPlacement.value_or(platform::Rect{0, 0, m_screen.width, m_screen.height})
+            ? fullScreenPlacement.value_or(base::Rect{0, 0, m_screen.width, m_screen.height})
             : options.bounds;
     auto window = std::make_unique<FakeWindow>(*this, m_nextId++, options, bounds);
     m_windows[window->Id()] = window.get();
     ++m_created;
     return window;
   }
-  platform::Size ScreenSize() const override { return m_screen; }
+  base::Size ScreenSize() const override { return m_screen; }
 
   bool WaitEvent(platform::Event& event, int timeoutMs) override {
     std::unique_lock lock(m_mutex);
@@ -275,8 +275,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   platform::FontProvider& Fonts() override { return fonts; }
   void Beep() override { ++m_beeps; }
   void SetPointerVisible(bool visible) override { m_pointerVisible = visible; }
-  platform::Point PointerPosition() const override { return m_pointer; }
-  void MovePointer(platform::Point screen) override {
+  base::Point PointerPosition() const override { return m_pointer; }
+  void MovePointer(base::Point screen) override {
     m_pointer = screen;
     m_pointerMoves.push_back(screen);
   }
@@ -298,13 +298,13 @@ class FakeWindowSystem : public platform::WindowSystem {
     }
     m_arrived.notify_all();
   }
-  void PushMouseMove(platform::WindowId window, platform::Point at) {
+  void PushMouseMove(platform::WindowId window, base::Point at) {
     Pointer(window, at);
     platform::Event event = MakeEvent(platform::Event::Type::MouseMove, window);
     event.position = at;
     Push(event);
   }
-  void PushMouseDown(platform::WindowId window, platform::Point at, int clicks = 1,
+  void PushMouseDown(platform::WindowId window, base::Point at, int clicks = 1,
                      platform::MouseButton button = platform::MouseButton::Left) {
     Pointer(window, at);
     platform::Event event = MakeEvent(platform::Event::Type::MouseDown, window);
@@ -313,7 +313,7 @@ class FakeWindowSystem : public platform::WindowSystem {
     event.clicks = clicks;
     Push(event);
   }
-  void PushMouseUp(platform::WindowId window, platform::Point at,
+  void PushMouseUp(platform::WindowId window, base::Point at,
                    platform::MouseButton button = platform::MouseButton::Left) {
     Pointer(window, at);
     platform::Event event = MakeEvent(platform::Event::Type::MouseUp, window);
@@ -322,19 +322,19 @@ class FakeWindowSystem : public platform::WindowSystem {
     Push(event);
   }
   // Move there, press and release.
-  void PushClick(platform::WindowId window, platform::Point at) {
+  void PushClick(platform::WindowId window, base::Point at) {
     PushMouseMove(window, at);
     PushMouseDown(window, at);
     PushMouseUp(window, at);
   }
   // A click and then the second press of a double click (clicks = 2).
-  void PushDoubleClick(platform::WindowId window, platform::Point at) {
+  void PushDoubleClick(platform::WindowId window, base::Point at) {
     PushClick(window, at);
     PushMouseDown(window, at, 2);
     PushMouseUp(window, at);
   }
   // notches > 0: away from the user.
-  void PushWheel(platform::WindowId window, platform::Point at, int notches) {
+  void PushWheel(platform::WindowId window, base::Point at, int notches) {
     platform::Event event = MakeEvent(platform::Event::Type::MouseWheel, window);
     event.position = at;
     event.wheel = notches;
@@ -368,7 +368,7 @@ class FakeWindowSystem : public platform::WindowSystem {
 
   void Advance(std::uint64_t ms) { m_now += ms; }
   void SetMilliseconds(std::uint64_t ms) { m_now = ms; }
-  void SetScreenSize(platform::Size size) { m_screen = size; }
+  void SetScreenSize(base::Size size) { m_screen = size; }
 
   // The fake behind a window of this system; throws for any other.
   FakeWindow& Of(const platform::NativeWindow* window) const {
@@ -388,13 +388,13 @@ class FakeWindowSystem : public platform::WindowSystem {
   int Beeps() const { return m_beeps; }
   int Wakes() const { return m_wakes; }
   bool PointerVisible() const { return m_pointerVisible; }
-  const std::vector<platform::Point>& PointerMoves() const { return m_pointerMoves; }
+  const std::vector<base::Point>& PointerMoves() const { return m_pointerMoves; }
 
  private:
   friend class FakeWindow;
 
   // The pointer follows the mouse events the test pushes.
-  void Pointer(platform::WindowId window, platform::Point at) {
+  void Pointer(platform::WindowId window, base::Point at) {
     if (const FakeWindow* w = Window(window)) {
       m_pointer = {w->Bounds().left + at.x, w->Bounds().top + at.y};
     }
@@ -432,7 +432,7 @@ class FakeWindowSystem : public platform::WindowSystem {
   std::atomic<std::uint64_t> m_now{0};
   std::atomic<int> m_wakes{0};
 
-  platform::Size m_screen{1024, 768};
+  base::Size m_screen{1024, 768};
   std::map<platform::WindowId, FakeWindow*> m_windows;
   std::vector<platform::WindowId> m_order;  // shown windows, the front one last
   platform::WindowId m_nextId = 1;
@@ -440,8 +440,8 @@ class FakeWindowSystem : public platform::WindowSystem {
   int m_created = 0;
   int m_beeps = 0;
   bool m_pointerVisible = true;
-  platform::Point m_pointer;
-  std::vector<platform::Point> m_pointerMoves;
+  base::Point m_pointer;
+  std::vector<base::Point> m_pointerMoves;
 };
 
 inline FakeWindow::~FakeWindow() { m_system->Gone(m_id); }

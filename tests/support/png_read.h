@@ -13,7 +13,7 @@
 namespace varnel::tests {
 
 // The file decoded to 0xAARRGGBB, or none when libpng refuses it.
-inline std::optional<platform::Bitmap> ReadPng(const std::filesystem::path& path) {
+inline std::optional<base::Bitmap> ReadPng(const std::filesystem::path& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
@@ -23,7 +23,7 @@ inline std::optional<platform::Bitmap> ReadPng(const std::filesystem::path& path
     png_image_free(&image);
     return std::nullopt;
   }
-  platform::Bitmap picture;
+  base::Bitmap picture;
   picture.width = static_cast<int>(image.width);
   picture.height = static_cast<int>(image.height);
   for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {

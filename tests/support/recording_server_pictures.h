@@ -17,21 +17,21 @@ class RecordingServerPictures final : public platform::ServerPictures {
  public:
   // Outlives the store, which its user owns.
   struct Log {
-    std::map<PictureId, platform::Bitmap> kept;  // the pictures kept now
+    std::map<PictureId, base::Bitmap> kept;  // the pictures kept now
     std::vector<PictureId> shown;
     std::vector<PictureId> dropped;
     int newPictures = 0;  // asked for, refused or not
-    std::vector<std::pair<platform::Size, std::size_t>> prepared;
+    std::vector<std::pair<base::Size, std::size_t>> prepared;
     bool refuseNew = false;
     bool failShow = false;
   };
 
   explicit RecordingServerPictures(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
 
-  void Prepare(platform::Size size, std::size_t pictures) override {
+  void Prepare(base::Size size, std::size_t pictures) override {
     m_log->prepared.emplace_back(size, pictures);
   }
-  std::span<std::uint32_t> NewPicture(platform::Size size) override {
+  std::span<std::uint32_t> NewPicture(base::Size size) override {
     ++m_log->newPictures;
     if (m_log->refuseNew) return {};
     m_staged = {size.width, size.height,
@@ -56,7 +56,7 @@ class RecordingServerPictures final : public platform::ServerPictures {
 
  private:
   std::shared_ptr<Log> m_log;
-  platform::Bitmap m_staged;
+  base::Bitmap m_staged;
   PictureId m_lastId = 0;
 };
 

@@ -10,12 +10,12 @@
 
 namespace varnel::tests {
 
-inline SessionRecord SampleSessionRecord() {
-  SessionRecord record;
+inline display::SessionRecord SampleSessionRecord() {
+  display::SessionRecord record;
   record.time = "2026-12-14T23:05:00+01:00";
   record.courseFile = "Курс.dat4";
   record.entry = "Утро";
-  record.outcome = SessionOutcome::Completed;
+  record.outcome = display::SessionOutcome::Completed;
   record.saved = true;
   record.presentation = "gpu";
   record.refreshHz = 60.0;

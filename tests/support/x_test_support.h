@@ -42,8 +42,6 @@ extern char** environ;
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
-
 inline bool HaveDisplay() {
   const char* display = std::getenv("DISPLAY");
   return display && *display;
@@ -89,13 +87,13 @@ class DisplayTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
     m_lock = std::make_unique<DisplayLock>();
-    m_system = MakeDesktopWindowSystem();
-    m_app = std::make_unique<Application>(*m_system);
+    m_system = app::MakeDesktopWindowSystem();
+    m_app = std::make_unique<toolkit::Application>(*m_system);
   }
 
   std::unique_ptr<DisplayLock> m_lock;
-  std::unique_ptr<SdlWindowSystem> m_system;
-  std::unique_ptr<Application> m_app;
+  std::unique_ptr<sdl::SdlWindowSystem> m_system;
+  std::unique_ptr<toolkit::Application> m_app;
 };
 
 class XConnection {
@@ -112,10 +110,12 @@ class XConnection {
   Display* m_display;
 };
 
-inline Window XWindowOf(NativeWindow& window) { return X11WindowOf(SdlWindowOf(&window)); }
+inline Window XWindowOf(platform::NativeWindow& window) {
+  return sdl::X11WindowOf(sdl::SdlWindowOf(&window));
+}
 
 // Where the X server has the window: root coordinates and size.
-inline Rect XScreenRect(Display* display, Window window) {
+inline base::Rect XScreenRect(Display* display, Window window) {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
   int x = 0;
@@ -125,7 +125,7 @@ inline Rect XScreenRect(Display* display, Window window) {
   return {x, y, attributes.width, attributes.height};
 }
 
-inline void FakeMove(Display* display, Point screen) {
+inline void FakeMove(Display* display, base::Point screen) {
   XTestFakeMotionEvent(display, -1, screen.x, screen.y, CurrentTime);
   XSync(display, False);
 }
@@ -226,10 +226,11 @@ inline Window FindWindowNamed(Display* display, const std::string& utf8, int bou
 
 // Takes events until one satisfies `wanted` (returned) or `boundMs` passes
 // (an event of type None).
-inline Event WaitFor(WindowSystem& system, const std::function<bool(const Event&)>& wanted,
-                     int boundMs = 5000) {
+inline platform::Event WaitFor(platform::WindowSystem& system,
+                               const std::function<bool(const platform::Event&)>& wanted,
+                               int boundMs = 5000) {
   const std::uint64_t end = system.Milliseconds() + std::uint64_t(boundMs);
-  Event event;
+  platform::Event event;
   while (system.Milliseconds() < end) {
     if (system.WaitEvent(event, 50) && wanted(event)) return event;
   }

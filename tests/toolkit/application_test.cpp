@@ -17,7 +17,16 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::MessageBoxRequest;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::MessageResult;
+using platform::NativeWindow;
+using toolkit::Application;
+using toolkit::Canvas;
+using toolkit::Form;
+using toolkit::Timer;
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -36,14 +45,14 @@ TEST_F(ApplicationTest, ModalRunDisablesTheVisibleFormsUntilItEnds) {
   Probe probe{mainForm, "P", log, {0, 0, 50, 50}};
   ShowAndSettle(mainForm);
   dialog.onKey = [&](int key) {
-    if (key == keys::kReturn) dialog.SetModalResult(6);
+    if (key == platform::keys::kReturn) dialog.SetModalResult(6);
   };
   const struct {
     const char* name;
     std::function<void()> end;
     int result;
   } cases[] = {
-      {"modal result", [&] { system.PushKey(Id(dialog), keys::kReturn); }, 6},
+      {"modal result", [&] { system.PushKey(Id(dialog), platform::keys::kReturn); }, 6},
       {"close request", [&] { system.PushClose(Id(dialog)); }, 0},
   };
   for (const auto& c : cases) {
@@ -89,7 +98,7 @@ TEST_F(ApplicationTest, RefusedCloseKeepsTheModalRunGoing) {
   int resultAfterRefusal = -1;
   system.onIdle = [&] {
     if (step++ == 1) resultAfterRefusal = dialog.ModalResult();
-    system.PushKey(Id(dialog), keys::kReturn);
+    system.PushKey(Id(dialog), platform::keys::kReturn);
   };
   EXPECT_EQ(app.ShowModal(dialog), 2);
   EXPECT_EQ(resultAfterRefusal, 0);
@@ -106,7 +115,7 @@ TEST_F(ApplicationTest, NestedModalRunsRestoreEachOther) {
     if (key == 'N') {
       innerResult = inner.ShowModal();
       after = {mainForm.Enabled(), dialog.Enabled()};
-    } else if (key == keys::kReturn) {
+    } else if (key == platform::keys::kReturn) {
       dialog.SetModalResult(7);
     }
   };
@@ -117,10 +126,10 @@ TEST_F(ApplicationTest, NestedModalRunsRestoreEachOther) {
       case 0: system.PushKey(Id(dialog), 'N'); break;
       case 1:
         during = {mainForm.Enabled(), dialog.Enabled(), inner.Enabled()};
-        system.PushKey(Id(dialog), keys::kReturn);  // disabled: not taken
-        system.PushKey(Id(inner), keys::kSpace);
+        system.PushKey(Id(dialog), platform::keys::kReturn);  // disabled: not taken
+        system.PushKey(Id(inner), platform::keys::kSpace);
         break;
-      case 2: system.PushKey(Id(dialog), keys::kReturn); break;
+      case 2: system.PushKey(Id(dialog), platform::keys::kReturn); break;
       default: break;
     }
   };
@@ -167,7 +176,7 @@ std::vector<std::uint64_t> FireTimes(const std::vector<int>& costs, int lateBy) 
   form.onKey = [&](int) { fake.Advance(static_cast<std::uint64_t>(lateBy)); };
   bool keyed = false;
   fake.onIdle = [&] {
-    if (!std::exchange(keyed, true)) fake.PushKey(form.Native()->Id(), keys::kSpace);
+    if (!std::exchange(keyed, true)) fake.PushKey(form.Native()->Id(), platform::keys::kSpace);
   };
   std::vector<std::uint64_t> times;
   application.StartTimer(100, [&] {
@@ -283,18 +292,18 @@ TEST(ApplicationFailures, AreReportedOnceAndTheLoopGoesOn) {
     const auto fail = [&] {
       if (failed) return;
       failed = true;
-      fake.PushKey(form.Native()->Id(), keys::kSpace);
+      fake.PushKey(form.Native()->Id(), platform::keys::kSpace);
       fake.PushClose(form.Native()->Id());
       throw std::runtime_error("boom");
     };
     form.onKey = [&](int key) {
-      if (key == keys::kReturn) fail();
+      if (key == platform::keys::kReturn) fail();
       seen.push_back("key " + std::to_string(key));
     };
     switch (c.source) {
       case Handler:
         fake.onIdle = [&] {
-          if (!failed) fake.PushKey(form.Native()->Id(), keys::kReturn);
+          if (!failed) fake.PushKey(form.Native()->Id(), platform::keys::kReturn);
         };
         break;
       case TimerCallback: application.StartTimer(10, fail); break;

@@ -12,7 +12,13 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::Colour;
+using base::Point;
+using base::Rect;
+using platform::PointsToPixels;
+using toolkit::Canvas;
+
 namespace {
 
 constexpr Colour kSentinel = 0xFF123456;

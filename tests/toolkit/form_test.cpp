@@ -10,7 +10,10 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Rect;
+using platform::Event;
+using toolkit::Control;
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -50,7 +53,7 @@ TEST_F(FormTest, ControlDestroyedWhilePressedIsForgotten) {
   c.reset();
   system.PushMouseMove(Id(form), {20, 20});
   system.PushMouseUp(Id(form), {20, 20});
-  system.PushKey(Id(form), keys::kSpace);
+  system.PushKey(Id(form), platform::keys::kSpace);
   app.ProcessMessages();
   EXPECT_EQ(form.FocusedControl(), nullptr);
   EXPECT_EQ(log, (Log{"C enter", "C move 5,5", "C down 5,5", "A enter", "A move 10,10",
@@ -126,7 +129,7 @@ TEST_F(FormTest, KeysReachTheFormAndTheFocusedControl) {
       if (c.formClosesOnKey) form.Hide();
     };
     log.clear();
-    system.PushKey(Id(form), keys::kUp);
+    system.PushKey(Id(form), platform::keys::kUp);
     app.ProcessMessages();
     EXPECT_EQ(log, c.expected);
     ShowAndSettle(form);
@@ -192,7 +195,7 @@ TEST_F(FocusTest, TabAndShiftTabCycleOverTheControlsThatTakeTheFocus) {
     for (int i : c.hidden) controls[i]->SetVisible(false);
     for (int i : c.disabled) controls[i]->SetEnabled(false);
     log.clear();
-    system.PushKey(Id(form), keys::kTab, c.shift);
+    system.PushKey(Id(form), platform::keys::kTab, c.shift);
     app.ProcessMessages();
     EXPECT_EQ(IndexOf(form.FocusedControl()), c.expected);
     EXPECT_EQ(log, c.log);
@@ -260,7 +263,7 @@ TEST_F(FormTest, DisabledFormTakesNoInputButStillPaints) {
   form.SetEnabled(false);
   const int presents = Window(form).Presents();
   system.PushClick(Id(form), {20, 20});
-  system.PushKey(Id(form), keys::kDown);
+  system.PushKey(Id(form), platform::keys::kDown);
   system.PushWheel(Id(form), {20, 20}, 1);
   system.PushClose(Id(form));
   system.PushSimple(Id(form), Event::Type::Expose);

@@ -10,7 +10,15 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Colour;
+using base::kBlack;
+using base::kWhite;
+using base::Rect;
+using toolkit::Canvas;
+using toolkit::Ellipsized;
+using toolkit::Label;
+using toolkit::LayoutLines;
+
 namespace {
 
 // The fake font: 6 px per character, lines 13 px apart at 11 px.

@@ -9,7 +9,18 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Colour;
+using base::kBlack;
+using base::kButtonFace;
+using base::kGrey;
+using base::kHighlight;
+using base::kHighlightText;
+using base::kWhite;
+using base::Point;
+using base::Rect;
+using toolkit::Canvas;
+using toolkit::ListBox;
+
 namespace {
 
 constexpr Colour kBack = 0xFF336699;
@@ -156,7 +167,8 @@ TEST_F(ListBoxTest, WheelScrollsWithinRangeAndKeepsTheSelection) {
 }
 
 TEST_F(ListBoxTest, NavigationKeysSelectARowScrollItIntoViewAndClickIt) {
-  using keys::kDown, keys::kUp, keys::kHome, keys::kEnd, keys::kPageDown, keys::kPageUp;
+  using platform::keys::kDown, platform::keys::kUp, platform::keys::kHome, platform::keys::kEnd,
+      platform::keys::kPageDown, platform::keys::kPageUp;
   const struct {
     const char* name;
     int rows;
@@ -212,10 +224,10 @@ TEST_F(ListBoxTest, ReturnActsAsADoubleClickOnTheSelectedRow) {
     int selected;
     std::vector<int> doubleClicks;
   } cases[] = {
-      {"return on a row", keys::kReturn, 2, {2}},
-      {"return without a selection", keys::kReturn, -1, {}},
-      {"return past the rows", keys::kReturn, 7, {}},
-      {"space does nothing", keys::kSpace, 2, {}},
+      {"return on a row", platform::keys::kReturn, 2, {2}},
+      {"return without a selection", platform::keys::kReturn, -1, {}},
+      {"return past the rows", platform::keys::kReturn, 7, {}},
+      {"space does nothing", platform::keys::kSpace, 2, {}},
   };
   Fill(5);
   form.SetFocus(&list);
@@ -348,7 +360,7 @@ TEST_F(ListBoxTest, DisabledListIgnoresInputAndGreysItsText) {
   list.SetEnabled(false);
   system.PushClick(Id(form), OnRow(5));
   system.PushDoubleClick(Id(form), OnRow(6));
-  system.PushKey(Id(form), keys::kPageDown);
+  system.PushKey(Id(form), platform::keys::kPageDown);
   system.PushWheel(Id(form), OnRow(3), -1);
   app.ProcessMessages();
   EXPECT_EQ(list.ItemIndex(), 2);

@@ -10,7 +10,14 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Colour;
+using base::kBlack;
+using base::kGrey;
+using base::Point;
+using base::Rect;
+using toolkit::FlatButton;
+using toolkit::Memo;
+
 namespace {
 
 // The fake font is 6 px a character and 13 px a line at 11 px: this memo's
@@ -99,8 +106,9 @@ TEST_F(MemoTest, KeysWheelAndBarScrollWithinTheLines) {
     int key;    // 0: a wheel turn or a click
     int wheel;  // notches, > 0 away from the user; 0 with key 0: a click low on the bar
   };
-  const Step down{keys::kDown, 0}, up{keys::kUp, 0}, pageDown{keys::kPageDown, 0},
-      pageUp{keys::kPageUp, 0}, home{keys::kHome, 0}, end{keys::kEnd, 0}, barClick{0, 0};
+  const Step down{platform::keys::kDown, 0}, up{platform::keys::kUp, 0},
+      pageDown{platform::keys::kPageDown, 0}, pageUp{platform::keys::kPageUp, 0},
+      home{platform::keys::kHome, 0}, end{platform::keys::kEnd, 0}, barClick{0, 0};
   const struct {
     const char* name;
     int lines;
@@ -154,7 +162,7 @@ TEST_F(MemoTest, PaintsTheLinesFromTheTopOnItsColourInAFrame) {
   EXPECT_EQ(Pixel(form, kMemoBounds.left, kMemoBounds.top + 20), kGrey);
 
   form.SetFocus(&memo);
-  system.PushKey(Id(form), keys::kDown);
+  system.PushKey(Id(form), platform::keys::kDown);
   app.ProcessMessages();
   EXPECT_EQ(TextPixel(0), kBlack);
 }
@@ -185,7 +193,8 @@ TEST_F(FlatButtonTest, ClickOrReturnOrSpaceWhenFocusedClosesTheModalForm) {
   const struct {
     const char* name;
     int key;  // 0: a click
-  } cases[] = {{"click", 0}, {"return", keys::kReturn}, {"space", keys::kSpace}};
+  } cases[] = {
+      {"click", 0}, {"return", platform::keys::kReturn}, {"space", platform::keys::kSpace}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     clicks.clear();
@@ -204,7 +213,7 @@ TEST_F(FlatButtonTest, ClickOrReturnOrSpaceWhenFocusedClosesTheModalForm) {
 TEST_F(FlatButtonTest, NoPressWithoutReleaseOverItOrTheFocus) {
   ShowAndSettle(form);
   form.SetFocus(&memo);
-  system.PushKey(Id(form), keys::kReturn);
+  system.PushKey(Id(form), platform::keys::kReturn);
   system.PushMouseMove(Id(form), kOnButton);
   system.PushMouseDown(Id(form), kOnButton);
   system.PushMouseMove(Id(form), {10, 10});

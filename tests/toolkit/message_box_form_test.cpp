@@ -17,7 +17,24 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::Colour;
+using base::kBlack;
+using base::kHighlight;
+using base::kWhite;
+using base::Rect;
+using platform::EscapeAnswer;
+using platform::Event;
+using platform::InterfaceLanguage;
+using platform::MessageBoxRequest;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::MessageResult;
+using platform::WindowId;
+using toolkit::Application;
+using toolkit::Form;
+using toolkit::MessageBoxForm;
+
 namespace {
 
 class MessageBoxFormTest : public ::testing::Test {
@@ -109,7 +126,7 @@ TEST_F(MessageBoxFormTest, BoxIsSizedToShowAllOfItsText) {
     }
     Run(box, [&](WindowId id) {
       EXPECT_EQ(Count(system.Window(id)->Picture(), text, kBlack), int(letters) * 5 * 11);
-      system.PushKey(id, keys::kReturn);
+      system.PushKey(id, platform::keys::kReturn);
     });
   }
 }
@@ -179,7 +196,7 @@ TEST_F(MessageBoxFormTest, EachIconHasItsColour) {
       EXPECT_EQ(most->first, c.dominant);
       EXPECT_GT(most->second, 250) << "a disc or triangle, not a speck";
       drawn[c.icon] = picture;
-      system.PushKey(id, keys::kReturn);
+      system.PushKey(id, platform::keys::kReturn);
     });
   }
   EXPECT_NE(drawn[MessageIcon::Question].pixels, drawn[MessageIcon::Information].pixels)
@@ -215,9 +232,10 @@ TEST_F(MessageBoxFormTest, KeysGiveTheirAnswers) {
       {MessageButtons::YesNo, "Tab Tab* Return", MessageResult::Yes},
   };
   const std::map<std::string, Key> named = {
-      {"Return", {keys::kReturn}}, {"Escape", {keys::kEscape}},       {"Space", {keys::kSpace}},
-      {"Tab", {keys::kTab}},       {"Shift+Tab", {keys::kTab, true}}, {"Right", {keys::kRight}},
-      {"Left", {keys::kLeft}},
+      {"Return", {platform::keys::kReturn}},       {"Escape", {platform::keys::kEscape}},
+      {"Space", {platform::keys::kSpace}},         {"Tab", {platform::keys::kTab}},
+      {"Shift+Tab", {platform::keys::kTab, true}}, {"Right", {platform::keys::kRight}},
+      {"Left", {platform::keys::kLeft}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.keys) + (c.buttons == MessageButtons::Ok ? " in OK" : " in Yes/No"));
@@ -259,12 +277,12 @@ TEST_F(MessageBoxFormTest, FocusMarkFollowsTheKeyboard) {
       case 0:
         EXPECT_TRUE(marked(id, 0)) << "Yes, the default, starts with the focus";
         EXPECT_FALSE(marked(id, 1));
-        system.PushKey(id, keys::kTab);
+        system.PushKey(id, platform::keys::kTab);
         break;
       case 1:
         EXPECT_FALSE(marked(id, 0));
         EXPECT_TRUE(marked(id, 1));
-        system.PushKey(id, keys::kEscape);
+        system.PushKey(id, platform::keys::kEscape);
         break;
       default: break;
     }
@@ -297,7 +315,7 @@ TEST_F(MessageBoxFormTest, BoxBeforeAnyFormOrAfterTheMainFormClosed) {
   EXPECT_EQ(ShowMessage({"Text", "Caption", MessageIcon::Error},
                         [&](WindowId id) {
                           mainDuringBox = app.MainForm();
-                          system.PushKey(id, keys::kReturn);
+                          system.PushKey(id, platform::keys::kReturn);
                         }),
             MessageResult::Ok);
   EXPECT_EQ(mainDuringBox, std::optional<Form*>(nullptr));
@@ -311,7 +329,7 @@ TEST_F(MessageBoxFormTest, BoxBeforeAnyFormOrAfterTheMainFormClosed) {
   later.Close();
   ASSERT_TRUE(app.Terminated());
   EXPECT_EQ(ShowMessage({"Text", "Caption", MessageIcon::Error, MessageButtons::YesNo},
-                        [&](WindowId id) { system.PushKey(id, keys::kReturn); }),
+                        [&](WindowId id) { system.PushKey(id, platform::keys::kReturn); }),
             MessageResult::Yes);
 }
 
@@ -336,8 +354,8 @@ TEST_F(MessageBoxFormTest, OwnedBoxIsModalOverItsOwner) {
       EXPECT_LE(std::abs(at.left + at.width / 2 - 400), 1) << "centred on the owner";
       EXPECT_LE(std::abs(at.top + at.height / 2 - 300), 1);
       // Input for the owner goes nowhere meanwhile.
-      system.PushKey(owner.Native()->Id(), keys::kEscape);
-      system.PushKey(id, keys::kReturn);
+      system.PushKey(owner.Native()->Id(), platform::keys::kEscape);
+      system.PushKey(id, platform::keys::kReturn);
     });
     EXPECT_EQ(result, MessageResult::Ok);
     EXPECT_FALSE(ownerGotKey);

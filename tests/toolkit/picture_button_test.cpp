@@ -9,7 +9,14 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::Colour;
+using base::kButtonFace;
+using base::Point;
+using base::Rect;
+using platform::Event;
+using toolkit::PictureButton;
+
 namespace {
 
 constexpr Colour kNormal = 0xFFCC0000;

@@ -15,16 +15,15 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
-
 // A form whose overridable steps are set by the test.
-class TestForm : public Form {
+class TestForm : public toolkit::Form {
  public:
-  explicit TestForm(Application& app, Rect bounds = {0, 0, 300, 400}) : Form(app) {
+  explicit TestForm(toolkit::Application& app, base::Rect bounds = {0, 0, 300, 400})
+      : toolkit::Form(app) {
     SetBounds(bounds);
   }
 
-  std::function<void(Canvas&)> onPaint;
+  std::function<void(toolkit::Canvas&)> onPaint;
   std::function<bool()> onCloseQuery;
   std::function<void(int)> onKey;
   int closed = 0;
@@ -33,7 +32,7 @@ class TestForm : public Form {
   std::vector<bool> focusChanges;
 
  protected:
-  void Paint(Canvas& canvas) override {
+  void Paint(toolkit::Canvas& canvas) override {
     if (onPaint) onPaint(canvas);
   }
   bool CloseQuery() override { return onCloseQuery ? onCloseQuery() : true; }
@@ -48,20 +47,20 @@ class TestForm : public Form {
 
 // A control that writes every call it gets into a shared log, as
 // "name what x,y".
-class Probe : public Control {
+class Probe : public toolkit::Control {
  public:
-  Probe(Form& owner, std::string name, std::vector<std::string>& log, Rect bounds,
+  Probe(toolkit::Form& owner, std::string name, std::vector<std::string>& log, base::Rect bounds,
         bool focusable = false)
-      : Control(owner), m_name(std::move(name)), m_log(&log), m_focusable(focusable) {
+      : toolkit::Control(owner), m_name(std::move(name)), m_log(&log), m_focusable(focusable) {
     SetBounds(bounds);
   }
 
-  void Paint(Canvas&) override {}
-  void MouseDown(Point p, MouseButton, int clicks) override {
+  void Paint(toolkit::Canvas&) override {}
+  void MouseDown(base::Point p, platform::MouseButton, int clicks) override {
     Log("down " + At(p) + (clicks > 1 ? " x2" : ""));
   }
-  void MouseUp(Point p, MouseButton) override { Log("up " + At(p)); }
-  void MouseMove(Point p) override { Log("move " + At(p)); }
+  void MouseUp(base::Point p, platform::MouseButton) override { Log("up " + At(p)); }
+  void MouseMove(base::Point p) override { Log("move " + At(p)); }
   void MouseEnter() override { Log("enter"); }
   void MouseLeave() override { Log("leave"); }
   void MouseWheel(int delta) override { Log("wheel " + std::to_string(delta)); }
@@ -72,7 +71,7 @@ class Probe : public Control {
   bool CanFocus() const override { return m_focusable; }
 
  private:
-  static std::string At(Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+  static std::string At(base::Point p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
   void Log(const std::string& what) { m_log->push_back(m_name + " " + what); }
 
   std::string m_name;
@@ -83,13 +82,15 @@ class Probe : public Control {
 class UiTest : public ::testing::Test {
  protected:
   tests::FakeWindowSystem system;
-  Application app{system, &system.boxes};
+  toolkit::Application app{system, &system.boxes};
 
-  WindowId Id(const Form& form) const { return form.Native()->Id(); }
-  tests::FakeWindow& Window(const Form& form) const { return system.Of(form.Native()); }
-  Colour Pixel(const Form& form, int x, int y) const { return Window(form).Pixel(x, y); }
+  platform::WindowId Id(const toolkit::Form& form) const { return form.Native()->Id(); }
+  tests::FakeWindow& Window(const toolkit::Form& form) const { return system.Of(form.Native()); }
+  base::Colour Pixel(const toolkit::Form& form, int x, int y) const {
+    return Window(form).Pixel(x, y);
+  }
   // Shows the form and handles what showing it queued (its focus).
-  void ShowAndSettle(Form& form) {
+  void ShowAndSettle(toolkit::Form& form) {
     form.Show();
     app.ProcessMessages();
   }

@@ -12,6 +12,8 @@
 #include "windows/add_sources.h"
 
 namespace varnel::tests {
+
+using windows::GetDesktopDir;
 namespace {
 
 TEST(GetDesktopDir, ReadsTheDesktopsDeclarationElseDesktopElseNothing) {

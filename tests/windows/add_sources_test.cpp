@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace varnel::tests {
+
+using windows::DiskInDrive;
+using windows::GetDesktopDir;
 namespace {
 
 TEST(DiskInDrive, NoDriveHoldsADiskAndEachTestBeeps) {

@@ -20,6 +20,14 @@
 #include "toolkit/form.h"
 
 namespace varnel::tests {
+
+using display::DisplayCheckReport;
+using windows::DisplayCheckServices;
+using windows::DisplayCheckWindow;
+using windows::kCannotCoverScreen;
+using windows::kCheckWarmUpPresents;
+using windows::kCoverPollMs;
+using windows::kCoverTimeoutMs;
 namespace {
 
 using platform::PixelFormat;
@@ -66,8 +74,8 @@ class DisplayCheckWindowTest : public ::testing::Test {
   }
 
   tests::FakeWindowSystem system;
-  platform::Application app{system, &system.boxes};
-  platform::Form mainForm{app};
+  toolkit::Application app{system, &system.boxes};
+  toolkit::Form mainForm{app};
   std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   std::atomic<std::int64_t> nowUs{5'000'000};
   std::atomic<bool> clockRuns{true};
@@ -93,7 +101,7 @@ TEST_F(DisplayCheckWindowTest, PresentsTwoGreysForTheTimeAskedThenCloses) {
   EXPECT_EQ(Cleared("ff141414"), Cleared("ff171717"));
   EXPECT_EQ(Cleared("ff141414") + Cleared("ff171717"),
             std::size_t(report->presents + kCheckWarmUpPresents));
-  EXPECT_EQ(report->screen, (platform::Size{1024, 768}));
+  EXPECT_EQ(report->screen, (base::Size{1024, 768}));
 }
 
 TEST_F(DisplayCheckWindowTest, EscapeEndsTheCheckWithWhatWasMeasured) {
@@ -116,7 +124,7 @@ TEST_F(DisplayCheckWindowTest, EscapeEndsTheCheckWithWhatWasMeasured) {
 }
 
 TEST_F(DisplayCheckWindowTest, AWindowThatNeverCoversTheScreenChecksNothing) {
-  system.fullScreenPlacement = platform::Rect{100, 100, 640, 480};
+  system.fullScreenPlacement = base::Rect{100, 100, 640, 480};
   Create(2);
   window->Show();
   app.ProcessMessages();

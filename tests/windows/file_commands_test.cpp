@@ -15,6 +15,12 @@
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
+
+using course::Course;
+using course::DoneCount;
+using display::SessionOutcome;
+using session::DisplayInputs;
+using windows::MainWindow;
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,14 +42,14 @@ class FakeChooser : public platform::FileChooser {
     return answer;
   }
 
-  const platform::Form* form = nullptr;
+  const toolkit::Form* form = nullptr;
   std::deque<std::optional<fs::path>> answers;
   std::optional<std::string> failure;
   std::vector<platform::FileChooserRequest> requests;
   std::vector<bool> windowEnabled;
 };
 
-std::vector<std::string> Rows(const platform::ListBox& list) {
+std::vector<std::string> Rows(const toolkit::ListBox& list) {
   std::vector<std::string> rows;
   for (int i = 0; i < list.Count(); ++i) rows.push_back(list.ItemText(i));
   return rows;

@@ -7,6 +7,9 @@
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
+
+using platform::FormatShortDate;
+using windows::MainWindow;
 namespace {
 
 // What the lists and the status line show.
@@ -73,7 +76,7 @@ TEST_F(KeyboardTest, NavigationKeysOnAListActAsAClickOnTheRowTheySelect) {
       {"page up on the entries", false, 3, kPageUp, 0},
   };
   MainWindow& f = OpenCourses();
-  platform::ListBox* list = nullptr;
+  toolkit::ListBox* list = nullptr;
   // The start row selected and its list focused. On the entries: those of
   // the third course, which has the most. On the courses: an entry other
   // than the first selected, which a new course must reset.

@@ -17,6 +17,17 @@
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
+
+using course::Course;
+using course::CourseEntry;
+using course::DoneCount;
+using display::SessionOutcome;
+using display::SessionTiming;
+using messages::CreateMessageTable;
+using messages::DestroyMessageTable;
+using platform::IsoDateTime;
+using session::DisplayInputs;
+using windows::MainWindow;
 namespace {
 
 using platform::MessageResult;
@@ -53,8 +64,8 @@ class LaunchTest : public tests::MainFormTest {
   }
   void PressStart() { ClickCentre(form->startButton); }
   // Queues a click without handling it.
-  void ClickCentreLater(const platform::Control& control) {
-    const platform::Rect b = control.Bounds();
+  void ClickCentreLater(const toolkit::Control& control) {
+    const base::Rect b = control.Bounds();
     system.PushClick(Window(), {b.left + b.width / 2, b.top + b.height / 2});
   }
   bool WindowClosed() const { return !form->Visible(); }

@@ -31,11 +31,11 @@ inline constexpr const char* kTestIni =
 // `done[k]` slots are filled.
 inline void MakeCourse(const std::filesystem::path& path, const std::string& titleUtf8,
                        std::vector<int> done = {0}, int sessionCount = 10) {
-  Course course(path);
+  course::Course course(path);
   course.Title = *platform::Utf8ToCp1251(titleUtf8);
   course.Items.clear();
   for (std::size_t k = 0; k < done.size(); ++k) {
-    auto e = std::make_unique<CourseEntry>("e" + std::to_string(k), 0, 0, 0);
+    auto e = std::make_unique<course::CourseEntry>("e" + std::to_string(k), 0, 0, 0);
     e->SessionCount = sessionCount;
     for (int s = 0; s < done[k]; ++s) e->SessionDates[static_cast<std::size_t>(s)] = 46360.0 + s;
     course.Items.push_back(std::move(e));
@@ -49,12 +49,12 @@ class MainFormTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(In());
     WriteFile(dir / "varnel.ini", kTestIni);
-    CreateMessageTable(dir / "varnel.ini");
-    SetDateSeparator(".");
+    messages::CreateMessageTable(dir / "varnel.ini");
+    platform::SetDateSeparator(".");
   }
   void TearDown() override {
     form.reset();
-    DestroyMessageTable();
+    messages::DestroyMessageTable();
   }
 
   std::filesystem::path In() const { return dir / "IN"; }
@@ -65,8 +65,8 @@ class MainFormTest : public ::testing::Test {
   }
 
   // Creates the window (which scans IN) and shows it.
-  MainWindow& Open(const platform::ResourceModule* library = nullptr) {
-    form = std::make_unique<MainWindow>(app, library, dir.path());
+  windows::MainWindow& Open(const platform::ResourceModule* library = nullptr) {
+    form = std::make_unique<windows::MainWindow>(app, library, dir.path());
     form->Show();
     app.ProcessMessages();
     return *form;
@@ -75,21 +75,21 @@ class MainFormTest : public ::testing::Test {
   platform::WindowId Window() const { return form->Native()->Id(); }
 
   // A click on visible row `row` of a list.
-  void ClickRow(const platform::ListBox& list, int row) {
-    const platform::Rect b = list.Bounds();
+  void ClickRow(const toolkit::ListBox& list, int row) {
+    const base::Rect b = list.Bounds();
     system.PushClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
     app.ProcessMessages();
   }
-  void ClickCentre(const platform::Control& control) {
-    const platform::Rect b = control.Bounds();
+  void ClickCentre(const toolkit::Control& control) {
+    const base::Rect b = control.Bounds();
     system.PushClick(Window(), {b.left + b.width / 2, b.top + b.height / 2});
     app.ProcessMessages();
   }
 
   TempDir dir;
   FakeWindowSystem system;
-  platform::Application app{system, &system.boxes};
-  std::unique_ptr<MainWindow> form;
+  toolkit::Application app{system, &system.boxes};
+  std::unique_ptr<windows::MainWindow> form;
 };
 
 }  // namespace varnel::tests

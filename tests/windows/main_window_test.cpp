@@ -4,9 +4,12 @@
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
+
+using platform::FormatShortDate;
+using windows::MainWindow;
 namespace {
 
-std::vector<std::string> Rows(const platform::ListBox& list) {
+std::vector<std::string> Rows(const toolkit::ListBox& list) {
   std::vector<std::string> rows;
   for (int i = 0; i < list.Count(); ++i) rows.push_back(list.ItemText(i));
   return rows;
@@ -120,8 +123,8 @@ TEST_F(MainFormTest, ADoubleClickAcrossTwoCoursesShowsTheSecond) {
   MakeCourse(In() / "a.dat4", "first", {1});
   MakeCourse(In() / "b.dat4", "second", {2, 0});
   MainWindow& f = Open();
-  const platform::Rect b = f.courseList.Bounds();
-  const platform::Point last{b.left + 20, b.top + 2 + 19 - 1};  // row 0's lowest pixel
+  const base::Rect b = f.courseList.Bounds();
+  const base::Point last{b.left + 20, b.top + 2 + 19 - 1};  // row 0's lowest pixel
   system.PushMouseMove(Window(), last);
   system.PushMouseDown(Window(), last);
   system.PushMouseUp(Window(), last);
@@ -186,7 +189,7 @@ TEST_F(MainFormTest, ExitReturnsFromTheInstructionsAndOtherwiseEndsTheProgram) {
 
 TEST_F(MainFormTest, WindowIsCentredAndTheInstructionsComeFromTheMessageTable) {
   MainWindow& f = Open();
-  EXPECT_EQ(f.Bounds(), (platform::Rect{(1024 - 640) / 2, (768 - 480) / 2, 640, 480}));
+  EXPECT_EQ(f.Bounds(), (base::Rect{(1024 - 640) / 2, (768 - 480) / 2, 640, 480}));
   EXPECT_EQ(f.Caption(), "Информационная терапия");
   EXPECT_EQ(f.InstructionsText, "L0\rL1\rL2\rL3\rL4\rL5");
   EXPECT_EQ(f.instructionsLabel.Caption(), f.InstructionsText);

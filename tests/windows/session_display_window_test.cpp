@@ -22,6 +22,19 @@
 #include "toolkit/form.h"
 
 namespace varnel::tests {
+
+using display::kFallbackPeriodMs;
+using display::kShortestPeriodMs;
+using display::kWarmUpFrames;
+using display::PeriodForRate;
+using display::PhaseEngine;
+using display::PhaseInputs;
+using display::SessionOutcome;
+using windows::kCannotCoverScreen;
+using windows::kCoverPollMs;
+using windows::kCoverTimeoutMs;
+using windows::SessionDisplayServices;
+using windows::SessionDisplayWindow;
 namespace {
 
 using platform::DeviceResult;
@@ -200,11 +213,11 @@ class MonitorTest : public ::testing::Test {
     return !graphics->journal.empty() && graphics->journal.back() == "Release graphics";
   }
 
-  static constexpr platform::Point kSavedCursor{123, 45};
+  static constexpr base::Point kSavedCursor{123, 45};
 
   tests::FakeWindowSystem system;
-  platform::Application app{system, &system.boxes};
-  platform::Form mainForm{app};
+  toolkit::Application app{system, &system.boxes};
+  toolkit::Form mainForm{app};
   tests::ManualTimers timers{1000};
   std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
@@ -222,8 +235,8 @@ class MonitorTest : public ::testing::Test {
 TEST_F(MonitorTest, WindowIsABlackTopmostFullScreenFormThatDoesNotPaint) {
   Create({1, 1, 1});
   EXPECT_EQ(monitor->SavedCursor, kSavedCursor);
-  EXPECT_EQ(monitor->Bounds(), (platform::Rect{0, 0, 1024, 768}));
-  EXPECT_EQ(monitor->FormColour(), platform::kBlack);
+  EXPECT_EQ(monitor->Bounds(), (base::Rect{0, 0, 1024, 768}));
+  EXPECT_EQ(monitor->FormColour(), base::kBlack);
   EXPECT_TRUE(monitor->PaintingSuspended());
   EXPECT_EQ(monitor->clickTimer.Interval(), 30000);
   EXPECT_FALSE(monitor->clickTimer.Enabled());
@@ -276,7 +289,7 @@ TEST_F(MonitorTest, StartWarmsUpThenTheFirstTickDrawsADarkFrame) {
   EXPECT_EQ(Kinds(), std::string(10, 'D'));
   EXPECT_EQ(sleeps, std::vector<int>(10, 69));
   EXPECT_FALSE(system.PointerVisible());
-  EXPECT_EQ(system.PointerMoves().back(), (platform::Point{1023, 767}));
+  EXPECT_EQ(system.PointerMoves().back(), (base::Point{1023, 767}));
   EXPECT_TRUE(monitor->clickTimer.Enabled());
   EXPECT_EQ(Engine().PhaseNumber.load(), 1);
   EXPECT_EQ(Engine().PhasePeriod, (std::array<std::uint16_t, 3>{500, 200, 166}));
@@ -294,20 +307,20 @@ TEST_F(MonitorTest, StartWarmsUpThenTheFirstTickDrawsADarkFrame) {
 // Window managers differ in what they do with a full-screen window: some
 // never give it the focus, some place it late, some not over the screen.
 TEST_F(MonitorTest, TheSessionStartsOnceTheWindowCoversTheScreen) {
-  const platform::Rect corner{32, 32, 1024, 768};
-  const platform::Rect whole{0, 0, 1024, 768};
+  const base::Rect corner{32, 32, 1024, 768};
+  const base::Rect whole{0, 0, 1024, 768};
   const struct {
     const char* name;
     bool focus;
-    std::optional<platform::Rect> placed;   // where the window lands
-    std::optional<platform::Rect> movedTo;  // where the manager moves it 1 s later
+    std::optional<base::Rect> placed;   // where the window lands
+    std::optional<base::Rect> movedTo;  // where the manager moves it 1 s later
     bool starts;
   } cases[] = {
       {"covering and focused", true, std::nullopt, std::nullopt, true},
       {"covering, never focused", false, std::nullopt, std::nullopt, true},
       {"focused in a corner, then made full-screen", true, corner, whole, true},
       {"never over the whole screen", true, corner, std::nullopt, false},
-      {"moved over only part of it", false, corner, platform::Rect{0, 0, 800, 600}, false},
+      {"moved over only part of it", false, corner, base::Rect{0, 0, 800, 600}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,9 +9,11 @@
 #include "tests/backends/pe/pe_builder.h"
 
 namespace varnel::tests {
+
+using windows::LoadSkinPicture;
 namespace {
 
-using platform::Bitmap;
+using base::Bitmap;
 using platform::ResourceModule;
 
 Bitmap Marked() { return Bitmap{1, 1, {0x12345678}}; }

@@ -2,6 +2,8 @@
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
+
+using windows::MainWindow;
 namespace {
 
 class SkinTest : public MainFormTest {
@@ -19,32 +21,32 @@ TEST_F(SkinTest, TheBackgroundAndTheButtonPicturesComeFromTheLibrary) {
   EXPECT_EQ(f.Background->height, 480);
   EXPECT_EQ(f.BackBuffer->width, f.Background->width);
   EXPECT_EQ(f.BackBuffer->height, f.Background->height);
-  for (const platform::PictureButton* b :
+  for (const toolkit::PictureButton* b :
        {&f.startButton, &f.addButton, &f.deleteButton, &f.exitButton}) {
     EXPECT_EQ(b->Picture.width, 130);
     EXPECT_EQ(b->PicEnter.height, 24);
     EXPECT_FALSE(b->PicDown.Empty());
-    EXPECT_EQ(b->GetState(), platform::PictureButton::State::stDefault);
+    EXPECT_EQ(b->GetState(), toolkit::PictureButton::State::stDefault);
   }
 
   // Away from every control the window shows the background picture, also
   // inside the transparent lists.
   const auto& shown = system.Of(f.Native());
-  for (const platform::Point p : {platform::Point{5, 5}, platform::Point{630, 470},
-                                  platform::Point{150, 300}, platform::Point{600, 200}}) {
+  for (const base::Point p :
+       {base::Point{5, 5}, base::Point{630, 470}, base::Point{150, 300}, base::Point{600, 200}}) {
     EXPECT_EQ(shown.Pixel(p.x, p.y),
               f.Background->pixels[static_cast<std::size_t>(p.y * 640 + p.x)])
         << p.x << "," << p.y;
   }
   // The Start button shows its normal picture.
-  const platform::Rect start = f.startButton.Bounds();
+  const base::Rect start = f.startButton.Bounds();
   EXPECT_EQ(shown.Pixel(start.left + 3, start.top + 3), f.startButton.Picture.pixels[3 * 130 + 3]);
 }
 
 TEST_F(SkinTest, PointerOverAndPressShowTheButtonsOtherPictures) {
   MainWindow& f = Open(library.get());
-  const platform::Rect b = f.addButton.Bounds();
-  const platform::Point inside{b.left + 2, b.top + 2};
+  const base::Rect b = f.addButton.Bounds();
+  const base::Point inside{b.left + 2, b.top + 2};
   const auto& shown = system.Of(f.Native());
   system.PushMouseMove(Window(), inside);
   app.ProcessMessages();
@@ -95,8 +97,8 @@ TEST_F(MainFormTest, WithoutPicturesTheWindowShowsItsPlainColour) {
   ASSERT_TRUE(f.Background);
   EXPECT_TRUE(f.Background->Empty());
   const auto& shown = system.Of(f.Native());
-  EXPECT_EQ(shown.Pixel(630, 470), platform::kButtonFace);
-  EXPECT_EQ(shown.Pixel(150, 300), platform::kButtonFace);  // behind the course list
+  EXPECT_EQ(shown.Pixel(630, 470), base::kButtonFace);
+  EXPECT_EQ(shown.Pixel(150, 300), base::kButtonFace);  // behind the course list
 }
 
 TEST_F(SkinTest, ClosingReleasesThePictures) {

@@ -7,6 +7,12 @@
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
+
+using course::Course;
+using course::CourseEntry;
+using course::SpiritualBlockName;
+using windows::MainWindow;
+using windows::TextViewer;
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -39,7 +45,7 @@ class TextViewerTest : public tests::MainFormTest {
     return Show([&] { PushDoubleClick(row); });
   }
   void PushDoubleClick(int row) {
-    const platform::Rect b = form->entryList.Bounds();
+    const base::Rect b = form->entryList.Bounds();
     system.PushDoubleClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
   }
   // Queues what should open the viewer and handles it; the viewer is closed
@@ -51,7 +57,7 @@ class TextViewerTest : public tests::MainFormTest {
       if (!viewer.Visible() || shown) return;
       shown = viewer.memo.Lines();
       EXPECT_TRUE(viewer.memo.WordWrap());
-      const platform::Rect ok = viewer.closeButton.Bounds();
+      const base::Rect ok = viewer.closeButton.Bounds();
       if (escape) {
         system.PushKey(viewer.Native()->Id(), platform::keys::kEscape);
       } else {
@@ -152,7 +158,7 @@ TEST_F(TextViewerTest, ViewerIsCentredAndReusedAndOkGivesTheMainWindowBack) {
   EXPECT_FALSE(viewer.Visible());
 
   EXPECT_EQ(DoubleClick(0), (Lines{"first", "", ""}));
-  EXPECT_EQ(viewer.Bounds(), (platform::Rect{(1024 - 687) / 2, (768 - 334) / 2, 687, 334}));
+  EXPECT_EQ(viewer.Bounds(), (base::Rect{(1024 - 687) / 2, (768 - 334) / 2, 687, 334}));
   EXPECT_TRUE(f.Enabled());
   EXPECT_TRUE(f.Visible());
 

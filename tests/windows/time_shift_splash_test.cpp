@@ -14,11 +14,13 @@
 #include "toolkit/form.h"
 
 namespace varnel::tests {
+
+using windows::TimeShiftSplash;
 namespace {
 
-using platform::Colour;
-using platform::Rect;
-using platform::Size;
+using base::Colour;
+using base::Rect;
+using base::Size;
 
 // A font with odd measures (7 px a character, lines one pixel taller than
 // the glyphs) so that halving the label's size truncates. Each character is
@@ -28,8 +30,8 @@ class OddFont : public platform::Font {
   explicit OddFont(int pixelHeight) : m_pixelHeight(pixelHeight) {}
   int LineHeight() const override { return m_pixelHeight + 1; }
   int TextWidth(std::string_view utf8) const override { return 7 * static_cast<int>(utf8.size()); }
-  void DrawText(platform::Bitmap& target, platform::Point origin, std::string_view utf8,
-                Colour colour, const Rect& clip) const override {
+  void DrawText(base::Bitmap& target, base::Point origin, std::string_view utf8, Colour colour,
+                const Rect& clip) const override {
     const Rect area = clip.Intersect({0, 0, target.width, target.height});
     for (std::size_t i = 0; i < utf8.size(); ++i) {
       if (utf8[i] == ' ') continue;
@@ -65,8 +67,8 @@ class OddFontSystem : public tests::FakeWindowSystem {
 // registered first, so closing the splash does not end the application.
 struct Splash {
   OddFontSystem system;
-  platform::Application app{system, &system.boxes};
-  platform::Form mainForm{app};
+  toolkit::Application app{system, &system.boxes};
+  toolkit::Form mainForm{app};
   TimeShiftSplash form{app};
 
   Splash() { mainForm.Show(); }
@@ -76,7 +78,7 @@ struct Splash {
 TEST(TimeShiftSplash, StartsHiddenAndIdle) {
   Splash s;
   EXPECT_FALSE(s.form.Visible());
-  EXPECT_EQ(s.form.FormColour(), platform::kBlack);
+  EXPECT_EQ(s.form.FormColour(), base::kBlack);
   EXPECT_EQ(s.form.yearsLabel.Caption(), "yearsLabel");
   EXPECT_EQ(s.form.yearsLabel.Font(), (platform::FontSpec{"Tahoma", 32}));
   EXPECT_TRUE(s.form.yearsLabel.AutoSize());
@@ -117,10 +119,10 @@ TEST(TimeShiftSplash, ShowsTheTextCentredOverTheWholeScreen) {
       const Rect& label = s.form.yearsLabel.Bounds();
       EXPECT_EQ(label, c.label);
       // Lime glyphs on black, the label itself transparent.
-      EXPECT_EQ(s.Pixel(label.left, label.top), platform::kLime);
-      EXPECT_EQ(s.Pixel(label.left, label.Bottom() - 1), platform::kBlack);
-      EXPECT_EQ(s.Pixel(label.left + 5, label.top), platform::kBlack);
-      EXPECT_EQ(s.Pixel(0, 0), platform::kBlack);
+      EXPECT_EQ(s.Pixel(label.left, label.top), base::kLime);
+      EXPECT_EQ(s.Pixel(label.left, label.Bottom() - 1), base::kBlack);
+      EXPECT_EQ(s.Pixel(label.left + 5, label.top), base::kBlack);
+      EXPECT_EQ(s.Pixel(0, 0), base::kBlack);
     };
     s.form.ShowTimeShiftSplash(c.index);
     EXPECT_EQ(looks, 1);

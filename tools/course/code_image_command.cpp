@@ -19,23 +19,25 @@ int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFac
   const std::filesystem::path coursePath = args[0];
   const std::filesystem::path out = args[1];
   // Only the long layout carries the extra block whose values the image shows.
-  if (!IsArc4Path(coursePath)) {
+  if (!course::IsArc4Path(coursePath)) {
     err << "varnel-course: code-image: " << coursePath.string()
         << ": not an .arc4 course; only .arc4 courses carry the values of a code image\n";
     return 1;
   }
-  const Course course(coursePath);
-  if (course.LastLoadResult != LoadResult::Ok || !course.ExtraBlock) {
+  const course::Course course(coursePath);
+  if (course.LastLoadResult != course::LoadResult::Ok || !course.ExtraBlock) {
     err << "varnel-course: code-image: " << coursePath.string() << ": "
-        << (course.LastLoadResult != LoadResult::Ok ? UnreadableReason(course) : "no extra block")
+        << (course.LastLoadResult != course::LoadResult::Ok ? UnreadableReason(course)
+                                                            : "no extra block")
         << "\n";
     return 1;
   }
-  const std::array<std::uint8_t, kValueBlockSize> block = course.ExtraBlock->ValueBlock.ToArray();
+  const std::array<std::uint8_t, course::kValueBlockSize> block =
+      course.ExtraBlock->ValueBlock.ToArray();
   try {
     const std::unique_ptr<platform::FontProvider> fonts = makeFonts();
-    WriteCodeImage(block, out, *fonts);
-  } catch (const CodeImageError& e) {
+    session::WriteCodeImage(block, out, *fonts);
+  } catch (const session::CodeImageError& e) {
     err << "varnel-course: code-image: " << coursePath.string() << ": " << e.what() << "\n";
     return 1;
   }

@@ -11,6 +11,9 @@
 
 namespace varnel::tools {
 
+using course::CourseEntry;
+using course::PhaseSpec;
+
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -26,7 +29,7 @@ json PhasesToJson(const std::array<PhaseSpec, 3>& phases) {
   return out;
 }
 
-std::string HexOf(const ValueBlockBytes& bytes) {
+std::string HexOf(const course::ValueBlockBytes& bytes) {
   static const char* kDigits = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
@@ -46,10 +49,10 @@ json EntryToJson(const CourseEntry& e) {
   }
   return {
       {"name", platform::Cp1251ToUtf8(e.Name)},
-      {"spiritual", IsSpiritualBlock(e.Name)},
+      {"spiritual", course::IsSpiritualBlock(e.Name)},
       {"session_count", e.SessionCount},
-      {"done_count", DoneCount(e)},
-      {"due", IsDue(e)},
+      {"done_count", course::DoneCount(e)},
+      {"due", course::IsDue(e)},
       {"session_dates", dates},
       {"phases", PhasesToJson(e.Phases)},
       {"aux1", DoubleToJson(e.Aux1)},
@@ -162,8 +165,8 @@ class Reader {
     return phases;
   }
 
-  std::array<std::uint8_t, kValueBlockSize> ValueBlock(const char* key) const {
-    std::array<std::uint8_t, kValueBlockSize> block{};
+  std::array<std::uint8_t, course::kValueBlockSize> ValueBlock(const char* key) const {
+    std::array<std::uint8_t, course::kValueBlockSize> block{};
     const std::string hex = Utf8(key);
     if (hex.empty()) return block;
     if (hex.size() != block.size() * 2) At(key).Fail("expected 640 hexadecimal digits");
@@ -186,9 +189,9 @@ class Reader {
     e->SessionCount = Integer<std::int32_t>("session_count");
     if (Has("session_dates")) {
       const Reader dates = At("session_dates");
-      const std::size_t n = dates.ArraySize(kSessionSlots);
+      const std::size_t n = dates.ArraySize(course::kSessionSlots);
       // Gathered whole, so that trailing zeros in the list are not stored.
-      std::array<double, kSessionSlots> slots{};
+      std::array<double, course::kSessionSlots> slots{};
       for (std::size_t i = 0; i < n; ++i) slots[i] = dates.At(i).AsDouble();
       e->SessionDates = slots;
     }
@@ -199,7 +202,7 @@ class Reader {
     if (Has("texts")) {
       const Reader texts = At("texts");
       const std::size_t n = texts.ArraySize(CourseEntry::TextSlotCount());
-      if (n > 0 && !IsSpiritualBlock(e->Name)) {
+      if (n > 0 && !course::IsSpiritualBlock(e->Name)) {
         texts.Fail("only the entry named \"Блок духовной терапии\" stores texts");
       }
       for (std::size_t i = 0; i < n; ++i) e->AddText(texts.At(i).Utf16());
@@ -220,7 +223,7 @@ json DoubleToJson(double value) {
   return value;
 }
 
-json CourseToJson(const Course& course) {
+json CourseToJson(const course::Course& course) {
   const bool arc4 = course.IsArc4();
   json entries = json::array();
   for (const auto& e : course.Items) entries.push_back(EntryToJson(*e));
@@ -232,18 +235,18 @@ json CourseToJson(const Course& course) {
   return {
       {"file", course.SourcePath.string()},
       {"kind", KindName(arc4)},
-      {"readable", course.LastLoadResult == LoadResult::Ok},
+      {"readable", course.LastLoadResult == course::LoadResult::Ok},
       {"title", platform::Cp1251ToUtf8(course.Title)},
       {"year_shift", DoubleToJson(course.YearShift)},
       {"entry_count", course.EntryCount()},
-      {"remaining_sessions", RemainingSessions(course)},
-      {"complete", IsComplete(course)},
+      {"remaining_sessions", course::RemainingSessions(course)},
+      {"complete", course::IsComplete(course)},
       {"entries", entries},
       {"extra_block", extra},
   };
 }
 
-void CourseFromJson(const json& root, Course& course, std::string& warnings) {
+void CourseFromJson(const json& root, course::Course& course, std::string& warnings) {
   const Reader r(root, "$");
   r.ExpectObject();
   const bool arc4 = course.IsArc4();

@@ -10,6 +10,8 @@
 
 namespace varnel::tools {
 
+using course::LoadResult;
+
 namespace {
 
 std::string DateTimeText(double value) {
@@ -17,12 +19,12 @@ std::string DateTimeText(double value) {
   if (!t) return "(no valid date)";
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", t->hour, t->minute, t->second);
-  return FormatShortDate(value) + " " + time;
+  return platform::FormatShortDate(value) + " " + time;
 }
 
-std::string PhasesText(const std::array<PhaseSpec, 3>& phases) {
+std::string PhasesText(const std::array<course::PhaseSpec, 3>& phases) {
   std::string text;
-  for (const PhaseSpec& p : phases) {
+  for (const course::PhaseSpec& p : phases) {
     if (!text.empty()) text += "  ";
     text += std::to_string(p.Value) + "/" + std::to_string(p.Colour);
   }
@@ -31,7 +33,7 @@ std::string PhasesText(const std::array<PhaseSpec, 3>& phases) {
 
 }  // namespace
 
-std::string UnreadableReason(const Course& course) {
+std::string UnreadableReason(const course::Course& course) {
   switch (course.LastLoadResult) {
     case LoadResult::Ok: return {};
     case LoadResult::Missing: return "no such file";
@@ -41,7 +43,7 @@ std::string UnreadableReason(const Course& course) {
   return "unreadable";
 }
 
-std::string CourseToText(const Course& course) {
+std::string CourseToText(const course::Course& course) {
   std::ostringstream out;
   const bool arc4 = course.IsArc4();
   out << "File:      " << course.SourcePath.string() << "\n";
@@ -53,18 +55,18 @@ std::string CourseToText(const Course& course) {
   out << "Title:     " << platform::Cp1251ToUtf8(course.Title) << "\n";
   if (arc4) out << "Year shift: " << course.YearShift << "\n";
   out << "Entries:   " << course.Items.size()
-      << "    remaining sessions: " << RemainingSessions(course)
-      << "    complete: " << (IsComplete(course) ? "yes" : "no") << "\n";
+      << "    remaining sessions: " << course::RemainingSessions(course)
+      << "    complete: " << (course::IsComplete(course) ? "yes" : "no") << "\n";
   int index = 0;
   for (const auto& e : course.Items) {
-    const auto last = LastSessionDate(*e);
+    const auto last = course::LastSessionDate(*e);
     out << "\n[" << index << "] " << platform::Cp1251ToUtf8(e->Name)
-        << (IsSpiritualBlock(e->Name) ? "  (spiritual-therapy block)" : "") << "\n";
-    out << "    sessions taken " << DoneCount(*e) << " of " << e->SessionCount
-        << (IsDue(*e) ? ", due" : ", finished")
+        << (course::IsSpiritualBlock(e->Name) ? "  (spiritual-therapy block)" : "") << "\n";
+    out << "    sessions taken " << course::DoneCount(*e) << " of " << e->SessionCount
+        << (course::IsDue(*e) ? ", due" : ", finished")
         << "; last: " << (last ? DateTimeText(*last) : "none") << "\n";
     out << "    phases (value/colour): " << PhasesText(e->Phases) << "\n";
-    for (int i = 0; i < e->TextCount && i < CourseEntry::TextSlotCount(); ++i) {
+    for (int i = 0; i < e->TextCount && i < course::CourseEntry::TextSlotCount(); ++i) {
       out << "    text " << i << ": "
           << platform::Utf16ToUtf8(e->Texts[static_cast<std::size_t>(i)]) << "\n";
     }

@@ -7,9 +7,9 @@
 
 namespace varnel::tools {
 
-std::string CourseToText(const Course& course);
+std::string CourseToText(const course::Course& course);
 
 // Why the program would show the file as an empty course; "" when readable.
-std::string UnreadableReason(const Course& course);
+std::string UnreadableReason(const course::Course& course);
 
 }  // namespace varnel::tools

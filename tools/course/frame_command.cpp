@@ -44,7 +44,7 @@ struct IntOption {
 constexpr std::array<IntOption, 3> kIntOptions{{
     {"--figure", &FrameOptions::figure, kFirstFigure, kLastFigure, "1..14"},
     {"--size", &FrameOptions::size, INT_MIN, INT_MAX, ""},
-    {"--colour", &FrameOptions::colour, 0, static_cast<int>(kPaletteSize) - 1, "0..1279"},
+    {"--colour", &FrameOptions::colour, 0, static_cast<int>(display::kPaletteSize) - 1, "0..1279"},
 }};
 
 }  // namespace
@@ -96,26 +96,27 @@ std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<st
   return options;
 }
 
-platform::Bitmap RenderFrame(const FrameOptions& options, const platform::Bitmap* codeImage) {
-  Palette palette;
-  FillPalette(palette);
+base::Bitmap RenderFrame(const FrameOptions& options, const base::Bitmap* codeImage) {
+  display::Palette palette;
+  display::FillPalette(palette);
   const std::uint16_t colour = static_cast<std::uint16_t>(options.colour);
   const std::array<std::uint16_t, 3> phaseColours{colour, colour, colour};
   // A figure frame is drawn only while the session runs, in the colour of
   // the phase selected before it.
-  ColourState state;
+  display::ColourState state;
   state.SelectColour(kPhaseNumber, true, phaseColours, palette);
 
-  platform::SoftwareRasteriser rasteriser(kFrameWidth, kFrameHeight);
-  RasteriserFigureTarget target(rasteriser);
-  FigureStores stores;
-  PrepareFigureFrame(stores, options.figure, options.size, state.Colour(), target);
+  renderer::SoftwareRasteriser rasteriser(base::kFrameWidth, base::kFrameHeight);
+  display::RasteriserFigureTarget target(rasteriser);
+  display::FigureStores stores;
+  display::PrepareFigureFrame(stores, options.figure, options.size, state.Colour(), target);
   rasteriser.Clear(kFrameBlack);
   if (codeImage) {
-    rasteriser.DrawSprite(*codeImage, {0, 0, kFrameWidth, kFrameHeight}, {0, 0});
+    rasteriser.DrawSprite(*codeImage, {0, 0, base::kFrameWidth, base::kFrameHeight}, {0, 0});
   }
-  const FrameColours colours{state, palette, phaseColours, kPhaseNumber, [] { return true; }};
-  DrawFigureFrame(stores, options.figure, options.size, colours, target);
+  const display::FrameColours colours{state, palette, phaseColours, kPhaseNumber,
+                                      [] { return true; }};
+  display::DrawFigureFrame(stores, options.figure, options.size, colours, target);
   return rasteriser.BackBuffer();
 }
 
@@ -129,7 +130,7 @@ int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
 
   // The display draws no code image when its file cannot be read; here the
   // user named the file, so saying so is more useful than a bare frame.
-  std::optional<platform::Bitmap> codeImage;
+  std::optional<base::Bitmap> codeImage;
   if (options.codeImage) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(*options.codeImage, ec)) {
@@ -137,7 +138,7 @@ int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
           << " does not exist or is not a file; nothing written\n";
       return 1;
     }
-    codeImage = platform::LoadTextureFromBmpFile(*options.codeImage, platform::kCodeImageColourKey);
+    codeImage = renderer::LoadTextureFromBmpFile(*options.codeImage, renderer::kCodeImageColourKey);
     if (!codeImage) {
       err << "varnel-course: frame: code image " << options.codeImage->string()
           << " cannot be read as an uncompressed 24- or 32-bit bitmap; nothing written\n";
@@ -145,7 +146,7 @@ int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
     }
   }
 
-  const platform::Bitmap frame = RenderFrame(options, codeImage ? &*codeImage : nullptr);
+  const base::Bitmap frame = RenderFrame(options, codeImage ? &*codeImage : nullptr);
   std::string error;
   if (!WritePngFile(options.out, frame, error)) {
     err << "varnel-course: frame: " << options.out.string() << ": " << error

@@ -29,7 +29,7 @@ std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<st
 // The frame as the display presents it: cleared to opaque black, the code
 // image (if any) unscaled at the top-left corner, then the figure at the size
 // in the palette colour as the colour of phase 1. The options must be valid.
-platform::Bitmap RenderFrame(const FrameOptions& options, const platform::Bitmap* codeImage);
+base::Bitmap RenderFrame(const FrameOptions& options, const base::Bitmap* codeImage);
 
 // The whole command: 0 on success, 2 for bad arguments, 1 when the code image
 // cannot be read or the file cannot be written. Messages go to err.

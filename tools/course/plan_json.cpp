@@ -4,8 +4,8 @@
 
 namespace varnel::tools {
 
-nlohmann::ordered_json PlanToJson(const Course& course) {
-  const LaunchPlan plan = PlanLaunch(course);
+nlohmann::ordered_json PlanToJson(const course::Course& course) {
+  const session::LaunchPlan plan = session::PlanLaunch(course);
   nlohmann::ordered_json json;
   json["is_arc4"] = plan.isArc4;
   json["chosen_index"] = plan.chosenIndex;

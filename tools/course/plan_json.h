@@ -11,6 +11,6 @@ namespace varnel::tools {
 //   "durations", "colours", "rates", "session_total", "show_code_image",
 //   and for an .arc4 course "splash" }. played_index is null when the course
 //   has no entry to play.
-nlohmann::ordered_json PlanToJson(const Course& course);
+nlohmann::ordered_json PlanToJson(const course::Course& course);
 
 }  // namespace varnel::tools

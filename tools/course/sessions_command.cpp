@@ -20,6 +20,9 @@
 
 namespace varnel::tools {
 
+using display::PhaseRecord;
+using display::SessionRecord;
+
 namespace {
 
 // One line of about a kilobyte per session: hundreds of thousands of
@@ -118,7 +121,7 @@ SessionRecord RecordFromJson(const json& root) {
   record.courseFile = members.String("course_file");
   record.entry = members.String("entry");
   const std::string outcome = members.String("outcome");
-  const std::optional<SessionOutcome> known = OutcomeFromName(outcome);
+  const std::optional<display::SessionOutcome> known = display::OutcomeFromName(outcome);
   if (!known) Fail("outcome", "unknown outcome \"" + outcome + "\"");
   record.outcome = *known;
   if (members.Has("saved") && !members.IsNull("saved")) record.saved = members.Boolean("saved");
@@ -242,8 +245,8 @@ std::variant<SessionRecord, std::string> SessionRecordFromLine(std::string_view 
 std::string SessionRecordToText(const SessionRecord& record) {
   std::string out =
       Shown(record.time) + "  course \"" + Shown(record.courseFile) + "\"  entry \"" +
-      Shown(record.entry) + "\"  " + std::string(OutcomeName(record.outcome)) + "  presentation " +
-      Shown(record.presentation) + "  refresh " +
+      Shown(record.entry) + "\"  " + std::string(display::OutcomeName(record.outcome)) +
+      "  presentation " + Shown(record.presentation) + "  refresh " +
       (record.refreshHz && std::isfinite(*record.refreshHz) ? Trimmed(*record.refreshHz, 3) + " Hz"
                                                             : std::string("unknown")) +
       (record.saved == false ? "  not saved: " + Shown(record.saveFailure.value_or("")) : "") +
@@ -301,7 +304,7 @@ int SessionsCommand(const std::vector<std::string>& args, std::ostream& out, std
     const SessionRecord& record = std::get<SessionRecord>(read);
     if (asJson) {
       // As the program writes it: the known members only, in its order.
-      all.push_back(nlohmann::ordered_json::parse(SessionRecordToJson(record)));
+      all.push_back(nlohmann::ordered_json::parse(display::SessionRecordToJson(record)));
     } else {
       if (!first) out << "\n";
       out << SessionRecordToText(record);

@@ -17,11 +17,11 @@ namespace varnel::tools {
 // it does not know are skipped (a later version may add some); every known
 // one must be there with its type. A number written as null (it was not
 // finite) reads as not-a-number.
-std::variant<SessionRecord, std::string> SessionRecordFromLine(std::string_view line);
+std::variant<display::SessionRecord, std::string> SessionRecordFromLine(std::string_view line);
 
 // The record as the table shows it: a line naming the session, a line of
 // column titles and a row per phase, each ended by a line break.
-std::string SessionRecordToText(const SessionRecord& record);
+std::string SessionRecordToText(const display::SessionRecord& record);
 
 // The whole command on its arguments (those after "sessions": FILE [--json]).
 // A line that holds no record is reported on err as FILE:LINE: reason and

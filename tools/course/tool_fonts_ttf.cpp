@@ -4,7 +4,7 @@
 namespace varnel::tools {
 
 std::unique_ptr<platform::FontProvider> MakeToolFonts() {
-  return std::make_unique<platform::TtfFontProvider>();
+  return std::make_unique<ttf::TtfFontProvider>();
 }
 
 }  // namespace varnel::tools

@@ -30,7 +30,7 @@ namespace {
 // Far above the JSON of the largest course the format can hold.
 constexpr std::uint64_t kMaxJsonBytes = std::uint64_t{1} << 30;
 
-using varnel::Course;
+using varnel::course::Course;
 
 constexpr const char* kUsage =
     "usage: varnel-course dump [--json] FILE...\n"
@@ -142,7 +142,7 @@ int Make(const std::vector<std::string>& args) {
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
   Course course(std::filesystem::absolute(out),
-                varnel::OutFolder(varnel::platform::ExecutableFolder()));
+                varnel::platform::OutFolder(varnel::platform::ExecutableFolder()));
   std::string warnings;
   try {
     varnel::tools::CourseFromJson(json, course, warnings);
@@ -164,7 +164,7 @@ int Make(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Dates read as the program shows them, with the system's separator.
   std::setlocale(LC_ALL, "");
-  varnel::SetDateSeparator(varnel::platform::SystemDateSeparator());
+  varnel::platform::SetDateSeparator(varnel::platform::SystemDateSeparator());
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;

@@ -41,12 +41,12 @@ std::optional<CheckArguments> ParseCheckArguments(int argc, char** argv) {
   return arguments;
 }
 
-int RunDisplayCheck(platform::Application& app, DisplayCheckServices services,
+int RunDisplayCheck(toolkit::Application& app, windows::DisplayCheckServices services,
                     const CheckArguments& arguments) {
-  std::optional<DisplayCheckReport> report;
+  std::optional<display::DisplayCheckReport> report;
   std::string failure;
   {
-    DisplayCheckWindow window(app, std::move(services), arguments.seconds);
+    windows::DisplayCheckWindow window(app, std::move(services), arguments.seconds);
     window.ShowModal();
     report = window.Report();
     failure = window.FailureText();
@@ -56,7 +56,8 @@ int RunDisplayCheck(platform::Application& app, DisplayCheckServices services,
                  failure.empty() ? "the check was ended before it began" : failure.c_str());
     return 2;
   }
-  std::fputs(arguments.json ? DisplayCheckJson(*report).c_str() : DisplayCheckText(*report).c_str(),
+  std::fputs(arguments.json ? display::DisplayCheckJson(*report).c_str()
+                            : display::DisplayCheckText(*report).c_str(),
              stdout);
   return report->exactTiming ? 0 : 1;
 }

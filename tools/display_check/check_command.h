@@ -21,7 +21,7 @@ std::optional<CheckArguments> ParseCheckArguments(int argc, char** argv);
 
 // Runs the check window modally and prints its report; returns the exit
 // status (0 exact, 1 not exact, 2 when the check could not run).
-int RunDisplayCheck(platform::Application& app, DisplayCheckServices services,
+int RunDisplayCheck(toolkit::Application& app, windows::DisplayCheckServices services,
                     const CheckArguments& arguments);
 
 }  // namespace varnel::tools

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "varnel-display-check: cannot make windows: %s\n", failure.what());
     return 2;
   }
-  varnel::platform::Application app(*system);
+  varnel::toolkit::Application app(*system);
   varnel::win32::Win32GraphicsServices graphics(*system, app.Poster());
   return varnel::tools::RunDisplayCheck(
       app,

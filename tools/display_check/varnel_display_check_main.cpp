@@ -38,25 +38,25 @@ std::int64_t SteadyMicroseconds() {
 
 int main(int argc, char** argv) {
   // Before any thread exists, as in the program.
-  varnel::platform::PrepareVideoEnvironment();
+  varnel::sdl::PrepareVideoEnvironment();
   const std::optional<varnel::tools::CheckArguments> arguments =
       varnel::tools::ParseCheckArguments(argc, argv);
   if (!arguments) return 2;
 
-  std::unique_ptr<varnel::platform::SdlWindowSystem> system;
+  std::unique_ptr<varnel::sdl::SdlWindowSystem> system;
   try {
     // The program's own setting of the present path, from the ini it uses
     // (beside it, or the user's copy of an installed program's).
     const std::filesystem::path folder = varnel::platform::ExecutablePath().parent_path();
-    system = varnel::MakeDesktopWindowSystem(
-        varnel::IniPathIn(varnel::ProgramFoldersFor(folder).data, folder / "varnel"));
+    system = varnel::app::MakeDesktopWindowSystem(varnel::messages::IniPathIn(
+        varnel::platform::ProgramFoldersFor(folder).data, folder / "varnel"));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel-display-check: cannot open a display: %s\n", failure.what());
     return 2;
   }
-  varnel::platform::Application app(*system);
-  varnel::platform::SdlGraphicsServices graphics(*system, app.Poster(), {},
-                                                 varnel::DesktopServerPictures);
+  varnel::toolkit::Application app(*system);
+  varnel::sdl::SdlGraphicsServices graphics(*system, app.Poster(), {},
+                                            varnel::app::DesktopServerPictures);
   return varnel::tools::RunDisplayCheck(
       app,
       {[&graphics] { return graphics.CreateGraphics(); },

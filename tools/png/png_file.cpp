@@ -40,7 +40,7 @@ void NoFlush(png_structp) {}
 
 // The PNG file's bytes, made in memory. Everything that needs freeing is made
 // before libpng may jump back here, so the jump skips no destructor.
-bool EncodePng(const platform::Bitmap& picture, std::vector<png_byte>& row,
+bool EncodePng(const base::Bitmap& picture, std::vector<png_byte>& row,
                std::vector<std::uint8_t>& bytes, std::string& error) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
@@ -75,7 +75,7 @@ bool EncodePng(const platform::Bitmap& picture, std::vector<png_byte>& row,
 
 }  // namespace
 
-bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
+bool WritePngFile(const std::filesystem::path& path, const base::Bitmap& picture,
                   std::string& error, const platform::ContentWriter& writer) {
   if (picture.Empty() ||
       picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {

@@ -15,7 +15,7 @@ namespace varnel::tools {
 // False, with a message, on failure.
 // `writer` writes the encoded bytes (empty: all at once; tests pass one that
 // fails part way).
-bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
+bool WritePngFile(const std::filesystem::path& path, const base::Bitmap& picture,
                   std::string& error, const platform::ContentWriter& writer = {});
 
 }  // namespace varnel::tools

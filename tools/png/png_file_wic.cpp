@@ -11,7 +11,7 @@
 
 namespace varnel::tools {
 
-bool WritePngFile(const std::filesystem::path& path, const platform::Bitmap& picture,
+bool WritePngFile(const std::filesystem::path& path, const base::Bitmap& picture,
                   std::string& error, const platform::ContentWriter& writer) {
   if (picture.Empty() ||
       picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {

@@ -57,7 +57,7 @@ class ErrorsIgnored {
   int (*m_previous)(Display*, XErrorEvent*) = nullptr;
 };
 
-std::optional<platform::Bitmap> CaptureWindow(Display* display, unsigned long window) {
+std::optional<base::Bitmap> CaptureWindow(Display* display, unsigned long window) {
   if (!display) return std::nullopt;
   if (window == 0) window = DefaultRootWindow(display);
   const ErrorsIgnored guard(display);
@@ -66,7 +66,7 @@ std::optional<platform::Bitmap> CaptureWindow(Display* display, unsigned long wi
   XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(size->width),
                             static_cast<unsigned>(size->height), AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
-  platform::Bitmap picture;
+  base::Bitmap picture;
   picture.width = size->width;
   picture.height = size->height;
   picture.pixels.resize(std::size_t(picture.width) * picture.height);

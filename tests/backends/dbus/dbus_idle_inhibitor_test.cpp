@@ -27,7 +27,7 @@ extern char** environ;
 namespace varnel::tests {
 namespace {
 
-using platform::DBusIdleInhibitor;
+using dbus::DBusIdleInhibitor;
 
 constexpr char kApplication[] = "Информационная терапия";
 constexpr char kReason[] = "Идёт сеанс терапии";
@@ -243,7 +243,7 @@ TEST(SessionBusAddress, FromTheEnvironmentNeverOneToBeLaunched) {
     SCOPED_TRACE(c.variable.value_or("(unset)") + ", " + c.runtimeDir.value_or("(unset)"));
     const ScopedEnv variable("DBUS_SESSION_BUS_ADDRESS", c.variable);
     const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
-    EXPECT_EQ(platform::SessionBusAddress(), c.expected);
+    EXPECT_EQ(dbus::SessionBusAddress(), c.expected);
   }
 }
 

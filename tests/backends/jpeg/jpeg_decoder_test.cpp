@@ -13,7 +13,11 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using platform::DecodeJpeg;
+using platform::JpegError;
+using platform::ResourceModule;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -16,7 +16,7 @@ struct PeResource {
   std::uint32_t id = 0;
   std::vector<std::uint8_t> bytes;
   std::uint32_t language = 0;
-  std::uint32_t type = platform::pe::kResourceTypeRcData;
+  std::uint32_t type = pe::kResourceTypeRcData;
 };
 
 struct PeFile {
@@ -40,10 +40,10 @@ struct PeFile {
   };
   std::vector<Entries> resources;
 
-  void Put16(std::size_t at, std::uint16_t v) { little_endian::PutU16(bytes, at, v); }
-  void Put32(std::size_t at, std::uint32_t v) { little_endian::PutU32(bytes, at, v); }
-  std::uint16_t Get16(std::size_t at) const { return little_endian::GetU16(bytes, at); }
-  std::uint32_t Get32(std::size_t at) const { return little_endian::GetU32(bytes, at); }
+  void Put16(std::size_t at, std::uint16_t v) { base::little_endian::PutU16(bytes, at, v); }
+  void Put32(std::size_t at, std::uint32_t v) { base::little_endian::PutU32(bytes, at, v); }
+  std::uint16_t Get16(std::size_t at) const { return base::little_endian::GetU16(bytes, at); }
+  std::uint32_t Get32(std::size_t at) const { return base::little_endian::GetU32(bytes, at); }
   // Offset of a field of the tree, as the tree's own entries give it.
   std::uint32_t InTree(std::size_t fileOffset) const {
     return static_cast<std::uint32_t>(fileOffset - tree);
@@ -54,7 +54,7 @@ struct PeFile {
 // resources' bytes in the order given, each starting on 8 bytes; the last one
 // ends the section exactly. Same type and number given twice: two languages.
 inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = true) {
-  using namespace platform::pe;
+  using namespace pe;
   constexpr std::uint32_t kFileAlignment = 0x200;
   constexpr std::uint32_t kSectionRva = 0x1000;
   PeFile f;
@@ -77,14 +77,15 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
       g->members.push_back(i);
   }
 
-  const std::uint32_t optionalSize = pe32Plus ? kPe32PlusDataDirectories + 16 * kDataDirectorySize
-                                              : kPe32DataDirectories + 16 * kDataDirectorySize;
-  f.peHeader = kDosHeaderSize;
-  f.fileHeader = f.peHeader + kSignatureSize;
-  f.optionalHeader = f.fileHeader + kFileHeaderSize;
+  const std::uint32_t optionalSize =
+      pe32Plus ? pe::kPe32PlusDataDirectories + 16 * pe::kDataDirectorySize
+               : pe::kPe32DataDirectories + 16 * pe::kDataDirectorySize;
+  f.peHeader = pe::kDosHeaderSize;
+  f.fileHeader = f.peHeader + pe::kSignatureSize;
+  f.optionalHeader = f.fileHeader + pe::kFileHeaderSize;
   f.resourceDirectory = f.optionalHeader +
-                        (pe32Plus ? kPe32PlusDataDirectories : kPe32DataDirectories) +
-                        kResourceDirectoryIndex * kDataDirectorySize;
+                        (pe32Plus ? pe::kPe32PlusDataDirectories : pe::kPe32DataDirectories) +
+                        pe::kResourceDirectoryIndex * pe::kDataDirectorySize;
   f.sectionHeader = f.optionalHeader + optionalSize;
   f.tree = kFileAlignment;
   f.sectionRva = kSectionRva;
@@ -93,23 +94,24 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
   // Lay the tree out: root, type directories, language directories, data
   // entries, then the data.
   std::uint32_t at =
-      kResDirHeaderSize + kResDirEntrySize * static_cast<std::uint32_t>(types.size());
+      pe::kResDirHeaderSize + pe::kResDirEntrySize * static_cast<std::uint32_t>(types.size());
   std::vector<std::uint32_t> typeDirectory;
   for (std::uint32_t type : types) {
     typeDirectory.push_back(at);
     const auto ids =
         std::count_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == type; });
-    at += kResDirHeaderSize + kResDirEntrySize * static_cast<std::uint32_t>(ids);
+    at += pe::kResDirHeaderSize + pe::kResDirEntrySize * static_cast<std::uint32_t>(ids);
   }
   std::vector<std::uint32_t> languageDirectory;
   for (const Group& g : groups) {
     languageDirectory.push_back(at);
-    at += kResDirHeaderSize + kResDirEntrySize * static_cast<std::uint32_t>(g.members.size());
+    at +=
+        pe::kResDirHeaderSize + pe::kResDirEntrySize * static_cast<std::uint32_t>(g.members.size());
   }
   std::vector<std::uint32_t> dataEntry, data;
   for (std::size_t i = 0; i < resources.size(); ++i) {
     dataEntry.push_back(at);
-    at += kResDataEntrySize;
+    at += pe::kResDataEntrySize;
   }
   for (const PeResource& r : resources) {
     at = (at + 7) & ~7u;
@@ -121,43 +123,44 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
   f.bytes.assign(f.tree + rawSize, 0);
 
   // Headers.
-  f.Put16(0, kDosMagic);
-  f.Put32(kDosNewHeaderOffset, static_cast<std::uint32_t>(f.peHeader));
-  f.Put32(f.peHeader, kPeSignature);
-  f.Put16(f.fileHeader + kFileMachine, pe32Plus ? 0x8664 : 0x14C);
-  f.Put16(f.fileHeader + kFileNumberOfSections, 1);
-  f.Put16(f.fileHeader + kFileSizeOfOptionalHeader, static_cast<std::uint16_t>(optionalSize));
-  f.Put16(f.optionalHeader + kOptMagic, pe32Plus ? kMagicPe32Plus : kMagicPe32);
-  f.Put32(f.optionalHeader + (pe32Plus ? kPe32PlusNumberOfRvaAndSizes : kPe32NumberOfRvaAndSizes),
+  f.Put16(0, pe::kDosMagic);
+  f.Put32(pe::kDosNewHeaderOffset, static_cast<std::uint32_t>(f.peHeader));
+  f.Put32(f.peHeader, pe::kPeSignature);
+  f.Put16(f.fileHeader + pe::kFileMachine, pe32Plus ? 0x8664 : 0x14C);
+  f.Put16(f.fileHeader + pe::kFileNumberOfSections, 1);
+  f.Put16(f.fileHeader + pe::kFileSizeOfOptionalHeader, static_cast<std::uint16_t>(optionalSize));
+  f.Put16(f.optionalHeader + pe::kOptMagic, pe32Plus ? pe::kMagicPe32Plus : pe::kMagicPe32);
+  f.Put32(f.optionalHeader +
+              (pe32Plus ? pe::kPe32PlusNumberOfRvaAndSizes : pe::kPe32NumberOfRvaAndSizes),
           16);
   f.Put32(f.resourceDirectory, kSectionRva);
   f.Put32(f.resourceDirectory + 4, f.sectionSize);
   const char sectionName[] = ".rsrc";
   std::copy(sectionName, sectionName + 5,
-            f.bytes.begin() + static_cast<std::ptrdiff_t>(f.sectionHeader + kSectionName));
-  f.Put32(f.sectionHeader + kSectionVirtualSize, f.sectionSize);
-  f.Put32(f.sectionHeader + kSectionVirtualAddress, kSectionRva);
-  f.Put32(f.sectionHeader + kSectionSizeOfRawData, rawSize);
-  f.Put32(f.sectionHeader + kSectionPointerToRawData, static_cast<std::uint32_t>(f.tree));
+            f.bytes.begin() + static_cast<std::ptrdiff_t>(f.sectionHeader + pe::kSectionName));
+  f.Put32(f.sectionHeader + pe::kSectionVirtualSize, f.sectionSize);
+  f.Put32(f.sectionHeader + pe::kSectionVirtualAddress, kSectionRva);
+  f.Put32(f.sectionHeader + pe::kSectionSizeOfRawData, rawSize);
+  f.Put32(f.sectionHeader + pe::kSectionPointerToRawData, static_cast<std::uint32_t>(f.tree));
 
   // The tree.
   const auto directory = [&](std::uint32_t offset, std::size_t ids) {
-    f.Put16(f.tree + offset + kResDirNumberOfIdEntries, static_cast<std::uint16_t>(ids));
-    return f.tree + offset + kResDirHeaderSize;
+    f.Put16(f.tree + offset + pe::kResDirNumberOfIdEntries, static_cast<std::uint16_t>(ids));
+    return f.tree + offset + pe::kResDirHeaderSize;
   };
   const auto entry = [&](std::size_t fileOffset, std::uint32_t name, std::uint32_t offset) {
-    f.Put32(fileOffset + kResEntryName, name);
-    f.Put32(fileOffset + kResEntryOffset, offset);
+    f.Put32(fileOffset + pe::kResEntryName, name);
+    f.Put32(fileOffset + pe::kResEntryOffset, offset);
   };
   std::size_t rootEntry = directory(0, types.size());
-  for (std::size_t t = 0; t < types.size(); ++t, rootEntry += kResDirEntrySize) {
-    entry(rootEntry, types[t], typeDirectory[t] | kResOffsetIsDirectory);
+  for (std::size_t t = 0; t < types.size(); ++t, rootEntry += pe::kResDirEntrySize) {
+    entry(rootEntry, types[t], typeDirectory[t] | pe::kResOffsetIsDirectory);
     const std::size_t ids = static_cast<std::size_t>(std::count_if(
         groups.begin(), groups.end(), [&](const Group& g) { return g.type == types[t]; }));
     std::size_t nameEntry = directory(typeDirectory[t], ids);
     for (std::size_t g = 0; g < groups.size(); ++g) {
       if (groups[g].type != types[t]) continue;
-      entry(nameEntry, groups[g].id, languageDirectory[g] | kResOffsetIsDirectory);
+      entry(nameEntry, groups[g].id, languageDirectory[g] | pe::kResOffsetIsDirectory);
       std::size_t languageEntry = directory(languageDirectory[g], groups[g].members.size());
       for (std::size_t i : groups[g].members) {
         entry(languageEntry, resources[i].language, dataEntry[i]);
@@ -167,14 +170,14 @@ inline PeFile BuildPe(const std::vector<PeResource>& resources, bool pe32Plus = 
                           f.tree + dataEntry[i],
                           f.tree + typeDirectory[t],
                           f.tree + languageDirectory[g]};
-        languageEntry += kResDirEntrySize;
+        languageEntry += pe::kResDirEntrySize;
       }
-      nameEntry += kResDirEntrySize;
+      nameEntry += pe::kResDirEntrySize;
     }
   }
   for (std::size_t i = 0; i < resources.size(); ++i) {
-    f.Put32(f.tree + dataEntry[i] + kResDataRva, kSectionRva + data[i]);
-    f.Put32(f.tree + dataEntry[i] + kResDataSize,
+    f.Put32(f.tree + dataEntry[i] + pe::kResDataRva, kSectionRva + data[i]);
+    f.Put32(f.tree + dataEntry[i] + pe::kResDataSize,
             static_cast<std::uint32_t>(resources[i].bytes.size()));
     std::copy(resources[i].bytes.begin(), resources[i].bytes.end(),
               f.bytes.begin() + static_cast<std::ptrdiff_t>(f.tree + data[i]));

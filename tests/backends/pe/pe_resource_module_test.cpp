@@ -14,7 +14,24 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using pe::kDosHeaderSize;
+using pe::kDosNewHeaderOffset;
+using pe::kFileHeaderSize;
+using pe::kFileNumberOfSections;
+using pe::kFileSizeOfOptionalHeader;
+using pe::kFileTimeDateStamp;
+using pe::kOptAddressOfEntryPoint;
+using pe::kPe32PlusNumberOfRvaAndSizes;
+using pe::kResDirNumberOfIdEntries;
+using pe::kResDirNumberOfNamedEntries;
+using pe::kResNameIsString;
+using pe::kResOffsetIsDirectory;
+using pe::kSectionName;
+using pe::kSectionPointerToRawData;
+using pe::kSignatureSize;
+using platform::ResourceError;
+using platform::ResourceModule;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -20,7 +20,22 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::AppendToFile;
+using platform::ContentWriter;
+using platform::CopyFileAtomically;
+using platform::DeleteFile;
+using platform::DirectoryExists;
+using platform::FileExists;
+using platform::FileWrite;
+using platform::FolderWritable;
+using platform::ForceDirectories;
+using platform::LockedInputFile;
+using platform::MoveFileReplacing;
+using platform::ReadWholeFile;
+using platform::ReplaceFileAtomically;
+using platform::WholeFile;
+namespace fs = std::filesystem;
+
 namespace {
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {

@@ -21,7 +21,11 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::PeriodicTimers;
+using posix::PlanTick;
+using posix::PosixPeriodicTimers;
+using posix::TickPlan;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -6,7 +6,10 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::ExecutableFolder;
+using platform::ExecutablePath;
+using platform::FileExists;
+
 namespace {
 
 TEST(Process, ExecutablePathIsTheRunningFile) {

@@ -10,7 +10,8 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using posix::QuitSignals;
+
 namespace {
 
 bool WaitFor(const std::atomic<int>& value, int wanted) {

@@ -13,7 +13,9 @@ extern char** environ;
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::InstanceClaim;
+using platform::SingleInstanceGuard;
+
 namespace {
 
 // A name no other test run uses.

@@ -16,7 +16,10 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using platform::FileChooserError;
+using platform::FileChooserRequest;
+using posix::ZenityFileChooser;
+
 namespace {
 
 class ZenityTest : public ::testing::Test {

@@ -23,7 +23,28 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::Rect;
+using base::Size;
+using platform::DeviceResult;
+using platform::Event;
+using platform::FramePresenter;
+using platform::GraphicsDevice;
+using platform::NativeWindow;
+using platform::PresentParameters;
+using platform::PresentStamp;
+using platform::WindowId;
+using platform::WindowOptions;
+using sdl::GlContextVersion;
+using sdl::GlPresenter;
+using sdl::MakeScaleMap;
+using sdl::RetraceCount;
+using sdl::ScaleInto;
+using sdl::SdlGraphicsServices;
+using sdl::SdlWindowOf;
+using sdl::StampOfSwap;
+using sdl::SteadyMicroseconds;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -25,7 +25,18 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using app::MakeDesktopWindowSystem;
+using base::Rect;
+using platform::MessageBoxRequest;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using platform::MessageResult;
+using platform::SystemDateSeparator;
+using sdl::SdlWindowSystem;
+using toolkit::Application;
+using toolkit::Form;
+using toolkit::MessageBoxForm;
+
 namespace {
 
 class MessageBoxTest : public DisplayTest {

@@ -10,7 +10,15 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using base::Bitmap;
+using base::kBlack;
+using base::Size;
+using platform::NativeWindow;
+using platform::ServerPictures;
+using sdl::MakeScaleMap;
+using sdl::ScaledFrames;
+using sdl::ScaleInto;
+
 namespace {
 
 using Log = RecordingServerPictures::Log;

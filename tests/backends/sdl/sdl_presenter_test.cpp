@@ -18,7 +18,28 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using app::DesktopServerPictures;
+using base::Bitmap;
+using base::kBlack;
+using base::Rect;
+using base::Size;
+using platform::DeviceResult;
+using platform::Event;
+using platform::GraphicsDevice;
+using platform::NativeWindow;
+using platform::PixelFormat;
+using platform::PresentParameters;
+using platform::PresentStamp;
+using platform::WindowId;
+using platform::WindowOptions;
+using renderer::SoftwareGraphics;
+using renderer::SoftwareGraphicsDevice;
+using sdl::MakeScaleMap;
+using sdl::ScaleInto;
+using sdl::ScaleMap;
+using sdl::SdlPresenter;
+using sdl::SteadyMicroseconds;
+
 namespace {
 
 using namespace std::chrono_literals;

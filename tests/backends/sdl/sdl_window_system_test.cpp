@@ -19,7 +19,19 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using app::MakeDesktopWindowSystem;
+using base::Bitmap;
+using base::kBlack;
+using base::Point;
+using base::Rect;
+using base::Size;
+using platform::Event;
+using platform::MouseButton;
+using platform::NativeWindow;
+using platform::WindowId;
+using platform::WindowOptions;
+using sdl::SdlWindowOf;
+
 namespace {
 
 using Type = Event::Type;
@@ -468,7 +480,8 @@ TEST_F(SdlWindowTest, AltF4AndTheWindowManagersRequestAskToClose) {
 
   FakeKeys(m_x.Get(), {XK_Alt_L, XK_F4});
   Event event = WaitFor(*m_system, [](const Event& e) {
-    return e.type == Type::CloseRequest || (e.type == Type::KeyDown && e.key != keys::kAlt);
+    return e.type == Type::CloseRequest ||
+           (e.type == Type::KeyDown && e.key != platform::keys::kAlt);
   });
   EXPECT_EQ(event.type, Type::CloseRequest);
   EXPECT_EQ(event.window, id);

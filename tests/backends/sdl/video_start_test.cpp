@@ -36,7 +36,7 @@ TEST(VideoStartTest, WithoutADesktopDisplayTheFailureSaysWhatWasTried) {
     ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
     ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
     try {
-      platform::StartVideo();
+      sdl::StartVideo();
       ADD_FAILURE() << "the video started on " << SDL_GetCurrentVideoDriver();
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     } catch (const std::runtime_error& failure) {

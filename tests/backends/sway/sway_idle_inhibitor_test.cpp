@@ -22,7 +22,7 @@
 namespace varnel::tests {
 namespace {
 
-using platform::SwayIdleInhibitor;
+using sway::SwayIdleInhibitor;
 using namespace std::chrono_literals;
 
 // A sway socket: takes each client's message, records its payload, and

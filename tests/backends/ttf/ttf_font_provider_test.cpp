@@ -7,34 +7,34 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
 namespace {
 
 // The names the program's windows ask for.
 const char* const kProgramFonts[] = {"Tahoma", "MS Sans Serif", "System", "Times New Roman"};
 
-Bitmap Filled(int width, int height, std::uint32_t pixel) {
+varnel::base::Bitmap Filled(int width, int height, std::uint32_t pixel) {
   return {width, height, std::vector<std::uint32_t>(std::size_t(width) * height, pixel)};
 }
 
 // Total coverage drawn: how far each pixel went from white towards black.
-long Ink(const Bitmap& b) {
+long Ink(const varnel::base::Bitmap& b) {
   long ink = 0;
   for (std::uint32_t p : b.pixels) ink += 255 - long(p & 0xFF);
   return ink;
 }
 
-std::shared_ptr<const TtfFont> AsTtf(const std::shared_ptr<const Font>& font) {
-  return std::dynamic_pointer_cast<const TtfFont>(font);
+std::shared_ptr<const varnel::ttf::TtfFont> AsTtf(
+    const std::shared_ptr<const varnel::platform::Font>& font) {
+  return std::dynamic_pointer_cast<const varnel::ttf::TtfFont>(font);
 }
 
 bool LookAlikesInstalled() {
-  return std::filesystem::exists(std::filesystem::path(TtfFontProvider::kLookAlikeFolder) /
-                                 "tahoma.ttf");
+  return std::filesystem::exists(
+      std::filesystem::path(varnel::ttf::TtfFontProvider::kLookAlikeFolder) / "tahoma.ttf");
 }
 
 TEST(TtfFonts, ProgramFontsDrawCyrillic) {
-  TtfFontProvider fonts;
+  varnel::ttf::TtfFontProvider fonts;
   for (const char* name : kProgramFonts) {
     long regularInk = 0;
     for (const bool bold : {false, true}) {
@@ -46,8 +46,8 @@ TEST(TtfFonts, ProgramFontsDrawCyrillic) {
       EXPECT_GT(font->TextWidth("Д"), 0);
       EXPECT_GT(font->LineHeight(), 0);
 
-      Bitmap picture = Filled(80, 30, kWhite);
-      font->DrawText(picture, {2, 2}, "Дом", kBlack, {0, 0, 80, 30});
+      varnel::base::Bitmap picture = Filled(80, 30, varnel::base::kWhite);
+      font->DrawText(picture, {2, 2}, "Дом", varnel::base::kBlack, {0, 0, 80, 30});
       const long ink = Ink(picture);
       EXPECT_GT(ink, 0);
       if (bold) {
@@ -61,8 +61,8 @@ TEST(TtfFonts, ProgramFontsDrawCyrillic) {
 
 TEST(TtfFonts, LookAlikeIsUsedOnlyWithCyrillic) {
   if (!LookAlikesInstalled()) GTEST_SKIP() << "fonts-wine is not installed";
-  TtfFontProvider fonts;
-  const std::filesystem::path folder = TtfFontProvider::kLookAlikeFolder;
+  varnel::ttf::TtfFontProvider fonts;
+  const std::filesystem::path folder = varnel::ttf::TtfFontProvider::kLookAlikeFolder;
   EXPECT_EQ(AsTtf(fonts.Get({"Tahoma", 11, false}))->File(), folder / "tahoma.ttf");
   EXPECT_EQ(AsTtf(fonts.Get({"Tahoma", 11, true}))->File(), folder / "tahomabd.ttf");
   // Webdings is a look-alike as well, of pictures, not letters: the name
@@ -74,7 +74,7 @@ TEST(TtfFonts, LookAlikeIsUsedOnlyWithCyrillic) {
 }
 
 TEST(TtfFonts, SizesScaleAndFontsAreShared) {
-  TtfFontProvider fonts;
+  varnel::ttf::TtfFontProvider fonts;
   const auto small = fonts.Get({"Tahoma", 11, false});
   const auto large = fonts.Get({"Tahoma", 22, false});
   EXPECT_GT(large->TextWidth("Дом"), small->TextWidth("Дом") * 3 / 2);
@@ -90,8 +90,8 @@ TEST(TtfFonts, SizesScaleAndFontsAreShared) {
 TEST(TtfFonts, DrawTextStaysInsideTheClipAndTheBitmap) {
   struct Case {
     const char* what;
-    Point origin;
-    Rect clip;
+    varnel::base::Point origin;
+    varnel::base::Rect clip;
   };
   const Case cases[] = {
       {"clip inside", {0, 0}, {10, 5, 20, 10}},
@@ -100,18 +100,18 @@ TEST(TtfFonts, DrawTextStaysInsideTheClipAndTheBitmap) {
       {"empty clip", {0, 0}, {5, 5, 0, 10}},
       {"clip outside the bitmap", {0, 0}, {100, 0, 20, 20}},
   };
-  TtfFontProvider fonts;
+  varnel::ttf::TtfFontProvider fonts;
   const auto font = fonts.Get({"Tahoma", 20, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bitmap picture = Filled(60, 30, kWhite);
-    font->DrawText(picture, c.origin, "ЖЖЖЖЖЖ", kBlack, c.clip);
-    const Rect visible = c.clip.Intersect({0, 0, 60, 30});
+    varnel::base::Bitmap picture = Filled(60, 30, varnel::base::kWhite);
+    font->DrawText(picture, c.origin, "ЖЖЖЖЖЖ", varnel::base::kBlack, c.clip);
+    const varnel::base::Rect visible = c.clip.Intersect({0, 0, 60, 30});
     int inside = 0;
     int outside = 0;
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
-        if (picture.pixels[std::size_t(y) * picture.width + x] == kWhite) continue;
+        if (picture.pixels[std::size_t(y) * picture.width + x] == varnel::base::kWhite) continue;
         ++(visible.Contains({x, y}) ? inside : outside);
       }
     }
@@ -122,24 +122,24 @@ TEST(TtfFonts, DrawTextStaysInsideTheClipAndTheBitmap) {
 
 // A line of a megabyte draws what the clip shows, as its head alone would.
 TEST(TtfFonts, AHugeLineDrawsLikeItsVisibleHead) {
-  TtfFontProvider fonts;
+  varnel::ttf::TtfFontProvider fonts;
   const auto font = fonts.Get({"Tahoma", 11, false});
-  Bitmap whole = Filled(200, 20, kWhite);
-  Bitmap head = whole;
+  varnel::base::Bitmap whole = Filled(200, 20, varnel::base::kWhite);
+  varnel::base::Bitmap head = whole;
   const std::string line(1u << 20, 'x');
-  font->DrawText(whole, {3, 2}, line, kBlack, {0, 0, 200, 20});
-  font->DrawText(head, {3, 2}, line.substr(0, 100), kBlack, {0, 0, 200, 20});
+  font->DrawText(whole, {3, 2}, line, varnel::base::kBlack, {0, 0, 200, 20});
+  font->DrawText(head, {3, 2}, line.substr(0, 100), varnel::base::kBlack, {0, 0, 200, 20});
   EXPECT_GT(Ink(head), 0);
   EXPECT_EQ(whole.pixels, head.pixels);
 }
 
 TEST(TtfFonts, GlyphEdgesBlendWithTheirAlpha) {
-  TtfFontProvider fonts;
+  varnel::ttf::TtfFontProvider fonts;
   const auto font = fonts.Get({"Times New Roman", 16, false});
 
   // Over a transparent picture the colour stays pure and only the opacity
   // follows the coverage.
-  Bitmap clear = Filled(60, 24, 0x00000000);
+  varnel::base::Bitmap clear = Filled(60, 24, 0x00000000);
   font->DrawText(clear, {1, 1}, "Жар", 0xFFFF0000, {0, 0, 60, 24});
   int partial = 0;
   for (std::uint32_t p : clear.pixels) {
@@ -150,7 +150,7 @@ TEST(TtfFonts, GlyphEdgesBlendWithTheirAlpha) {
   EXPECT_GT(partial, 0) << "smoothed edges";
 
   // Over an opaque one the result stays opaque and lies between the two.
-  Bitmap opaque = Filled(60, 24, 0xFF0000FF);
+  varnel::base::Bitmap opaque = Filled(60, 24, 0xFF0000FF);
   font->DrawText(opaque, {1, 1}, "Жар", 0xFFFF0000, {0, 0, 60, 24});
   for (std::uint32_t p : opaque.pixels) {
     EXPECT_EQ(p >> 24, 0xFFu);
@@ -159,19 +159,19 @@ TEST(TtfFonts, GlyphEdgesBlendWithTheirAlpha) {
   }
 
   // A half transparent colour covers at most half.
-  Bitmap white = Filled(60, 24, kWhite);
+  varnel::base::Bitmap white = Filled(60, 24, varnel::base::kWhite);
   font->DrawText(white, {1, 1}, "Жар", 0x80000000, {0, 0, 60, 24});
   for (std::uint32_t p : white.pixels) EXPECT_GE(p & 0xFF, 0x7Fu) << std::hex << p;
 }
 
 TEST(TtfFonts, FontOutlivesItsProvider) {
-  std::shared_ptr<const Font> font;
+  std::shared_ptr<const varnel::platform::Font> font;
   {
-    TtfFontProvider fonts;
+    varnel::ttf::TtfFontProvider fonts;
     font = fonts.Get({"Tahoma", 11, false});
   }
-  Bitmap picture = Filled(40, 20, kWhite);
-  font->DrawText(picture, {0, 0}, "Да", kBlack, {0, 0, 40, 20});
+  varnel::base::Bitmap picture = Filled(40, 20, varnel::base::kWhite);
+  font->DrawText(picture, {0, 0}, "Да", varnel::base::kBlack, {0, 0, 40, 20});
   EXPECT_GT(Ink(picture), 0);
 }
 

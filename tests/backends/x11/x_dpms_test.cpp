@@ -13,8 +13,8 @@
 namespace varnel::tests {
 namespace {
 
-using platform::DpmsInhibitor;
-using platform::DpmsSwitch;
+using x11::DpmsInhibitor;
+using x11::DpmsSwitch;
 
 // A switch that logs each change and reads back what was last set.
 class FakeSwitch final : public DpmsSwitch {
@@ -91,7 +91,7 @@ class XDpmsTest : public ::testing::Test {
 
 TEST_F(XDpmsTest, TheServersSwitch) {
   if (m_original == State::None) {
-    EXPECT_EQ(platform::MakeXDpmsSwitch()->Enabled(), std::nullopt);
+    EXPECT_EQ(x11::MakeXDpmsSwitch()->Enabled(), std::nullopt);
     DpmsInhibitor inhibitor;
     inhibitor.Inhibit("reason");
     inhibitor.Release();
@@ -111,7 +111,7 @@ TEST_F(XDpmsTest, TheServersSwitch) {
 
 TEST(XDpmsWithoutDisplay, HasNoSwitch) {
   const ScopedEnv noDisplay("DISPLAY", std::nullopt);
-  EXPECT_EQ(platform::MakeXDpmsSwitch()->Enabled(), std::nullopt);
+  EXPECT_EQ(x11::MakeXDpmsSwitch()->Enabled(), std::nullopt);
 }
 
 }  // namespace

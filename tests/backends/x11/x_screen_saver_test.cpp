@@ -11,7 +11,9 @@
 
 namespace varnel::tests {
 
-using namespace varnel::platform;
+using app::MakeDesktopWindowSystem;
+using x11::X11ScreenSaver;
+
 namespace {
 
 struct ServerSettings {

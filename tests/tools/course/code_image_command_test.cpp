@@ -32,11 +32,11 @@ TEST(CodeImageCommand, WritesTheSampleCoursesImageAsA32BitBitmap) {
   const std::vector<std::uint8_t> b = ReadBytes(out);
   ASSERT_GE(b.size(), 54u);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "BM");
-  const std::int32_t height = little_endian::GetI32(b, 22);
-  EXPECT_EQ(little_endian::GetU32(b, 18), 800u);
+  const std::int32_t height = base::little_endian::GetI32(b, 22);
+  EXPECT_EQ(base::little_endian::GetU32(b, 18), 800u);
   EXPECT_EQ(std::abs(height), 600);
-  EXPECT_EQ(little_endian::GetU16(b, 28), 32);
-  const std::uint32_t data = little_endian::GetU32(b, 10);
+  EXPECT_EQ(base::little_endian::GetU16(b, 28), 32);
+  const std::uint32_t data = base::little_endian::GetU32(b, 10);
   ASSERT_EQ(b.size(), std::size_t{data} + 800u * 600u * 4u);
 
   // Grey digits on black: every pixel a shade of grey no brighter than the

@@ -12,6 +12,9 @@
 #include "tools/course/course_json.h"
 
 namespace varnel::tests {
+
+using course::Course;
+using course::CourseEntry;
 namespace {
 
 using json = nlohmann::ordered_json;

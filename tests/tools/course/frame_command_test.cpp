@@ -31,7 +31,7 @@ constexpr std::uint32_t kMagenta = 0xFFFF00FF;      // colour 1279
 constexpr std::uint32_t kGrey = 0xFF808080;
 constexpr std::uint32_t kKeyGreen = 0xFF00FF00;
 
-std::uint32_t At(const platform::Bitmap& p, int x, int y) {
+std::uint32_t At(const base::Bitmap& p, int x, int y) {
   return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
                   static_cast<std::size_t>(x)];
 }
@@ -47,14 +47,14 @@ std::set<std::string> Listing(const TempDir& dir) {
 // A 500x400 code image: key green with a grey block over its top-left
 // 450x350, so the block reaches under the centre of the screen.
 void WriteCodeImage(const std::filesystem::path& path) {
-  platform::Bitmap image;
+  base::Bitmap image;
   image.width = 500;
   image.height = 400;
   image.pixels.assign(500 * 400, kKeyGreen);
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 450; ++x) image.pixels[static_cast<std::size_t>(y * 500 + x)] = kGrey;
   }
-  ASSERT_TRUE(platform::SaveBmp32(path, image));
+  ASSERT_TRUE(renderer::SaveBmp32(path, image));
 }
 
 struct Probe {
@@ -150,7 +150,7 @@ TEST(FrameCommand, DrawsTheFrameTheDisplayWouldPresent) {
     const ToolRun r = RunFrame(args + " --out " + Quote(out), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::optional<platform::Bitmap> frame = ReadPng(out);
+    const std::optional<base::Bitmap> frame = ReadPng(out);
     ASSERT_TRUE(frame.has_value());
     ASSERT_EQ(frame->width, 800);
     ASSERT_EQ(frame->height, 600);
@@ -177,7 +177,7 @@ TEST(FrameCommand, ReplacesAnExistingFile) {
   const auto out = dir / "frame.png";
   WriteFile(out, "previous");
   ASSERT_EQ(RunFrame("--figure 1 --size 300 --colour 0 --out " + Quote(out), dir).status, 0);
-  const std::optional<platform::Bitmap> frame = ReadPng(out);
+  const std::optional<base::Bitmap> frame = ReadPng(out);
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(At(*frame, 400, 300), kRed);
   EXPECT_EQ(Listing(dir), std::set<std::string>{"frame.png"});

@@ -23,6 +23,10 @@
 #include "tests/tools/course/tool_runner.h"
 
 namespace varnel::tests {
+
+using display::SessionOutcome;
+using display::SessionRecord;
+using display::SessionRecordToJson;
 namespace {
 
 using tools::SessionRecordFromLine;

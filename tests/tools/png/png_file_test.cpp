@@ -31,8 +31,8 @@ std::set<std::string> Listing(const TempDir& dir) {
 
 // Every pixel differs from its neighbours in each channel, so that a swapped
 // channel or a shifted row shows.
-platform::Bitmap Picture() {
-  platform::Bitmap picture{7, 5, {}};
+base::Bitmap Picture() {
+  base::Bitmap picture{7, 5, {}};
   for (std::uint32_t y = 0; y < 5; ++y) {
     for (std::uint32_t x = 0; x < 7; ++x) {
       picture.pixels.push_back(0xFF000000u | (x * 37 + y) << 16 | (y * 51 + x) << 8 |
@@ -56,11 +56,11 @@ TEST(PngFile, ReplacesTheFileWithTheWholePicture) {
   TempDir dir;
   const std::filesystem::path path = dir / "shot.png";
   tests::WriteFile(path, kOldContent);
-  const platform::Bitmap picture = Picture();
+  const base::Bitmap picture = Picture();
   std::string error;
   ASSERT_TRUE(tools::WritePngFile(path, picture, error)) << error;
 
-  const std::optional<platform::Bitmap> back = tests::ReadPng(path);
+  const std::optional<base::Bitmap> back = tests::ReadPng(path);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->width, picture.width);
   EXPECT_EQ(back->height, picture.height);
@@ -73,7 +73,7 @@ TEST(PngFile, AFailedWriteLeavesTheOldFileAndNothingElse) {
     const char* name;
     const char* target;
     std::int64_t failAfter;  // bytes; -1: the writes do not fail
-    platform::Bitmap picture;
+    base::Bitmap picture;
     const char* message;
   } cases[] = {
       {"the write fails part-way", "shot.png", 40, Picture(), "cannot write"},

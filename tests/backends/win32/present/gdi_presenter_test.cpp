@@ -17,6 +17,9 @@
 namespace varnel::tests {
 
 using namespace varnel::platform;
+using namespace varnel::base;
+using renderer::SoftwareGraphics;
+using renderer::SoftwareGraphicsDevice;
 using win32::GdiPresenter;
 namespace {
 

@@ -134,7 +134,7 @@ inline const wchar_t* TestWindowClass() {
 // to be destroyed, on the thread that pumps its messages.
 class TestWindow final : public win32::HandleWindow {
  public:
-  explicit TestWindow(platform::Rect bounds, bool show = true) {
+  explicit TestWindow(base::Rect bounds, bool show = true) {
     static platform::WindowId next = 0;
     m_id = ++next;
     m_hwnd = CreateWindowExW(0, TestWindowClass(), L"present test", WS_POPUP, bounds.left,
@@ -155,10 +155,10 @@ class TestWindow final : public win32::HandleWindow {
   HWND Hwnd() const { return m_hwnd; }
   void* Handle() const override { return m_hwnd; }
   platform::WindowId Id() const override { return m_id; }
-  void SetBounds(const platform::Rect& b) override {
+  void SetBounds(const base::Rect& b) override {
     SetWindowPos(m_hwnd, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  platform::Rect Bounds() const override {
+  base::Rect Bounds() const override {
     RECT r{};
     GetWindowRect(m_hwnd, &r);
     return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
@@ -171,7 +171,7 @@ class TestWindow final : public win32::HandleWindow {
     SetForegroundWindow(m_hwnd);
   }
   bool OnScreen() const override { return IsWindowVisible(m_hwnd) && !IsIconic(m_hwnd); }
-  void Present(const platform::Bitmap&) override {}
+  void Present(const base::Bitmap&) override {}
 
  private:
   HWND m_hwnd = nullptr;
@@ -182,14 +182,14 @@ class TestWindow final : public win32::HandleWindow {
 class HandlelessWindow final : public platform::NativeWindow {
  public:
   platform::WindowId Id() const override { return 99; }
-  void SetBounds(const platform::Rect&) override {}
-  platform::Rect Bounds() const override { return {0, 0, 800, 600}; }
+  void SetBounds(const base::Rect&) override {}
+  base::Rect Bounds() const override { return {0, 0, 800, 600}; }
   void SetTitle(const std::string&) override {}
   void Show() override {}
   void Hide() override {}
   void Raise() override {}
   bool OnScreen() const override { return true; }
-  void Present(const platform::Bitmap&) override {}
+  void Present(const base::Bitmap&) override {}
 };
 
 class NoFonts final : public platform::FontProvider {
@@ -204,7 +204,7 @@ class TestWindowSystem final : public platform::WindowSystem {
       const platform::WindowOptions& options) override {
     return std::make_unique<TestWindow>(options.bounds);
   }
-  platform::Size ScreenSize() const override {
+  base::Size ScreenSize() const override {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   bool WaitEvent(platform::Event&, int) override { return false; }
@@ -213,18 +213,18 @@ class TestWindowSystem final : public platform::WindowSystem {
   platform::FontProvider& Fonts() override { return m_fonts; }
   void Beep() override {}
   void SetPointerVisible(bool) override {}
-  platform::Point PointerPosition() const override { return {}; }
-  void MovePointer(platform::Point) override {}
+  base::Point PointerPosition() const override { return {}; }
+  void MovePointer(base::Point) override {}
 
  private:
   NoFonts m_fonts;
 };
 
 // The window's client area as GDI reads it back, 0xFFRRGGBB.
-inline platform::Bitmap ReadWindow(HWND hwnd) {
+inline base::Bitmap ReadWindow(HWND hwnd) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  platform::Bitmap picture{int(client.right), int(client.bottom), {}};
+  base::Bitmap picture{int(client.right), int(client.bottom), {}};
   if (picture.Empty()) return picture;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -250,7 +250,7 @@ inline platform::Bitmap ReadWindow(HWND hwnd) {
   return picture;
 }
 
-inline std::uint32_t PixelAt(const platform::Bitmap& b, int x, int y) {
+inline std::uint32_t PixelAt(const base::Bitmap& b, int x, int y) {
   return b.pixels[std::size_t(y) * std::size_t(b.width) + std::size_t(x)] | 0xFF000000u;
 }
 

@@ -18,6 +18,7 @@
 namespace varnel::tests {
 
 using namespace varnel::platform;
+using namespace varnel::base;
 using win32::GdiFont;
 using win32::GdiFontProvider;
 namespace {

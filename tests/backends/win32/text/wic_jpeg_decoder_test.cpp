@@ -20,6 +20,7 @@
 namespace varnel::tests {
 
 using namespace varnel::platform;
+using namespace varnel::base;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -31,7 +31,7 @@ using win32::ComPtr;
 constexpr const char* kOldContent = "an older file of the same name";
 
 // The PNG file decoded to 0xAARRGGBB by WIC, or none when it refuses it.
-std::optional<platform::Bitmap> DecodePng(const Bytes& bytes) {
+std::optional<base::Bitmap> DecodePng(const Bytes& bytes) {
   win32::ComScope com;
   if (!com) return std::nullopt;
   std::string error;
@@ -52,7 +52,7 @@ std::optional<platform::Bitmap> DecodePng(const Bytes& bytes) {
       FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), converted.Out()))) {
     return std::nullopt;
   }
-  platform::Bitmap picture{static_cast<int>(width), static_cast<int>(height), {}};
+  base::Bitmap picture{static_cast<int>(width), static_cast<int>(height), {}};
   picture.pixels.resize(std::size_t{width} * height);
   if (FAILED(converted->CopyPixels(nullptr, width * 4, width * height * 4,
                                    reinterpret_cast<BYTE*>(picture.pixels.data())))) {
@@ -108,8 +108,8 @@ class Folder {
 
 // Every pixel differs from its neighbours in each channel, so that a swapped
 // channel or a shifted row shows.
-platform::Bitmap Picture(std::uint32_t width = 7, std::uint32_t height = 5) {
-  platform::Bitmap picture{static_cast<int>(width), static_cast<int>(height), {}};
+base::Bitmap Picture(std::uint32_t width = 7, std::uint32_t height = 5) {
+  base::Bitmap picture{static_cast<int>(width), static_cast<int>(height), {}};
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       picture.pixels.push_back(0xFF000000u | ((x * 37 + y) & 0xFF) << 16 |
@@ -128,7 +128,7 @@ TEST(WicPng, EncodesEightBitRgbThatDecodesToTheSamePixels) {
   // Small, and taller than one band of rows handed to the encoder.
   for (const auto& [width, height] : {std::pair{7u, 5u}, {1u, 1u}, {300u, 203u}}) {
     SCOPED_TRACE(::testing::Message() << width << "x" << height);
-    const platform::Bitmap picture = Picture(width, height);
+    const base::Bitmap picture = Picture(width, height);
     std::string error;
     const Bytes png = win32::EncodePng(picture, error);
     ASSERT_FALSE(png.empty()) << error;
@@ -144,7 +144,7 @@ TEST(WicPng, EncodesEightBitRgbThatDecodesToTheSamePixels) {
     // The stream's end is the file's: IEND and its check sum are last.
     EXPECT_EQ(std::string(png.end() - 8, png.end() - 4), "IEND");
 
-    const std::optional<platform::Bitmap> back = DecodePng(png);
+    const std::optional<base::Bitmap> back = DecodePng(png);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->width, picture.width);
     EXPECT_EQ(back->height, picture.height);
@@ -154,18 +154,18 @@ TEST(WicPng, EncodesEightBitRgbThatDecodesToTheSamePixels) {
 
 // The file is RGB: what a pixel's alpha said is dropped, its colour kept.
 TEST(WicPng, AlphaIsDroppedAndTheColourKept) {
-  platform::Bitmap picture = Picture();
+  base::Bitmap picture = Picture();
   for (std::uint32_t& p : picture.pixels) p &= 0x40FFFFFFu;
   std::string error;
-  const std::optional<platform::Bitmap> back = DecodePng(win32::EncodePng(picture, error));
+  const std::optional<base::Bitmap> back = DecodePng(win32::EncodePng(picture, error));
   ASSERT_TRUE(back.has_value()) << error;
   for (std::uint32_t& p : picture.pixels) p |= 0xFF000000u;
   EXPECT_EQ(back->pixels, picture.pixels);
 }
 
 TEST(WicPng, AnEmptyPictureIsNotEncoded) {
-  for (const platform::Bitmap& picture :
-       {platform::Bitmap{}, platform::Bitmap{7, 5, {}}, platform::Bitmap{0, 5, {}}}) {
+  for (const base::Bitmap& picture :
+       {base::Bitmap{}, base::Bitmap{7, 5, {}}, base::Bitmap{0, 5, {}}}) {
     std::string error;
     EXPECT_TRUE(win32::EncodePng(picture, error).empty());
     EXPECT_EQ(error, "empty picture");
@@ -186,11 +186,11 @@ TEST(WicPngFile, ReplacesTheFileWithTheWholePicture) {
   Folder dir;
   const std::filesystem::path path = dir / "shot.png";
   WriteText(path, kOldContent);
-  const platform::Bitmap picture = Picture();
+  const base::Bitmap picture = Picture();
   std::string error;
   ASSERT_TRUE(tools::WritePngFile(path, picture, error)) << error;
 
-  const std::optional<platform::Bitmap> back = DecodePng(ReadAll(path));
+  const std::optional<base::Bitmap> back = DecodePng(ReadAll(path));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->width, picture.width);
   EXPECT_EQ(back->height, picture.height);
@@ -203,7 +203,7 @@ TEST(WicPngFile, AFailedWriteLeavesTheOldFileAndNothingElse) {
     const char* name;
     const char* target;
     std::int64_t failAfter;  // bytes; -1: the writes do not fail
-    platform::Bitmap picture;
+    base::Bitmap picture;
     const char* message;
   } cases[] = {
       {"the write fails part-way", "shot.png", 40, Picture(), "cannot write"},

@@ -21,6 +21,8 @@
 namespace varnel::tests {
 
 using namespace varnel::platform;
+using namespace varnel::base;
+using namespace varnel::toolkit;
 using win32::Win32WindowSystem;
 
 namespace {

@@ -22,6 +22,7 @@
 namespace varnel::tests {
 
 using namespace varnel::platform;
+using namespace varnel::base;
 using win32::Win32WindowSystem;
 
 namespace {
