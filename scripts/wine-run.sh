@@ -20,11 +20,13 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   fi
   # Debian's Wine looks for its own fonts (Tahoma, the System font, ...)
   # where its package does not put them, so a new prefix would draw every
-  # face in a look-alike: the system's font folder gets them.
+  # face in a look-alike: the system's font folder gets them. Only the
+  # TrueType ones: with Wine's raster System fonts beside them, text asked
+  # for in the Cyrillic character set came out in Western glyphs.
   fonts="$WINEPREFIX/drive_c/windows/Fonts"
   if [ -d /usr/share/wine/fonts ] && [ ! -e "$fonts/tahoma.ttf" ]; then
     mkdir -p "$fonts"
-    cp -n /usr/share/wine/fonts/* "$fonts"/ 2>/dev/null || true
+    cp -n /usr/share/wine/fonts/*.ttf "$fonts"/ 2>/dev/null || true
   fi
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"
