@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: the unit,
-# window and end-to-end tests (on a virtual X server), the Debian package,
+# window and end-to-end tests (on a virtual X server), the Windows program's
+# unit tests under Wine, the Debian package,
 # the fuzzers for a bounded time, the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (but for the sessions under real desktops, which
 # test how the desktops treat the windows, not the memory), and the display's
@@ -14,6 +15,25 @@ python3 scripts/check-includes.py
 
 bash scripts/build.sh default
 bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)"
+
+# The Windows program, cross-built from the same source, and its unit tests
+# under Wine on a virtual X server, in a prefix of their own that is made
+# fresh for this run and removed after it.
+wine_dir=$(mktemp -d)
+stop_wine() { WINEPREFIX="$wine_dir/prefix" wineserver -k 2>/dev/null || true; rm -rf "$wine_dir"; }
+trap stop_wine EXIT
+export VARNEL_WINEPREFIX="$wine_dir/prefix"
+bash scripts/build.sh windows
+# The prefix made (if the build did not need it) by a first program, and then
+# one server for the tests' many programs at once, which otherwise race to
+# start their own.
+bash scripts/wine-run.sh build/windows/tools/varnel-course.exe --version
+WINEPREFIX="$VARNEL_WINEPREFIX" wineserver -w
+WINEPREFIX="$VARNEL_WINEPREFIX" wineserver -p
+bash scripts/with-xvfb.sh ctest --preset windows -j "$(nproc)"
+stop_wine
+trap - EXIT
+unset VARNEL_WINEPREFIX
 
 # The Debian package as a user gets it: the release build, packaged and
 # checked by lintian and the desktop validators. (The tests above unpacked and

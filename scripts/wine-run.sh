@@ -29,4 +29,18 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     cp -n /usr/share/wine/fonts/*.ttf "$fonts"/ 2>/dev/null || true
   fi
 ) 9>"$WINEPREFIX.lock"
-exec wine "$@"
+if [ -t 1 ] && [ -t 2 ]; then
+  exec wine "$@"
+fi
+# Wine's own processes (services, the desktop window) start when a program
+# first needs them and outlive it, holding whatever output they inherited:
+# a reader waiting for the end of a pipe (ctest) would wait for them. The
+# program's output goes through files instead, handed on once it ended.
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+wine "$@" >"$out" 2>"$err" || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"

@@ -120,14 +120,21 @@ TEST(GdiFonts, ProgramFontsDrawCyrillic) {
   }
 }
 
-// The window's own fonts resolve to the faces of those names: Wine's
-// look-alikes where Windows has none.
+// The window's own fonts resolve to the faces of those names (Wine's
+// look-alikes where Windows has none), and "System" to a face that has the
+// Cyrillic letters: Windows' own System font in that character set, or,
+// where the system has none (Wine's prefix holds only its TrueType faces),
+// the nearest face that does.
 TEST(GdiFonts, TahomaAndSystemResolveToThemselves) {
   GdiFontProvider fonts;
   EXPECT_EQ(AsGdi(fonts.Get({"Tahoma", 11, false}))->FaceName(), "Tahoma");
   EXPECT_EQ(AsGdi(fonts.Get({"Tahoma", 11, true}))->FaceName(), "Tahoma");
   EXPECT_EQ(AsGdi(fonts.Get({"Tahoma", 32, false}))->FaceName(), "Tahoma");
-  EXPECT_EQ(AsGdi(fonts.Get({"System", 11, false}))->FaceName(), "System");
+  const auto system = AsGdi(fonts.Get({"System", 11, false}));
+  EXPECT_TRUE(system->HasGlyph(U'Д')) << system->FaceName();
+  if (system->FaceName() != "System") {
+    EXPECT_EQ(system->FaceName(), "Tahoma");
+  }
 }
 
 // A face of pictures, not letters, loses to one with the Cyrillic letters.
