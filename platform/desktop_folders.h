@@ -20,6 +20,10 @@ std::filesystem::path UserDesktopFolder();
 // there is none.
 std::filesystem::path UserDataHome();
 
+// Why UserDataHome() is empty, in the system's own terms, as a clause that
+// can stand in a sentence: what the user would have to set or make.
+std::string UserDataHomeMissing();
+
 // The name of the program's own folder inside the user's data home, as the
 // system's other programs spell theirs: "varnel" on Linux, "Varnel" on
 // Windows.

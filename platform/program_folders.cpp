@@ -46,8 +46,8 @@ std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& ini
   if (!folders.PerUser()) return {};
   if (folders.data.empty()) {
     return "The program's folder " + platform::Utf8Of(folders.program) +
-           " cannot be written, and there is no home folder to keep the program's data in "
-           "(neither XDG_DATA_HOME nor HOME names one).";
+           " cannot be written, and there is no home folder to keep the program's data in (" +
+           platform::UserDataHomeMissing() + ").";
   }
   if (!platform::ForceDirectories(folders.data)) {
     return "Cannot make the folder for the program's data: " + platform::Utf8Of(folders.data);

@@ -99,6 +99,8 @@ std::filesystem::path UserDataHome() {
   return BaseFolder("XDG_DATA_HOME", HomeFolder(), std::filesystem::path(".local") / "share");
 }
 
+std::string UserDataHomeMissing() { return "neither XDG_DATA_HOME nor HOME names one"; }
+
 std::string UserDataFolderName() { return "varnel"; }
 
 }  // namespace varnel::platform

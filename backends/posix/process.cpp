@@ -25,4 +25,9 @@ bool ProcessRunning(std::uint64_t process) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc < 1 || argv == nullptr) return {};
+  return {argv + 1, argv + argc};
+}
+
 }  // namespace varnel::platform

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
+
+#include "backends/win32/wide_text.h"
 
 namespace varnel::platform {
 
@@ -44,6 +48,20 @@ bool ProcessRunning(std::uint64_t process) {
     return running;
   }
   return ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    // Only when memory runs out; argv is then the best there is.
+    if (argc < 1 || argv == nullptr) return {};
+    return {argv + 1, argv + argc};
+  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 }  // namespace varnel::platform

@@ -160,7 +160,7 @@ TEST(DataFolder, AFolderThatCannotBeMadeIsReportedByName) {
   const ProgramFolders homeless{installed.folders.program, {}};
   const std::string none = PrepareDataFolder(homeless, "varnel.ini");
   EXPECT_NE(none.find(platform::Utf8Of(homeless.program)), std::string::npos) << none;
-  EXPECT_NE(none.find("HOME"), std::string::npos) << none;
+  EXPECT_NE(none.find(platform::UserDataHomeMissing()), std::string::npos) << none;
 }
 
 }  // namespace

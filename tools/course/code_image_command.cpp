@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "course/course.h"
+#include "platform/path_text.h"
 #include "session/code_image.h"
 #include "tools/course/course_text.h"
 
@@ -16,17 +17,17 @@ int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFac
     err << "usage: varnel-course code-image COURSE.arc4 OUT.bmp\n";
     return 2;
   }
-  const std::filesystem::path coursePath = args[0];
-  const std::filesystem::path out = args[1];
+  const std::filesystem::path coursePath = platform::PathFromUtf8(args[0]);
+  const std::filesystem::path out = platform::PathFromUtf8(args[1]);
   // Only the long layout carries the extra block whose values the image shows.
   if (!course::IsArc4Path(coursePath)) {
-    err << "varnel-course: code-image: " << coursePath.string()
+    err << "varnel-course: code-image: " << platform::Utf8Of(coursePath)
         << ": not an .arc4 course; only .arc4 courses carry the values of a code image\n";
     return 1;
   }
   const course::Course course(coursePath);
   if (course.LastLoadResult != course::LoadResult::Ok || !course.ExtraBlock) {
-    err << "varnel-course: code-image: " << coursePath.string() << ": "
+    err << "varnel-course: code-image: " << platform::Utf8Of(coursePath) << ": "
         << (course.LastLoadResult != course::LoadResult::Ok ? UnreadableReason(course)
                                                             : "no extra block")
         << "\n";
@@ -38,7 +39,8 @@ int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFac
     const std::unique_ptr<platform::FontProvider> fonts = makeFonts();
     session::WriteCodeImage(block, out, *fonts);
   } catch (const session::CodeImageError& e) {
-    err << "varnel-course: code-image: " << coursePath.string() << ": " << e.what() << "\n";
+    err << "varnel-course: code-image: " << platform::Utf8Of(coursePath) << ": " << e.what()
+        << "\n";
     return 1;
   }
   return 0;

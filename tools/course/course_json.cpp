@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "course/accounting.h"
+#include "platform/path_text.h"
 #include "platform/text_codec.h"
 
 namespace varnel::tools {
@@ -233,7 +234,7 @@ json CourseToJson(const course::Course& course) {
              {"value_block", HexOf(course.ExtraBlock->ValueBlock)}};
   }
   return {
-      {"file", course.SourcePath.string()},
+      {"file", platform::Utf8Of(course.SourcePath)},
       {"kind", KindName(arc4)},
       {"readable", course.LastLoadResult == course::LoadResult::Ok},
       {"title", platform::Cp1251ToUtf8(course.Title)},
@@ -274,8 +275,8 @@ void CourseFromJson(const json& root, course::Course& course, std::string& warni
     if (kind != "arc4" && kind != "short") r.At("kind").Fail("expected \"arc4\" or \"short\"");
     if (kind != KindName(arc4)) {
       warnings += "kind \"" + kind + "\" ignored: the file name " +
-                  course.SourcePath.filename().string() + " selects the " + KindName(arc4) +
-                  " layout\n";
+                  platform::Utf8Of(course.SourcePath.filename()) + " selects the " +
+                  KindName(arc4) + " layout\n";
     }
   }
   if (!arc4 && (extra || yearShift != 0)) {

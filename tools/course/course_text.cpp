@@ -6,6 +6,7 @@
 #include "course/accounting.h"
 #include "platform/date_format.h"
 #include "platform/date_time.h"
+#include "platform/path_text.h"
 #include "platform/text_codec.h"
 
 namespace varnel::tools {
@@ -46,7 +47,7 @@ std::string UnreadableReason(const course::Course& course) {
 std::string CourseToText(const course::Course& course) {
   std::ostringstream out;
   const bool arc4 = course.IsArc4();
-  out << "File:      " << course.SourcePath.string() << "\n";
+  out << "File:      " << platform::Utf8Of(course.SourcePath) << "\n";
   out << "Kind:      " << (arc4 ? ".arc4 layout (with year shift and extra block)" : "short layout")
       << "\n";
   if (course.LastLoadResult != LoadResult::Ok) {

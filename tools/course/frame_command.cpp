@@ -12,6 +12,7 @@
 #include "display/figure_frame.h"
 #include "display/figures.h"
 #include "display/palette.h"
+#include "platform/path_text.h"
 #include "renderer/bmp_texture.h"
 #include "renderer/software_rasteriser.h"
 #include "tools/png/png_file.h"
@@ -80,10 +81,10 @@ std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<st
       if (isOut ? seenOut : options.codeImage.has_value()) return name + " given twice";
       if (value.empty()) return name + " needs a file name";
       if (isOut) {
-        options.out = value;
+        options.out = platform::PathFromUtf8(value);
         seenOut = true;
       } else {
-        options.codeImage = std::filesystem::path(value);
+        options.codeImage = platform::PathFromUtf8(value);
       }
       continue;
     }
@@ -134,13 +135,13 @@ int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
   if (options.codeImage) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(*options.codeImage, ec)) {
-      err << "varnel-course: frame: code image " << options.codeImage->string()
+      err << "varnel-course: frame: code image " << platform::Utf8Of(*options.codeImage)
           << " does not exist or is not a file; nothing written\n";
       return 1;
     }
     codeImage = renderer::LoadTextureFromBmpFile(*options.codeImage, renderer::kCodeImageColourKey);
     if (!codeImage) {
-      err << "varnel-course: frame: code image " << options.codeImage->string()
+      err << "varnel-course: frame: code image " << platform::Utf8Of(*options.codeImage)
           << " cannot be read as an uncompressed 24- or 32-bit bitmap; nothing written\n";
       return 1;
     }
@@ -149,7 +150,7 @@ int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
   const base::Bitmap frame = RenderFrame(options, codeImage ? &*codeImage : nullptr);
   std::string error;
   if (!WritePngFile(options.out, frame, error)) {
-    err << "varnel-course: frame: " << options.out.string() << ": " << error
+    err << "varnel-course: frame: " << platform::Utf8Of(options.out) << ": " << error
         << "; nothing written\n";
     return 1;
   }

@@ -17,6 +17,7 @@
 
 #include "display/session_outcome.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace varnel::tools {
 
@@ -282,7 +283,8 @@ int SessionsCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   const std::string& file = files[0];
-  const platform::WholeFile log = platform::ReadWholeFile(file, kMaxLogBytes);
+  const platform::WholeFile log =
+      platform::ReadWholeFile(platform::PathFromUtf8(file), kMaxLogBytes);
   if (!log) {
     const bool missing = log.outcome == platform::WholeFile::Outcome::Missing;
     err << file << ": " << (missing ? "cannot be read" : log.failure) << "\n";

@@ -15,6 +15,7 @@
 #include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
 #include "tools/course/code_image_command.h"
@@ -80,7 +81,7 @@ int Dump(const std::vector<std::string>& args) {
   int status = 0;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
-    Course course(files[i]);
+    Course course(varnel::platform::PathFromUtf8(files[i]));
     const std::string reason = varnel::tools::UnreadableReason(course);
     if (!reason.empty()) {
       std::cerr << "varnel-course: " << files[i] << ": " << reason
@@ -103,7 +104,7 @@ int Plan(const std::vector<std::string>& args) {
     std::cerr << kUsage;
     return 2;
   }
-  Course course(args[0]);
+  Course course(varnel::platform::PathFromUtf8(args[0]));
   const std::string reason = varnel::tools::UnreadableReason(course);
   if (!reason.empty()) {
     std::cerr << "varnel-course: " << args[0] << ": " << reason << "\n";
@@ -120,13 +121,14 @@ int Make(const std::vector<std::string>& args) {
   }
   const std::string& input = args[0];
   const std::string& out = args[1];
+  const std::filesystem::path outPath = varnel::platform::PathFromUtf8(out);
   nlohmann::ordered_json json;
   try {
     if (input == "-") {
       json = nlohmann::ordered_json::parse(std::cin);
     } else {
       const varnel::platform::WholeFile file =
-          varnel::platform::ReadWholeFile(input, kMaxJsonBytes);
+          varnel::platform::ReadWholeFile(varnel::platform::PathFromUtf8(input), kMaxJsonBytes);
       if (!file) {
         std::cerr << "varnel-course: cannot open " << input << ": it " << file.failure << "\n";
         return 1;
@@ -141,7 +143,7 @@ int Make(const std::vector<std::string>& args) {
   // Built apart from the file and written only when the whole JSON is sound.
   // An absolute path, so that saving never falls back to the program's
   // "out" folder for a bare file name.
-  Course course(std::filesystem::absolute(out),
+  Course course(std::filesystem::absolute(outPath),
                 varnel::platform::OutFolder(varnel::platform::ExecutableFolder()));
   std::string warnings;
   try {
@@ -151,7 +153,7 @@ int Make(const std::vector<std::string>& args) {
     return 1;
   }
   if (!warnings.empty()) std::cerr << "varnel-course: warning: " << warnings;
-  course.SetSavePath(out);
+  course.SetSavePath(outPath);
   if (!course.Save()) {
     std::cerr << "varnel-course: cannot write " << out << "\n";
     return 1;
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
   // Dates read as the program shows them, with the system's separator.
   std::setlocale(LC_ALL, "");
   varnel::platform::SetDateSeparator(varnel::platform::SystemDateSeparator());
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = varnel::platform::ProgramArguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return args.empty() ? 2 : 0;

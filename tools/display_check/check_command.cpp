@@ -19,15 +19,16 @@ void Usage() {
 
 }  // namespace
 
-std::optional<CheckArguments> ParseCheckArguments(int argc, char** argv) {
+std::optional<CheckArguments> ParseCheckArguments(const std::vector<std::string>& args) {
   CheckArguments arguments;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--json") {
       arguments.json = true;
-    } else if (arg == "--seconds" && i + 1 < argc) {
+    } else if (arg == "--seconds" && i + 1 < args.size()) {
+      const char* const text = args[++i].c_str();
       char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
+      const long value = std::strtol(text, &end, 10);
       if (*end != '\0' || value < 1 || value > kMaxSeconds) {
         Usage();
         return std::nullopt;

@@ -4,6 +4,8 @@
 // system and graphics.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "toolkit/application.h"
 #include "windows/display_check_window.h"
@@ -15,9 +17,9 @@ struct CheckArguments {
   bool json = false;
 };
 
-// [--seconds N] [--json]; nothing, after the usage on stderr, when they are
-// wrong.
-std::optional<CheckArguments> ParseCheckArguments(int argc, char** argv);
+// [--seconds N] [--json], the arguments after the program's name; nothing,
+// after the usage on stderr, when they are wrong.
+std::optional<CheckArguments> ParseCheckArguments(const std::vector<std::string>& args);
 
 // Runs the check window modally and prints its report; returns the exit
 // status (0 exact, 1 not exact, 2 when the check could not run).

@@ -19,11 +19,12 @@
 #include "backends/win32/periodic_timers.h"
 #include "backends/win32/win32_graphics.h"
 #include "backends/win32/win32_window_system.h"
+#include "platform/process.h"
 #include "tools/display_check/check_command.h"
 
 int main(int argc, char** argv) {
   const std::optional<varnel::tools::CheckArguments> arguments =
-      varnel::tools::ParseCheckArguments(argc, argv);
+      varnel::tools::ParseCheckArguments(varnel::platform::ProgramArguments(argc, argv));
   if (!arguments) return 2;
 
   std::unique_ptr<varnel::win32::Win32WindowSystem> system;

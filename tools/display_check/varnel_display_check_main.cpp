@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   // Before any thread exists, as in the program.
   varnel::sdl::PrepareVideoEnvironment();
   const std::optional<varnel::tools::CheckArguments> arguments =
-      varnel::tools::ParseCheckArguments(argc, argv);
+      varnel::tools::ParseCheckArguments(varnel::platform::ProgramArguments(argc, argv));
   if (!arguments) return 2;
 
   std::unique_ptr<varnel::sdl::SdlWindowSystem> system;

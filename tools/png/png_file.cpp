@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace varnel::tools {
 
@@ -90,7 +91,7 @@ bool WritePngFile(const std::filesystem::path& path, const base::Bitmap& picture
   errno = 0;
   if (!platform::ReplaceFileAtomically(path, bytes, writer)) {
     const int cause = errno;
-    error = "cannot write " + path.string() + ": " +
+    error = "cannot write " + platform::Utf8Of(path) + ": " +
             (cause != 0 ? std::strerror(cause) : "the file could not be written");
     return false;
   }

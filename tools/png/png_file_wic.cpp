@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "backends/win32/wic_png_encoder.h"
-#include "backends/win32/wide_text.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "tools/png/png_file.h"
 
 namespace varnel::tools {
@@ -24,8 +24,7 @@ bool WritePngFile(const std::filesystem::path& path, const base::Bitmap& picture
   // and renamed over the target.
   const platform::FileResult written = platform::ReplaceFileAtomically(path, bytes, writer);
   if (!written) {
-    // The path in UTF-8: path::string() would take the ANSI code page.
-    error = "cannot write " + win32::Narrow(path.wstring()) + ": " + written.failure;
+    error = "cannot write " + platform::Utf8Of(path) + ": " + written.failure;
     return false;
   }
   return true;
