@@ -72,4 +72,30 @@ std::size_t FittingHead(const Font& font, std::string_view utf8, int width) {
   return ends.After(good);
 }
 
+std::string_view VisibleHead(const Font& font, std::string_view utf8, int room) {
+  constexpr std::size_t kShort = 256;  // drawn whole without measuring
+  if (utf8.size() <= kShort) return utf8;
+  std::size_t end = FittingHead(font, utf8, room);
+  if (end < utf8.size()) ++end;
+  while (end < utf8.size() && IsContinuationByte(utf8[end])) ++end;
+  return utf8.substr(0, end);
+}
+
+std::uint32_t CoverageOver(std::uint32_t under, base::Colour colour, unsigned coverage) {
+  if (coverage == 0) return under;
+  const unsigned alpha = (coverage * (colour >> 24) + 127) / 255;
+  const unsigned underAlpha = under >> 24;
+  const unsigned top = alpha * 255;  // weights times 255
+  const unsigned bottom = underAlpha * (255 - alpha);
+  const unsigned total = top + bottom;
+  if (total == 0) return under;
+  std::uint32_t out = ((total + 127) / 255) << 24;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const unsigned c = (colour >> shift) & 0xFF;
+    const unsigned u = (under >> shift) & 0xFF;
+    out |= ((c * top + u * bottom + total / 2) / total) << shift;
+  }
+  return out;
+}
+
 }  // namespace varnel::platform

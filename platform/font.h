@@ -4,6 +4,7 @@
 // installed font.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,31 @@ class Font {
 // about twice that head, whatever follows, so it stays cheap on a text of a
 // megabyte.
 std::size_t FittingHead(const Font& font, std::string_view utf8, int width);
+
+// The head of a long text that can reach into `room` pixels in `font`, the
+// character that shows in part included: what lies beyond can never show. A
+// short text whole, unmeasured.
+std::string_view VisibleHead(const Font& font, std::string_view utf8, int room);
+
+// The pixel `under` with `colour` blended over it where glyphs cover it by
+// `coverage` (0 to 255), at the colour's own opacity. Both 0xAARRGGBB with
+// straight alpha: over a transparent pixel the colour stays the same and only
+// the opacity grows.
+std::uint32_t CoverageOver(std::uint32_t under, base::Colour colour, unsigned coverage);
+
+// Stands in when not a single font can be had, so that callers always get a
+// font; it measures nothing and draws nothing.
+class EmptyFont final : public Font {
+ public:
+  explicit EmptyFont(int lineHeight) : m_lineHeight(lineHeight) {}
+  int LineHeight() const override { return m_lineHeight; }
+  int TextWidth(std::string_view) const override { return 0; }
+  void DrawText(base::Bitmap&, base::Point, std::string_view, base::Colour,
+                const base::Rect&) const override {}
+
+ private:
+  int m_lineHeight;
+};
 
 class FontProvider {
  public:

@@ -3,6 +3,7 @@
 // that measures its phases. Callbacks run on a timer thread of their own, not
 // on the thread that started the timer.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -34,5 +35,22 @@ class PeriodicTimers {
   // NowMs neither offset nor wrapped.
   virtual std::int64_t NowUs() = 0;
 };
+
+// What a timer does with a wake-up at `now` when its next deadline not yet
+// served is `deadline`: the drop rule above, the same on every system.
+struct TickPlan {
+  bool fire;                                   // run the callback now
+  std::chrono::steady_clock::time_point next;  // the next deadline to serve
+};
+
+// Keeps the grid deadline + k * period. A wake-up up to `earliness` before a
+// deadline serves that deadline (for a timer that counts on a coarser clock
+// of its own and may come that much ahead); one earlier than that is an extra
+// wake-up and is dropped. A tick at most half a period late fires late;
+// later ones are dropped with any whole periods that went by, so consecutive
+// callbacks start at least half a period less `earliness` apart.
+TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds period,
+                  std::chrono::steady_clock::time_point now,
+                  std::chrono::nanoseconds earliness = std::chrono::nanoseconds::zero());
 
 }  // namespace varnel::platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace varnel::platform {
 
@@ -13,9 +14,16 @@ enum class InstanceClaim { Claimed, AlreadyRunning, Failed };
 class SingleInstanceGuard {
  public:
   SingleInstanceGuard() = default;
-  ~SingleInstanceGuard();  // gives the claim up
-  SingleInstanceGuard(SingleInstanceGuard&& other) noexcept;
-  SingleInstanceGuard& operator=(SingleInstanceGuard&& other) noexcept;
+  ~SingleInstanceGuard() { Release(); }  // gives the claim up
+  SingleInstanceGuard(SingleInstanceGuard&& other) noexcept
+      : m_handle(std::exchange(other.m_handle, -1)) {}
+  SingleInstanceGuard& operator=(SingleInstanceGuard&& other) noexcept {
+    if (this != &other) {
+      Release();
+      m_handle = std::exchange(other.m_handle, -1);
+    }
+    return *this;
+  }
   SingleInstanceGuard(const SingleInstanceGuard&) = delete;
   SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 

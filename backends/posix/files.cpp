@@ -233,13 +233,6 @@ bool DirectoryExists(const fs::path& path) {
   return st && S_ISDIR(st->st_mode);
 }
 
-bool ForceDirectories(const fs::path& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  return DirectoryExists(path);
-}
-
 WholeFile ReadWholeFile(const fs::path& path, std::uint64_t limit) {
   WholeFile file;
   struct stat st {};

@@ -35,14 +35,6 @@ void RaisePriority() {
 
 }  // namespace
 
-TickPlan PlanTick(Clock::time_point deadline, std::chrono::nanoseconds period,
-                  Clock::time_point now) {
-  if (now < deadline) return {false, deadline};
-  const auto latest = deadline + ((now - deadline) / period) * period;
-  const bool fire = (now - latest) * 2 <= period;
-  return {fire, latest + period};
-}
-
 PosixPeriodicTimers::PosixPeriodicTimers(std::uint32_t clockOffsetMs)
     : m_clockOffsetMs(clockOffsetMs) {}
 

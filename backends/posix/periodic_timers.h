@@ -26,17 +26,9 @@
 
 namespace varnel::posix {
 
-// What the timer thread does with a timer whose deadline has come at `now`.
-struct TickPlan {
-  bool fire;                                   // run the callback now
-  std::chrono::steady_clock::time_point next;  // the deadline after this one
-};
-
-// Keeps the grid deadline + k * period. A tick at most half a period late
-// fires late; later ones are dropped with any whole periods that went by, so
-// consecutive callbacks start at least half a period apart.
-TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds period,
-                  std::chrono::steady_clock::time_point now);
+// The platform's drop rule, which the timer thread follows.
+using platform::PlanTick;
+using platform::TickPlan;
 
 class PosixPeriodicTimers final : public platform::PeriodicTimers {
  public:

@@ -8,21 +8,18 @@
 #include <thread>
 #include <utility>
 
+#include "platform/quit_request.h"
+
 namespace varnel::posix {
 
 namespace {
 
 // Shared with the waiting thread, which outlives every QuitSignals object:
 // it blocks in sigwait until the process ends.
-struct State {
-  std::mutex mutex;
-  std::function<void()> handler;
-  bool pending = false;
-};
-
-State& Shared() {
-  static State* state = new State;  // never destroyed: the thread may still use it at exit
-  return *state;
+platform::QuitRequest& Shared() {
+  // Never destroyed: the thread may still use it at exit.
+  static auto* request = new platform::QuitRequest;
+  return *request;
 }
 
 sigset_t QuitSet() {
@@ -43,15 +40,7 @@ void WaitForSignals() {
     // Asked twice: the program did not end on its own terms, so it ends now.
     if (asked) std::_Exit(128 + signal);
     asked = true;
-    // Under the lock, so that once OnQuit has replaced the handler the old
-    // one is no longer running.
-    State& state = Shared();
-    const std::lock_guard lock(state.mutex);
-    if (state.handler) {
-      state.handler();
-    } else {
-      state.pending = true;
-    }
+    Shared().Ask();
   }
 }
 
@@ -70,14 +59,6 @@ QuitSignals::~QuitSignals() {
   OnQuit(nullptr);
 }
 
-void QuitSignals::OnQuit(std::function<void()> handler) {
-  State& state = Shared();
-  const std::lock_guard lock(state.mutex);
-  state.handler = std::move(handler);
-  if (state.pending && state.handler) {
-    state.pending = false;
-    state.handler();
-  }
-}
+void QuitSignals::OnQuit(std::function<void()> handler) { Shared().OnQuit(std::move(handler)); }
 
 }  // namespace varnel::posix

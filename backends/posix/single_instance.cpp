@@ -7,26 +7,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <utility>
 
 namespace varnel::platform {
 
 // The claim is a name in Linux's abstract socket namespace: binding it is
 // atomic, it leaves no file behind, and the kernel drops it with the last
 // descriptor, that is when the process ends.
-
-SingleInstanceGuard::~SingleInstanceGuard() { Release(); }
-
-SingleInstanceGuard::SingleInstanceGuard(SingleInstanceGuard&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)) {}
-
-SingleInstanceGuard& SingleInstanceGuard::operator=(SingleInstanceGuard&& other) noexcept {
-  if (this != &other) {
-    Release();
-    m_handle = std::exchange(other.m_handle, -1);
-  }
-  return *this;
-}
 
 void SingleInstanceGuard::Release() {
   if (m_handle >= 0) ::close(static_cast<int>(m_handle));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "renderer/frame_target.h"
+
 namespace varnel::sdl {
 
 using base::kBlack;
@@ -11,20 +13,11 @@ using base::Size;
 
 ScaleMap MakeScaleMap(Size picture, Size window) {
   ScaleMap map;
-  if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
-    return map;
-  }
+  map.target = renderer::FrameTarget(picture, window);
+  if (map.target.Empty()) return map;
   const std::int64_t pw = picture.width, ph = picture.height;
-  const std::int64_t ww = window.width, wh = window.height;
-  int width = window.width;
-  int height = window.height;
-  // The side that fills is the one with the smaller scale.
-  if (ww * ph <= wh * pw) {
-    height = static_cast<int>(std::max<std::int64_t>(1, ph * ww / pw));
-  } else {
-    width = static_cast<int>(std::max<std::int64_t>(1, pw * wh / ph));
-  }
-  map.target = {(window.width - width) / 2, (window.height - height) / 2, width, height};
+  const int width = map.target.width;
+  const int height = map.target.height;
   // Each target pixel shows the source pixel under its centre.
   map.columns.resize(std::size_t(width));
   for (int x = 0; x < width; ++x) {

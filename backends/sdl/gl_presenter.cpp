@@ -147,13 +147,10 @@ GlPresenter::GlPresenter(std::shared_ptr<State> state, platform::WindowSystem& s
       m_uiThread(std::this_thread::get_id()),
       m_refreshHz(refreshHz),
       m_lockedToRetrace(lockedToRetrace),
-      m_epoch(std::chrono::steady_clock::now()) {}
+      m_pacing(refreshHz) {}
 
 bool GlPresenter::WaitForRefresh() {
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::nanoseconds(1'000'000'000 / m_refreshHz));
-  const auto now = std::chrono::steady_clock::now();
-  const auto next = m_epoch + ((now - m_epoch) / period + 1) * period;
+  const auto next = m_pacing.NextAfter(std::chrono::steady_clock::now());
   std::unique_lock lock(m_state->mutex);
   return !m_state->changed.wait_until(lock, next, [this] { return m_state->cancelled; });
 }
@@ -219,6 +216,6 @@ std::optional<PresentStamp> GlPresenter::HandOver(const Bitmap& frame) {
   return state.shownStamp;
 }
 
-void GlPresenter::Restore() { RestoreCover(m_state, m_system, OnUiThread(), m_post); }
+void GlPresenter::Restore() { platform::RestoreCover(m_state, m_system, OnUiThread(), m_post); }
 
 }  // namespace varnel::sdl

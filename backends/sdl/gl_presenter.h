@@ -25,6 +25,7 @@
 #include "backends/sdl/glx_retrace_counter.h"
 #include "base/bitmap.h"
 #include "platform/frame_presenter.h"
+#include "platform/loop_presenter.h"
 #include "platform/window_system.h"
 
 namespace varnel::sdl {
@@ -82,7 +83,7 @@ class GlPresenter final : public platform::FramePresenter {
   const std::uint32_t m_refreshHz;
   const bool m_lockedToRetrace;
   std::atomic<bool> m_lost{false};
-  const std::chrono::steady_clock::time_point m_epoch;
+  const platform::RefreshPacing m_pacing;
 };
 
 }  // namespace varnel::sdl

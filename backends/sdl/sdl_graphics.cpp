@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 #include "backends/sdl/gl_presenter.h"
@@ -17,59 +16,7 @@ using platform::DisplayMode;
 using platform::FramePresenter;
 using platform::PixelFormat;
 
-// Which presenter the services' calls reach: the one of the device made
-// last, until that device drops it.
-struct SdlGraphicsServices::Link {
-  std::mutex mutex;
-  FramePresenter* current = nullptr;
-  std::function<void(bool)> setLost;
-  // Whether the fall-back from the GPU path was reported: once a run.
-  bool fallbackTold = false;
-};
-
 namespace {
-
-// A window presenter that the services can reach while it lives.
-class LinkedPresenter final : public FramePresenter {
- public:
-  template <typename Presenter>
-  LinkedPresenter(std::unique_ptr<Presenter> presenter,
-                  std::shared_ptr<SdlGraphicsServices::Link> link)
-      : m_link(std::move(link)) {
-    std::lock_guard lock(m_link->mutex);
-    m_link->current = presenter.get();
-    m_link->setLost = [target = presenter.get()](bool lost) { target->SetLost(lost); };
-    m_presenter = std::move(presenter);
-  }
-  ~LinkedPresenter() override {
-    std::lock_guard lock(m_link->mutex);
-    if (m_link->current == m_presenter.get()) {
-      m_link->current = nullptr;
-      m_link->setLost = nullptr;
-    }
-  }
-  LinkedPresenter(const LinkedPresenter&) = delete;
-  LinkedPresenter& operator=(const LinkedPresenter&) = delete;
-
-  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override {
-    return m_presenter->Present(frame);
-  }
-  platform::PresentPath Path() const override { return m_presenter->Path(); }
-  void Prepare(const base::Bitmap& frame) override { m_presenter->Prepare(frame); }
-  bool Lost() const override { return m_presenter->Lost(); }
-  void Restore() override { m_presenter->Restore(); }
-  void Cancel() override { m_presenter->Cancel(); }
-
- private:
-  std::unique_ptr<FramePresenter> m_presenter;
-  std::shared_ptr<SdlGraphicsServices::Link> m_link;
-};
-
-template <typename Presenter>
-std::unique_ptr<FramePresenter> WithLink(std::unique_ptr<Presenter> presenter,
-                                         std::shared_ptr<SdlGraphicsServices::Link> link) {
-  return std::make_unique<LinkedPresenter>(std::move(presenter), std::move(link));
-}
 
 DisplayMode FromSdlMode(const SDL_DisplayMode& mode) {
   DisplayMode result;
@@ -113,7 +60,8 @@ SdlGraphicsServices::SdlGraphicsServices(platform::WindowSystem& system, platfor
       m_post(std::move(post)),
       m_makeGpu(std::move(makeGpu)),
       m_serverPictures(std::move(serverPictures)),
-      m_link(std::make_shared<Link>()) {
+      m_link(std::make_shared<renderer::PresenterLink>()),
+      m_fallbackTold(std::make_shared<std::atomic<bool>>(false)) {
   if (!m_makeGpu) {
     m_makeGpu = [&system = m_system, post = m_post](platform::NativeWindow* window,
                                                     std::string& failure) {
@@ -134,7 +82,7 @@ std::unique_ptr<platform::Graphics> SdlGraphicsServices::CreateGraphics() {
   }
   renderer::PresenterFactory factory =
       [&system = m_system, post = m_post, makeGpu = m_makeGpu, pictures = m_serverPictures,
-       link = m_link](
+       link = m_link, told = m_fallbackTold](
           platform::NativeWindow* window,
           const platform::PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
     if (window == nullptr) return nullptr;
@@ -144,28 +92,19 @@ std::unique_ptr<platform::Graphics> SdlGraphicsServices::CreateGraphics() {
     SDL_Window* sdl = SdlWindowOf(window);
     if (sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0) {
       std::string failure;
-      if (auto gpu = makeGpu(window, failure)) return WithLink(std::move(gpu), link);
-      std::lock_guard lock(link->mutex);
-      if (!std::exchange(link->fallbackTold, true)) {
+      if (auto gpu = makeGpu(window, failure)) {
+        return renderer::PresenterLink::Linked(std::move(gpu), link);
+      }
+      if (!told->exchange(true)) {
         std::fprintf(stderr, "varnel: frames go through the processor, not the GPU: %s\n",
                      failure.c_str());
       }
     }
-    return WithLink(
+    return renderer::PresenterLink::Linked(
         std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate, pictures),
         link);
   };
   return std::make_unique<renderer::SoftwareGraphics>(std::move(adapters), std::move(factory));
-}
-
-void SdlGraphicsServices::CancelPresents() {
-  std::lock_guard lock(m_link->mutex);
-  if (m_link->current) m_link->current->Cancel();
-}
-
-void SdlGraphicsServices::SetDisplayLost(bool lost) {
-  std::lock_guard lock(m_link->mutex);
-  if (m_link->setLost) m_link->setLost(lost);
 }
 
 }  // namespace varnel::sdl

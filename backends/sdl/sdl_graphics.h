@@ -4,6 +4,7 @@
 // window through a GlPresenter when the window was made for OpenGL and a
 // context can be had, otherwise through an SdlPresenter.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "backends/sdl/sdl_presenter.h"
 #include "platform/graphics_device.h"
 #include "platform/window_system.h"
+#include "renderer/presenter_link.h"
 
 namespace varnel::sdl {
 
@@ -47,17 +49,17 @@ class SdlGraphicsServices {
   std::unique_ptr<platform::Graphics> CreateGraphics();
 
   // Forwarded to the presenter of the device made last, while it exists.
-  void CancelPresents();
-  void SetDisplayLost(bool lost);
-
-  struct Link;
+  void CancelPresents() { m_link->CancelPresents(); }
+  void SetDisplayLost(bool lost) { m_link->SetDisplayLost(lost); }
 
  private:
   platform::WindowSystem& m_system;
   platform::PostToUi m_post;
   GpuPresenterMaker m_makeGpu;
   OpenServerPictures m_serverPictures;
-  std::shared_ptr<Link> m_link;
+  std::shared_ptr<renderer::PresenterLink> m_link;
+  // Whether the fall-back from the GPU path was reported: once a run.
+  std::shared_ptr<std::atomic<bool>> m_fallbackTold;
 };
 
 }  // namespace varnel::sdl

@@ -30,38 +30,6 @@ constexpr char kFallbackFamily[] = "sans-serif";
 constexpr FcChar32 kCyrillicFirst = 0x0410;  // А
 constexpr FcChar32 kCyrillicLast = 0x044F;   // я
 
-// Blends `colour` with the opacity `alpha` over `under`, both 0xAARRGGBB with
-// straight alpha: over a transparent pixel the colour stays the same and only
-// the opacity grows.
-std::uint32_t Over(std::uint32_t under, base::Colour colour, unsigned alpha) {
-  const unsigned underAlpha = under >> 24;
-  const unsigned top = alpha * 255;  // weights times 255
-  const unsigned bottom = underAlpha * (255 - alpha);
-  const unsigned total = top + bottom;
-  if (total == 0) return under;
-  std::uint32_t out = ((total + 127) / 255) << 24;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const unsigned c = (colour >> shift) & 0xFF;
-    const unsigned u = (under >> shift) & 0xFF;
-    out |= ((c * top + u * bottom + total / 2) / total) << shift;
-  }
-  return out;
-}
-
-// Stands in when not a single font can be opened, so that callers always get
-// a font; it measures nothing and draws nothing.
-class EmptyFont final : public Font {
- public:
-  explicit EmptyFont(int lineHeight) : m_lineHeight(lineHeight) {}
-  int LineHeight() const override { return m_lineHeight; }
-  int TextWidth(std::string_view) const override { return 0; }
-  void DrawText(base::Bitmap&, base::Point, std::string_view, base::Colour,
-                const Rect&) const override {}
-
- private:
-  int m_lineHeight;
-};
-
 }  // namespace
 
 TtfFont::TtfFont(std::shared_ptr<TtfLibrary> library, _TTF_Font* font, std::string file)
@@ -83,24 +51,14 @@ bool TtfFont::HasGlyph(char32_t character) const {
   return TTF_GlyphIsProvided32(m_font, static_cast<Uint32>(character)) != 0;
 }
 
-// The head of a long text that can reach into `room` pixels, the character
-// that shows in part included: what lies beyond can never show, and one
-// surface for a whole line of a megabyte would be wider than any.
-std::string_view TtfFont::VisibleHead(std::string_view utf8, int room) const {
-  constexpr std::size_t kShort = 256;  // drawn whole without measuring
-  if (utf8.size() <= kShort) return utf8;
-  std::size_t end = platform::FittingHead(*this, utf8, room);
-  if (end < utf8.size()) ++end;
-  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-  return utf8.substr(0, end);
-}
-
 void TtfFont::DrawText(base::Bitmap& target, base::Point origin, std::string_view text,
                        base::Colour colour, const Rect& clip) const {
   if (text.empty() || target.Empty() || (colour >> 24) == 0) return;
   const Rect area = clip.Intersect({0, 0, target.width, target.height});
   if (area.Empty() || area.Right() <= origin.x) return;
-  const std::string_view utf8 = VisibleHead(text, area.Right() - origin.x);
+  // Only what can show: one surface for a whole line of a megabyte would be
+  // wider than any.
+  const std::string_view utf8 = platform::VisibleHead(*this, text, area.Right() - origin.x);
 
   // Rendered white, the glyphs' alpha is their coverage; the colour is
   // blended here so that it can go over any picture, transparent or not.
@@ -115,15 +73,13 @@ void TtfFont::DrawText(base::Bitmap& target, base::Point origin, std::string_vie
   }
 
   const Rect drawn = area.Intersect({origin.x, origin.y, glyphs->w, glyphs->h});
-  const unsigned opacity = colour >> 24;
   for (int y = drawn.top; y < drawn.Bottom(); ++y) {
     const auto* from = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(glyphs->pixels) +
                                                        std::size_t(y - origin.y) * glyphs->pitch);
     std::uint32_t* to = target.pixels.data() + std::size_t(y) * target.width;
     for (int x = drawn.left; x < drawn.Right(); ++x) {
       const unsigned coverage = from[x - origin.x] >> 24;
-      if (coverage == 0) continue;
-      to[x] = Over(to[x], colour, (coverage * opacity + 127) / 255);
+      to[x] = platform::CoverageOver(to[x], colour, coverage);
     }
   }
   SDL_FreeSurface(glyphs);
@@ -212,7 +168,7 @@ std::shared_ptr<const Font> TtfFontProvider::Open(const platform::FontSpec& requ
     if (request.bold && !face.bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     return std::make_shared<TtfFont>(m_library, font, face.file);
   }
-  return std::make_shared<EmptyFont>(size);
+  return std::make_shared<platform::EmptyFont>(size);
 }
 
 std::shared_ptr<const Font> TtfFontProvider::Get(const platform::FontSpec& request) {

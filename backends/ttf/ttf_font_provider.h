@@ -40,8 +40,6 @@ class TtfFont final : public platform::Font {
   bool HasGlyph(char32_t character) const;
 
  private:
-  std::string_view VisibleHead(std::string_view utf8, int room) const;
-
   std::shared_ptr<TtfLibrary> m_library;
   _TTF_Font* m_font;
   std::string m_file;

@@ -41,37 +41,6 @@ namespace {
 // Where no name of a request can be made into a font.
 constexpr char kFallbackFace[] = "Tahoma";
 
-// Blends `colour` with the opacity `alpha` over `under`, both 0xAARRGGBB with
-// straight alpha: over a transparent pixel the colour stays the same and only
-// the opacity grows. The SDL_ttf backend's blend, to the bit.
-std::uint32_t Over(std::uint32_t under, Colour colour, unsigned alpha) {
-  const unsigned underAlpha = under >> 24;
-  const unsigned top = alpha * 255;  // weights times 255
-  const unsigned bottom = underAlpha * (255 - alpha);
-  const unsigned total = top + bottom;
-  if (total == 0) return under;
-  std::uint32_t out = ((total + 127) / 255) << 24;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const unsigned c = (colour >> shift) & 0xFF;
-    const unsigned u = (under >> shift) & 0xFF;
-    out |= ((c * top + u * bottom + total / 2) / total) << shift;
-  }
-  return out;
-}
-
-// Stands in when not a single font can be made, so that callers always get
-// a font; it measures nothing and draws nothing.
-class EmptyFont final : public platform::Font {
- public:
-  explicit EmptyFont(int lineHeight) : m_lineHeight(lineHeight) {}
-  int LineHeight() const override { return m_lineHeight; }
-  int TextWidth(std::string_view) const override { return 0; }
-  void DrawText(Bitmap&, Point, std::string_view, Colour, const Rect&) const override {}
-
- private:
-  int m_lineHeight;
-};
-
 // A face name as LOGFONT holds it: at most LF_FACESIZE - 1 UTF-16 units, a
 // surrogate pair kept whole.
 std::wstring FaceNameOf(const std::string& name) {
@@ -194,17 +163,6 @@ bool GdiFont::HasGlyph(char32_t character) const {
   return index != 0xFFFF;
 }
 
-// The head of a long text that can reach into `room` pixels, the character
-// that shows in part included: what lies beyond can never show.
-std::string_view GdiFont::VisibleHead(std::string_view utf8, int room) const {
-  constexpr std::size_t kShort = 256;  // drawn whole without measuring
-  if (utf8.size() <= kShort) return utf8;
-  std::size_t end = platform::FittingHead(*this, utf8, room);
-  if (end < utf8.size()) ++end;
-  while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
-  return utf8.substr(0, end);
-}
-
 void GdiFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colour colour,
                        const Rect& clip) const {
   if (text.empty() || target.Empty() || (colour >> 24) == 0) return;
@@ -213,7 +171,7 @@ void GdiFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colo
   // Measured before the DC is taken: the search measures through
   // TextWidth, which takes it too.
   const std::wstring wide =
-      Widen(VisibleHead(text, std::max(0, area.Right() - origin.x) + m_margin));
+      Widen(platform::VisibleHead(*this, text, std::max(0, area.Right() - origin.x) + m_margin));
   if (wide.empty()) return;
 
   const std::lock_guard<std::mutex> lock(m_mutex);
@@ -232,7 +190,6 @@ void GdiFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colo
               static_cast<UINT>(wide.size()), nullptr);
   GdiFlush();  // the drawing is done before its pixels are read
 
-  const unsigned opacity = colour >> 24;
   for (int y = 0; y < drawn.height; ++y) {
     const std::uint32_t* from = canvas.Pixels() + std::size_t(y) * drawn.width;
     std::uint32_t* to =
@@ -242,8 +199,7 @@ void GdiFont::DrawText(Bitmap& target, Point origin, std::string_view text, Colo
       // The channels are equal with grey smoothing; the strongest is taken
       // should the system smooth in colour all the same.
       const unsigned coverage = std::max({p & 0xFF, p >> 8 & 0xFF, p >> 16 & 0xFF});
-      if (coverage == 0) continue;
-      to[x] = Over(to[x], colour, (coverage * opacity + 127) / 255);
+      to[x] = platform::CoverageOver(to[x], colour, coverage);
     }
   }
 }
@@ -267,7 +223,7 @@ std::shared_ptr<const platform::Font> GdiFontProvider::Get(const platform::FontS
       break;
     }
   }
-  if (!font) font = std::make_shared<EmptyFont>(size);
+  if (!font) font = std::make_shared<platform::EmptyFont>(size);
   m_fonts.emplace(key, font);
   return font;
 }

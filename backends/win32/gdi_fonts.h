@@ -44,8 +44,6 @@ class GdiFont final : public platform::Font {
   bool HasGlyph(char32_t character) const;
 
  private:
-  std::string_view VisibleHead(std::string_view utf8, int room) const;
-
   std::unique_ptr<Handles> m_handles;
   mutable std::mutex m_mutex;  // over the DC, the one thing the calls share
   int m_lineHeight = 0;

@@ -11,6 +11,7 @@
 #include "backends/win32/periodic_timers.h"
 #include "backends/win32/win32_window_system.h"
 #include "base/geometry.h"
+#include "renderer/frame_target.h"
 
 // After the project's headers, whose names (CreateWindow) its macros would
 // rename.
@@ -32,25 +33,6 @@ namespace {
 bool SameFrame(const Bitmap& a, const Bitmap& b) {
   return a.width == b.width && a.height == b.height && a.pixels.size() == b.pixels.size() &&
          std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(a.pixels[0])) == 0;
-}
-
-// Where a picture lands in a window with its aspect kept: the side with the
-// smaller scale fills, the other is centred between black bars. The same
-// area as the Linux presenter's (MakeScaleMap).
-Rect TargetFor(Size picture, Size window) {
-  if (picture.width <= 0 || picture.height <= 0 || window.width <= 0 || window.height <= 0) {
-    return {};
-  }
-  const std::int64_t pw = picture.width, ph = picture.height;
-  const std::int64_t ww = window.width, wh = window.height;
-  int width = window.width;
-  int height = window.height;
-  if (ww * ph <= wh * pw) {
-    height = static_cast<int>(std::max<std::int64_t>(1, ph * ww / pw));
-  } else {
-    width = static_cast<int>(std::max<std::int64_t>(1, pw * wh / ph));
-  }
-  return {(window.width - width) / 2, (window.height - height) / 2, width, height};
 }
 
 // 32 bits a pixel, top row first: the layout of Bitmap's 0xAARRGGBB pixels.
@@ -141,7 +123,7 @@ class KeptFrames {
     if (!(frameSize == m_frameSize)) {
       ForgetFrames();
       m_frameSize = frameSize;
-      m_target = TargetFor(frameSize, size);
+      m_target = renderer::FrameTarget(frameSize, size);
     }
     for (const auto& entry : m_entries) {
       if (SameFrame(entry->frame, frame)) {
@@ -287,37 +269,15 @@ std::uint32_t MonitorRefreshRate(HWND window) {
   return mode.dmDisplayFrequency > 1 ? mode.dmDisplayFrequency : 0;
 }
 
-std::chrono::steady_clock::duration RefreshPeriod(HWND window, std::uint32_t rate) {
-  if (rate == 0) rate = MonitorRefreshRate(window);
-  if (rate == 0) rate = 60;
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::nanoseconds(1'000'000'000 / rate));
-}
-
 }  // namespace
 
-// What the presenting thread and the window's thread share. Tasks posted to
-// the loop hold it, so one that runs after the presenter is gone finds it
-// cancelled and does nothing.
-struct GdiPresenter::State {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool cancelled = false;
-  platform::NativeWindow* window = nullptr;
+struct GdiPresenter::State final : platform::LoopPresenter::Shared {
   HWND hwnd = nullptr;
   bool composing = false;
-  Bitmap pending;               // the frame handed to the loop
-  std::uint64_t requested = 0;  // the last frame handed over
-  std::uint64_t readied = 0;    // the last frame the loop made ready
-  std::uint64_t shown = 0;      // the last frame the loop dealt with
-  bool readyOk = false;
-  std::optional<PresentStamp> shownStamp;
   KeptFrames frames;
 
-  // On the window's thread, with the mutex held: scales the frame into its
-  // DIB section unless that was done before; false when the window cannot
-  // show it.
-  bool Ready(const Bitmap& frame) {
+  // Scales the frame into its DIB section.
+  bool Ready(const Bitmap& frame) override {
     if (cancelled || !hwnd) return false;
     if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) return false;
     RECT client{};
@@ -330,9 +290,8 @@ struct GdiPresenter::State {
     }
   }
 
-  // On the window's thread, with the mutex held: shows the frame made ready
-  // last, and when it reached the screen.
-  std::optional<PresentStamp> ShowReady() {
+  // One BitBlt, stamped when it reached the screen.
+  std::optional<PresentStamp> ShowReady() override {
     if (cancelled || !hwnd) return std::nullopt;
     HDC dc = GetDC(hwnd);
     if (!dc) return std::nullopt;
@@ -356,166 +315,51 @@ struct GdiPresenter::State {
   }
 };
 
-GdiPresenter::GdiPresenter(platform::NativeWindow* window, platform::WindowSystem& system,
-                           platform::PostToUi post, std::uint32_t refreshRate)
-    : m_state(std::make_shared<State>()),
-      m_system(system),
-      m_post(std::move(post)),
-      m_epoch(std::chrono::steady_clock::now()) {
-  HWND hwnd = window ? static_cast<HWND>(WindowHandleOf(window)) : nullptr;
-  m_state->window = window;
-  m_state->hwnd = hwnd;
-  m_uiThread = hwnd ? GetWindowThreadProcessId(hwnd, nullptr) : GetCurrentThreadId();
-  if (m_uiThread == 0) m_uiThread = GetCurrentThreadId();
-  m_period = RefreshPeriod(hwnd, refreshRate);
-  m_latency = std::min<std::chrono::steady_clock::duration>(kFrameLatency, m_period * 3 / 5);
-  m_state->composing = Composing();
-  m_lockedToRetrace = m_state->composing;
+namespace {
+
+std::shared_ptr<GdiPresenter::State> NewState(platform::NativeWindow* window) {
+  auto state = std::make_shared<GdiPresenter::State>();
+  state->window = window;
+  state->hwnd = window ? static_cast<HWND>(WindowHandleOf(window)) : nullptr;
+  state->composing = Composing();
   // Here rather than on the first frame, which would be late by the time
   // its DIB section takes to be made.
   RECT client{};
-  if (hwnd && GetClientRect(hwnd, &client)) {
-    std::lock_guard lock(m_state->mutex);
-    m_state->frames.Prepare({int(client.right - client.left), int(client.bottom - client.top)});
+  if (state->hwnd && GetClientRect(state->hwnd, &client)) {
+    state->frames.Prepare({int(client.right - client.left), int(client.bottom - client.top)});
   }
+  return state;
 }
 
-GdiPresenter::~GdiPresenter() { Cancel(); }
+}  // namespace
+
+GdiPresenter::GdiPresenter(platform::NativeWindow* window, platform::WindowSystem& system,
+                           platform::PostToUi post, std::uint32_t refreshRate)
+    : GdiPresenter(NewState(window), system, std::move(post), refreshRate) {}
+
+// The refresh after the one a show was asked in: a show that took past it
+// (DwmFlush waits for the compositor's) has waited long enough.
+GdiPresenter::GdiPresenter(std::shared_ptr<State> state, platform::WindowSystem& system,
+                           platform::PostToUi post, std::uint32_t refreshRate)
+    : LoopPresenter(state, system, std::move(post),
+                    refreshRate != 0 ? refreshRate : MonitorRefreshRate(state->hwnd),
+                    PaceFrom::ShowAsked),
+      m_state(*state),
+      m_lockedToRetrace(state->composing) {
+  m_uiThread =
+      m_state.hwnd ? GetWindowThreadProcessId(m_state.hwnd, nullptr) : GetCurrentThreadId();
+  if (m_uiThread == 0) m_uiThread = GetCurrentThreadId();
+}
 
 bool GdiPresenter::OnUiThread() const { return GetCurrentThreadId() == m_uiThread; }
 
 std::uint64_t GdiPresenter::Scalings() const {
-  std::lock_guard lock(m_state->mutex);
-  return m_state->frames.Scalings();
-}
-
-void GdiPresenter::Cancel() {
-  {
-    std::lock_guard lock(m_state->mutex);
-    m_state->cancelled = true;
-  }
-  m_state->changed.notify_all();
-}
-
-bool GdiPresenter::WaitForRefreshAfter(std::chrono::steady_clock::time_point from) {
-  const auto next = m_epoch + ((from - m_epoch) / m_period + 1) * m_period;
-  return WaitUntil(next);
-}
-
-bool GdiPresenter::WaitUntil(std::chrono::steady_clock::time_point when) {
-  std::unique_lock lock(m_state->mutex);
-  return !m_state->changed.wait_until(lock, when, [this] { return m_state->cancelled; });
-}
-
-std::optional<PresentStamp> GdiPresenter::Present(const Bitmap& frame) {
-  if (m_lost) return std::nullopt;
-  // Every frame shows this long after it was asked for, however long making
-  // it ready took: a phase's first frame, scaled now, is then no later than
-  // the ones that follow.
-  const auto showAt = std::chrono::steady_clock::now() + m_latency;
-  State& state = *m_state;
-  std::optional<PresentStamp> stamp;
-  std::chrono::steady_clock::time_point asked;
-  if (OnUiThread()) {
-    {
-      std::lock_guard lock(state.mutex);
-      if (!state.Ready(frame)) return std::nullopt;
-    }
-    if (!WaitUntil(showAt)) return std::nullopt;
-    asked = std::chrono::steady_clock::now();
-    std::lock_guard lock(state.mutex);
-    stamp = state.ShowReady();
-    if (!stamp) return std::nullopt;
-  } else {
-    // Two steps on the loop, ready and then show, each waited for: all
-    // drawing to the window is done by its own thread.
-    const std::optional<std::uint64_t> ticket = ReadyOnLoop(frame);
-    if (!ticket) return std::nullopt;
-    if (!WaitUntil(showAt)) return std::nullopt;
-    asked = std::chrono::steady_clock::now();
-    m_post([shared = m_state, ticket = *ticket] {
-      {
-        std::lock_guard taskLock(shared->mutex);
-        if (shared->cancelled || ticket != shared->requested) return;
-        shared->shownStamp = shared->ShowReady();
-        shared->shown = ticket;
-      }
-      shared->changed.notify_all();
-    });
-    std::unique_lock lock(state.mutex);
-    state.changed.wait(lock, [&] { return state.cancelled || state.shown >= *ticket; });
-    if (state.cancelled || !state.shownStamp) return std::nullopt;
-    stamp = state.shownStamp;
-  }
-  // The refresh after the one the show was asked in; a show that took past
-  // it (DwmFlush waits for the compositor's) has waited long enough.
-  if (!WaitForRefreshAfter(asked)) return std::nullopt;
-  return stamp;
-}
-
-void GdiPresenter::Prepare(const Bitmap& frame) {
-  if (m_lost) return;
-  State& state = *m_state;
-  if (OnUiThread()) {
-    std::lock_guard lock(state.mutex);
-    state.Ready(frame);
-    return;
-  }
-  ReadyOnLoop(frame);
-}
-
-std::optional<std::uint64_t> GdiPresenter::ReadyOnLoop(const Bitmap& frame) {
-  State& state = *m_state;
-  std::unique_lock lock(state.mutex);
-  if (state.cancelled) return std::nullopt;
-  state.pending.width = frame.width;
-  state.pending.height = frame.height;
-  state.pending.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-  const std::uint64_t ticket = ++state.requested;
-  lock.unlock();
-  m_post([shared = m_state, ticket] {
-    {
-      std::lock_guard taskLock(shared->mutex);
-      // A later frame replaces one not yet shown; its own task shows it.
-      if (shared->cancelled || ticket != shared->requested) return;
-      shared->readyOk = shared->Ready(shared->pending);
-      shared->readied = ticket;
-    }
-    shared->changed.notify_all();
-  });
-  lock.lock();
-  // After Cancel nothing more is expected of the loop, which may itself be
-  // waiting for this thread.
-  state.changed.wait(lock, [&] { return state.cancelled || state.readied >= ticket; });
-  if (state.cancelled || !state.readyOk) return std::nullopt;
-  return ticket;
+  std::lock_guard lock(m_state.mutex);
+  return m_state.frames.Scalings();
 }
 
 platform::PresentPath GdiPresenter::Path() const {
-  const auto perSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
-  return {"software", static_cast<std::uint32_t>((perSecond + m_period / 2) / m_period),
-          m_lockedToRetrace};
-}
-
-void GdiPresenter::Restore() {
-  auto restore = [shared = m_state, &system = m_system] {
-    std::lock_guard lock(shared->mutex);
-    if (shared->cancelled || !shared->window) return;
-    // The full-screen window back over the whole screen, shown and raised.
-    const Size screen = system.ScreenSize();
-    if (screen.width > 0 && screen.height > 0) {
-      shared->window->SetBounds({0, 0, screen.width, screen.height});
-    }
-    shared->window->Show();
-    shared->window->Raise();
-  };
-  if (OnUiThread()) {
-    restore();
-  } else {
-    // Not waited for: the frames that follow are skipped until the window
-    // has the focus again, which its form reports.
-    m_post(std::move(restore));
-  }
+  return {"software", Pacing().Hz(), m_lockedToRetrace};
 }
 
 }  // namespace varnel::win32

@@ -6,29 +6,20 @@
 // Wine what another thread draws reaches the screen only when the owner next
 // runs. Every present is stamped with QueryPerformanceCounter after GdiFlush
 // (and DwmFlush where a compositor runs). GDI never waits for the vertical
-// retrace, so each Present is paced to the next refresh of the display on the
-// clock, as SdlPresenter does on Linux.
+// retrace: LoopPresenter paces each Present to the display's refresh on the
+// clock.
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "base/bitmap.h"
-#include "platform/frame_presenter.h"
+#include "platform/loop_presenter.h"
 #include "platform/window_system.h"
 
 namespace varnel::win32 {
 
-// How long after it was asked for a frame is shown: time enough to scale a
-// new frame into its DIB section and copy it to a 1920x1080 screen (about
-// 4 ms under Wine); at 3840x2160 that takes about 13 ms, and a phase's first
-// frame shows that much later than the frames kept (bench/present_bench).
-inline constexpr std::chrono::steady_clock::duration kFrameLatency = std::chrono::milliseconds(10);
-
-class GdiPresenter final : public platform::FramePresenter {
+class GdiPresenter final : public platform::LoopPresenter {
  public:
   // The frames kept: a phase's two and the next phase's first, with room to
   // spare (as ScaledFrames on Linux).
@@ -40,23 +31,11 @@ class GdiPresenter final : public platform::FramePresenter {
   // is on, or 60 Hz when that is unknown.
   GdiPresenter(platform::NativeWindow* window, platform::WindowSystem& system,
                platform::PostToUi post, std::uint32_t refreshRate = 0);
-  // Cancels, so tasks still queued on the loop leave the window alone.
-  ~GdiPresenter() override;
   GdiPresenter(const GdiPresenter&) = delete;
   GdiPresenter& operator=(const GdiPresenter&) = delete;
 
-  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override;
   platform::PresentPath Path() const override;
-  void Prepare(const base::Bitmap& frame) override;
-  bool Lost() const override { return m_lost; }
-  void Restore() override;
-  void Cancel() override;
 
-  // Told by the display's form when its window loses or regains the focus,
-  // or is minimised or restored.
-  void SetLost(bool lost) { m_lost = lost; }
-
-  std::chrono::steady_clock::duration Period() const { return m_period; }
   // How many times a frame was drawn into a DIB section (scaled, or copied
   // when as large as the window): once per frame and window size while the
   // frame stays among those kept.
@@ -65,25 +44,12 @@ class GdiPresenter final : public platform::FramePresenter {
   struct State;
 
  private:
-  bool OnUiThread() const;
-  // Waits until the first refresh boundary after `from`, which may have
-  // passed already; false when cancelled meanwhile.
-  bool WaitForRefreshAfter(std::chrono::steady_clock::time_point from);
-  bool WaitUntil(std::chrono::steady_clock::time_point when);
-  // From another thread: hands the frame to the loop to be made ready and
-  // waits for it; the frame's ticket, or nothing when it cannot be shown.
-  std::optional<std::uint64_t> ReadyOnLoop(const base::Bitmap& frame);
+  GdiPresenter(std::shared_ptr<State> state, platform::WindowSystem& system,
+               platform::PostToUi post, std::uint32_t refreshRate);
+  bool OnUiThread() const override;
 
-  std::shared_ptr<State> m_state;
-  platform::WindowSystem& m_system;
-  platform::PostToUi m_post;
+  State& m_state;
   unsigned long m_uiThread = 0;  // the window's thread (a Win32 thread id)
-  std::atomic<bool> m_lost{false};
-  std::chrono::steady_clock::time_point m_epoch;
-  std::chrono::steady_clock::duration m_period;
-  // From asking for a present to showing it: kFrameLatency, or less than a
-  // refresh on a fast display, so that no frame counts as a refresh late.
-  std::chrono::steady_clock::duration m_latency;
   bool m_lockedToRetrace = false;
 };
 

@@ -111,14 +111,6 @@ void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user
 
 }  // namespace
 
-TickPlan PlanTick(Clock::time_point deadline, std::chrono::nanoseconds period,
-                  Clock::time_point now, std::chrono::nanoseconds earliness) {
-  if (now + earliness < deadline) return {false, deadline};
-  const auto latest = deadline + ((now + earliness - deadline) / period) * period;
-  const bool fire = (now - latest) * 2 <= period;
-  return {fire, latest + period};
-}
-
 struct MultimediaTimers::State {
   explicit State(std::uint32_t offset) : clockOffsetMs(offset) {
     periodRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;

@@ -23,24 +23,12 @@
 
 namespace varnel::win32 {
 
-// What a timer does with a wake-up at `now` when its next deadline not yet
-// served is `deadline`.
-struct TickPlan {
-  bool fire;                                   // run the callback now
-  std::chrono::steady_clock::time_point next;  // the next deadline to serve
-};
-
-// Keeps the grid deadline + k * period, as the POSIX timers do. A wake-up up
-// to `earliness` before a deadline serves that deadline (the multimedia timer
-// counts whole milliseconds of a clock of its own, so it may come that much
-// ahead of the performance counter); one earlier than that is an extra
-// wake-up (the multimedia timer's catch-up ticks after a delay) and is
-// dropped. A tick at most half a period late fires late; later ones are
-// dropped with any whole periods that went by, so consecutive callbacks start
-// at least half a period less `earliness` apart.
-TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds period,
-                  std::chrono::steady_clock::time_point now,
-                  std::chrono::nanoseconds earliness = std::chrono::nanoseconds::zero());
+// The platform's drop rule. The multimedia timer counts whole milliseconds
+// of a clock of its own, so it may come a little ahead of the performance
+// counter (its `earliness`), and serves missed ticks in a burst of extra
+// wake-ups after a delay, which the rule drops.
+using platform::PlanTick;
+using platform::TickPlan;
 
 // The multimedia timer: timeBeginPeriod(1) for the object's life, one
 // timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per timer, callbacks on

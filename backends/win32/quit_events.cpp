@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/quit_request.h"
+
 namespace varnel::win32 {
 
 namespace {
@@ -13,9 +15,7 @@ namespace {
 // Shared with the system's threads that run the control handler, which may
 // come at any time until the process ends.
 struct State {
-  std::mutex mutex;
-  std::function<void()> handler;
-  bool pending = false;            // an event came while there was no handler
+  platform::QuitRequest request;
   std::atomic<bool> asked{false};  // an event came
   std::atomic<DWORD> windUpMs{4000};
   HANDLE finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
@@ -47,13 +47,7 @@ QuitEvents::~QuitEvents() {
 }
 
 void QuitEvents::OnQuit(std::function<void()> handler) {
-  State& state = Shared();
-  const std::lock_guard lock(state.mutex);
-  state.handler = std::move(handler);
-  if (state.pending && state.handler) {
-    state.pending = false;
-    state.handler();
-  }
+  Shared().request.OnQuit(std::move(handler));
 }
 
 void QuitEvents::Finished() {
@@ -73,16 +67,7 @@ bool QuitEvents::HandleEvent(unsigned long event) {
   State& state = Shared();
   // Asked twice: the program did not end on its own terms, so it ends now.
   if (state.asked.exchange(true)) ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-  {
-    // Under the lock, so that once OnQuit has replaced the handler the old
-    // one is no longer running.
-    const std::lock_guard lock(state.mutex);
-    if (state.handler) {
-      state.handler();
-    } else {
-      state.pending = true;
-    }
-  }
+  state.request.Ask();
   if (EndsTheProcessOnReturn(event) && state.finished != nullptr) {
     ::WaitForSingleObject(state.finished, state.windUpMs);
   }

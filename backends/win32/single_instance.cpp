@@ -5,7 +5,6 @@
 #include "backends/win32/wide_text.h"
 
 #include <string>
-#include <utility>
 
 namespace varnel::platform {
 
@@ -14,19 +13,6 @@ namespace varnel::platform {
 // atomic, and the system drops it with its last handle, that is when the
 // process ends. The name lives in the session's namespace, which keeps the
 // users of one machine apart.
-
-SingleInstanceGuard::~SingleInstanceGuard() { Release(); }
-
-SingleInstanceGuard::SingleInstanceGuard(SingleInstanceGuard&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)) {}
-
-SingleInstanceGuard& SingleInstanceGuard::operator=(SingleInstanceGuard&& other) noexcept {
-  if (this != &other) {
-    Release();
-    m_handle = std::exchange(other.m_handle, -1);
-  }
-  return *this;
-}
 
 void SingleInstanceGuard::Release() {
   if (m_handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 #include "backends/win32/gdi_presenter.h"
@@ -18,44 +17,7 @@ namespace varnel::win32 {
 using platform::DisplayMode;
 using platform::PixelFormat;
 
-// Which presenter the services' calls reach: the one of the device made
-// last, until that device drops it.
-struct Win32GraphicsServices::Link {
-  std::mutex mutex;
-  GdiPresenter* current = nullptr;
-};
-
 namespace {
-
-// A window presenter that the services can reach while it lives.
-class LinkedPresenter final : public platform::FramePresenter {
- public:
-  LinkedPresenter(std::unique_ptr<GdiPresenter> presenter,
-                  std::shared_ptr<Win32GraphicsServices::Link> link)
-      : m_presenter(std::move(presenter)), m_link(std::move(link)) {
-    std::lock_guard lock(m_link->mutex);
-    m_link->current = m_presenter.get();
-  }
-  ~LinkedPresenter() override {
-    std::lock_guard lock(m_link->mutex);
-    if (m_link->current == m_presenter.get()) m_link->current = nullptr;
-  }
-  LinkedPresenter(const LinkedPresenter&) = delete;
-  LinkedPresenter& operator=(const LinkedPresenter&) = delete;
-
-  std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override {
-    return m_presenter->Present(frame);
-  }
-  platform::PresentPath Path() const override { return m_presenter->Path(); }
-  void Prepare(const base::Bitmap& frame) override { m_presenter->Prepare(frame); }
-  bool Lost() const override { return m_presenter->Lost(); }
-  void Restore() override { m_presenter->Restore(); }
-  void Cancel() override { m_presenter->Cancel(); }
-
- private:
-  std::unique_ptr<GdiPresenter> m_presenter;
-  std::shared_ptr<Win32GraphicsServices::Link> m_link;
-};
 
 DisplayMode FromDevMode(const DEVMODEW& mode) {
   DisplayMode result;
@@ -135,7 +97,9 @@ std::vector<std::vector<DisplayMode>> MonitorModes() {
 
 Win32GraphicsServices::Win32GraphicsServices(platform::WindowSystem& system,
                                              platform::PostToUi post)
-    : m_system(system), m_post(std::move(post)), m_link(std::make_shared<Link>()) {}
+    : m_system(system),
+      m_post(std::move(post)),
+      m_link(std::make_shared<renderer::PresenterLink>()) {}
 
 Win32GraphicsServices::~Win32GraphicsServices() = default;
 
@@ -148,20 +112,10 @@ std::unique_ptr<platform::Graphics> Win32GraphicsServices::CreateGraphics() {
       -> std::unique_ptr<platform::FramePresenter> {
     // Only a window with an HWND behind it can be drawn into.
     if (window == nullptr || WindowHandleOf(window) == nullptr) return nullptr;
-    return std::make_unique<LinkedPresenter>(
+    return renderer::PresenterLink::Linked(
         std::make_unique<GdiPresenter>(window, system, post, parameters.refreshRate), link);
   };
   return std::make_unique<renderer::SoftwareGraphics>(std::move(adapters), std::move(factory));
-}
-
-void Win32GraphicsServices::CancelPresents() {
-  std::lock_guard lock(m_link->mutex);
-  if (m_link->current) m_link->current->Cancel();
-}
-
-void Win32GraphicsServices::SetDisplayLost(bool lost) {
-  std::lock_guard lock(m_link->mutex);
-  if (m_link->current) m_link->current->SetLost(lost);
 }
 
 }  // namespace varnel::win32

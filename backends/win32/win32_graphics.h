@@ -9,6 +9,7 @@
 
 #include "platform/graphics_device.h"
 #include "platform/window_system.h"
+#include "renderer/presenter_link.h"
 
 namespace varnel::win32 {
 
@@ -35,15 +36,13 @@ class Win32GraphicsServices {
   std::unique_ptr<platform::Graphics> CreateGraphics();
 
   // Forwarded to the presenter of the device made last, while it exists.
-  void CancelPresents();
-  void SetDisplayLost(bool lost);
-
-  struct Link;
+  void CancelPresents() { m_link->CancelPresents(); }
+  void SetDisplayLost(bool lost) { m_link->SetDisplayLost(lost); }
 
  private:
   platform::WindowSystem& m_system;
   platform::PostToUi m_post;
-  std::shared_ptr<Link> m_link;
+  std::shared_ptr<renderer::PresenterLink> m_link;
 };
 
 }  // namespace varnel::win32
