@@ -1,3 +1,6 @@
+// The POSIX files: what links, modes, FIFOs, file systems, users and flock
+// add to what every system's files promise (tests/support/files_contract_test.cpp).
+
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -16,39 +19,22 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/file_checks.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
 
-using platform::AppendToFile;
-using platform::ContentWriter;
 using platform::CopyFileAtomically;
-using platform::DeleteFile;
 using platform::DirectoryExists;
 using platform::FileExists;
-using platform::FileWrite;
 using platform::FolderWritable;
-using platform::ForceDirectories;
 using platform::LockedInputFile;
 using platform::MoveFileReplacing;
-using platform::ReadWholeFile;
 using platform::ReplaceFileAtomically;
 using platform::WholeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st {};
@@ -63,15 +49,8 @@ bool OnAnotherFileSystem(const fs::path& folder, const fs::path& here) {
   return ::stat(folder.c_str(), &a) == 0 && ::stat(here.c_str(), &b) == 0 && a.st_dev != b.st_dev;
 }
 
-// Writes the first `bytes` of the contents, then fails as a full disk would.
-ContentWriter FailAfter(std::size_t bytes) {
-  return [bytes](std::span<const std::uint8_t> data, const FileWrite& write) {
-    write(data.first(std::min(bytes, data.size())));
-    return false;
-  };
-}
-
-TEST(Files, ExistenceByKind) {
+// Links count as what they lead to; one that leads nowhere is nothing.
+TEST(Files, ExistenceThroughLinks) {
   TempDir dir;
   WriteFile(dir / "file", "x");
   fs::create_directory(dir / "folder");
@@ -85,24 +64,14 @@ TEST(Files, ExistenceByKind) {
     bool folder;
   };
   const Case cases[] = {
-      {"file", true, false},      {"folder", false, true},    {"to-file", true, false},
-      {"to-folder", false, true}, {"dangling", false, false}, {"missing", false, false},
+      {"to-file", true, false},
+      {"to-folder", false, true},
+      {"dangling", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileExists(dir / c.name), c.file) << c.name;
     EXPECT_EQ(DirectoryExists(dir / c.name), c.folder) << c.name;
   }
-}
-
-TEST(Files, ForceDirectories) {
-  TempDir dir;
-  EXPECT_TRUE(ForceDirectories(dir / "a" / "b" / "c"));
-  EXPECT_TRUE(DirectoryExists(dir / "a" / "b" / "c"));
-  EXPECT_TRUE(ForceDirectories(dir / "a"));  // already there
-
-  WriteFile(dir / "plain", "x");
-  EXPECT_FALSE(ForceDirectories(dir / "plain" / "sub"));
-  EXPECT_FALSE(ForceDirectories(""));
 }
 
 TEST(Files, ReplaceCreatesNewFileWithDefaultPermissions) {
@@ -134,39 +103,6 @@ TEST(Files, ReplaceKeepsPermissionsAndWritesThroughLinks) {
   EXPECT_EQ(ReadFile(dir / "course.dat4"), "through the link");
 }
 
-TEST(Files, FailedReplaceLeavesOldFileAndNoTemporary) {
-  TempDir dir;
-  const std::string original(1000, 'o');
-  WriteFile(dir / "course.dat4", original);
-  const std::string replacement(1000, 'n');
-  EXPECT_FALSE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), FailAfter(500)));
-  EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement), FailAfter(500)));
-  EXPECT_EQ(ReadFile(dir / "course.dat4"), original);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
-
-  // The failing writer was for those calls only.
-  EXPECT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
-  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
-}
-
-TEST(Files, ReplaceWritesThroughTheWriterGiven) {
-  TempDir dir;
-  WriteFile(dir / "course.dat4", "old contents");
-  const std::string replacement = "new contents, in three pieces";
-  int pieces = 0;
-  const ContentWriter inPieces = [&](std::span<const std::uint8_t> data, const FileWrite& write) {
-    for (std::size_t at = 0; at < data.size(); at += 10) {
-      ++pieces;
-      if (!write(data.subspan(at, std::min<std::size_t>(10, data.size() - at)))) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), inPieces));
-  EXPECT_EQ(pieces, 3);
-  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
-}
-
 TEST(Files, ReplaceRefusesFoldersAndMissingFolders) {
   TempDir dir;
   fs::create_directory(dir / "IN");
@@ -187,47 +123,18 @@ TEST(Files, AFailedReplaceGivesTheSystemsReason) {
   EXPECT_TRUE(ReplaceFileAtomically(dir / "a", Bytes("x")).failure.empty());
 }
 
-// Read whole only when it is a regular file within the limit: a FIFO would
-// block, a device never end.
-TEST(Files, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
+// A FIFO would block a reader, a device never end.
+TEST(Files, ReadWholeFileRefusesFifosAndDevices) {
   TempDir dir;
-  WriteFile(dir / "small", "12345");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   fs::create_symlink("/dev/urandom", dir / "random");
-  fs::create_directory(dir / "folder");
   using Outcome = WholeFile::Outcome;
-  const struct {
-    const char* name;
-    std::uint64_t limit;
-    Outcome outcome;
-    std::string failure;
-  } cases[] = {
-      {"small", 5, Outcome::Read, ""},
-      {"small", 4, Outcome::TooLarge, "is larger than 4 bytes"},
-      {"fifo", 100, Outcome::NotRegular, "is not a regular file"},
-      {"random", 100, Outcome::NotRegular, "is not a regular file"},
-      {"folder", 100, Outcome::NotRegular, "is not a regular file"},
-      {"missing", 100, Outcome::Missing, "cannot be read: No such file or directory"},
+  const WholeFileCase cases[] = {
+      {dir / "fifo", 100, Outcome::NotRegular, "is not a regular file"},
+      {dir / "random", 100, Outcome::NotRegular, "is not a regular file"},
+      {dir / "missing", 100, Outcome::Missing, "cannot be read: No such file or directory"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
-    const WholeFile file = ReadWholeFile(dir / c.name, c.limit);
-    EXPECT_EQ(file.outcome, c.outcome);
-    EXPECT_EQ(file.failure, c.failure);
-    EXPECT_EQ(file.bytes, c.outcome == Outcome::Read ? "12345" : "");
-  }
-}
-
-TEST(Files, AppendMakesTheFileThenAddsAtItsEnd) {
-  TempDir dir;
-  EXPECT_TRUE(AppendToFile(dir / "log", "one\n"));
-  EXPECT_TRUE(AppendToFile(dir / "log", "two\n"));
-  EXPECT_EQ(ReadFile(dir / "log"), "one\ntwo\n");
-  // Nothing is made where it cannot be.
-  EXPECT_FALSE(AppendToFile(dir / "nowhere" / "log", "x"));
-  fs::create_directory(dir / "IN");
-  EXPECT_FALSE(AppendToFile(dir / "IN", "x"));
-  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  ExpectWholeFileReads(cases, "");
 }
 
 TEST(Files, CopyGivesAFreshFileOfTheSameBytes) {
@@ -252,24 +159,6 @@ TEST(Files, AFolderMadeReadOnlyIsNotWritableEvenToRoot) {
   WriteFile(dir / "file", "");
   EXPECT_FALSE(FolderWritable(dir / "file"));
   EXPECT_FALSE(FolderWritable(dir / "missing"));
-}
-
-TEST(Files, MoveRenamesAndReplaces) {
-  TempDir dir;
-  WriteFile(dir / "a.dat4", "first");
-  ASSERT_TRUE(MoveFileReplacing(dir / "a.dat4", dir / "b.dat4"));
-  EXPECT_FALSE(fs::exists(dir / "a.dat4"));
-  EXPECT_EQ(ReadFile(dir / "b.dat4"), "first");
-
-  WriteFile(dir / "c.dat4", "second");
-  ASSERT_TRUE(MoveFileReplacing(dir / "c.dat4", dir / "b.dat4"));
-  EXPECT_FALSE(fs::exists(dir / "c.dat4"));
-  EXPECT_EQ(ReadFile(dir / "b.dat4"), "second");
-
-  EXPECT_FALSE(MoveFileReplacing(dir / "missing", dir / "d.dat4"));
-  fs::create_directory(dir / "folder");
-  EXPECT_FALSE(MoveFileReplacing(dir / "folder", dir / "moved"));
-  EXPECT_TRUE(DirectoryExists(dir / "folder"));
 }
 
 TEST(Files, MoveAcrossFileSystemsCopies) {
@@ -373,61 +262,20 @@ TEST(Files, MoveAcrossFileSystemsLeavesAnUnremovableSource) {
   EXPECT_EQ(ReadFile(target), "across");
 }
 
-TEST(Files, DeleteOnlyFiles) {
-  TempDir dir;
-  WriteFile(dir / "x.dat4", "x");
-  fs::create_directory(dir / "folder");
-  EXPECT_TRUE(DeleteFile(dir / "x.dat4"));
-  EXPECT_FALSE(fs::exists(dir / "x.dat4"));
-  EXPECT_FALSE(DeleteFile(dir / "x.dat4"));
-  EXPECT_FALSE(DeleteFile(dir / "folder"));
-  EXPECT_TRUE(DirectoryExists(dir / "folder"));
-}
-
-// Everything a LockedInputFile hands out, read in pieces of `piece` bytes.
-std::string ReadInPieces(LockedInputFile& file, std::size_t piece) {
-  std::string text;
-  std::vector<std::uint8_t> buffer(piece);
-  while (const std::size_t n = file.ReadSome(buffer.data(), buffer.size())) {
-    EXPECT_LE(n, piece);
-    text.append(reinterpret_cast<const char*>(buffer.data()), n);
-  }
-  return text;
-}
-
-TEST(Files, LockedInputFileOpeningByKind) {
+TEST(Files, LockedInputFileOpensThroughLinksAndRefusesTheUnreadable) {
   TempDir dir;
   WriteFile(dir / "file", "contents");
-  fs::create_directory(dir / "folder");
   fs::create_symlink(dir / "file", dir / "to-file");
   WriteFile(dir / "unreadable", "x");
   fs::permissions(dir / "unreadable", fs::perms::none);
   const bool root = ::geteuid() == 0;  // root opens it all the same
 
   using Opening = LockedInputFile::Opening;
-  struct Case {
-    std::string_view name;
-    Opening status;
-    std::uint64_t size;
+  const OpeningCase cases[] = {
+      {dir / "to-file", Opening::Open, 8},
+      {dir / "unreadable", root ? Opening::Open : Opening::Unopenable, root ? 1u : 0u},
   };
-  const Case cases[] = {
-      {"file", Opening::Open, 8},
-      {"to-file", Opening::Open, 8},
-      {"folder", Opening::Missing, 0},
-      {"missing", Opening::Missing, 0},
-      {"", Opening::Missing, 0},
-      {"unreadable", root ? Opening::Open : Opening::Unopenable, root ? 1u : 0u},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LockedInputFile file(c.name.empty() ? fs::path() : dir / c.name);
-    EXPECT_EQ(file.GetOpening(), c.status);
-    EXPECT_EQ(file.Size(), c.size);
-    if (c.status != Opening::Open) {
-      std::uint8_t byte = 0;
-      EXPECT_EQ(file.ReadSome(&byte, 1), 0u);
-    }
-  }
+  ExpectOpenings(cases);
 }
 
 TEST(Files, LockedInputFileReadsInPiecesUnderAnExclusiveLock) {

@@ -1,3 +1,7 @@
+// The Win32 files: what UTF-16 names, case, access lists, attributes,
+// sharing and volumes add to what every system's files promise
+// (tests/support/files_contract_test.cpp).
+
 #include "platform/files.h"
 
 #include <windows.h>
@@ -17,6 +21,7 @@
 #include "backends/win32/wide_text.h"
 #include "platform/case_path.h"
 #include "platform/path_text.h"
+#include "tests/support/file_checks.h"
 #include "tests/support/temp_dir.h"
 
 // <windows.h> names its A/W functions by macros.
@@ -28,28 +33,6 @@ using namespace varnel::platform;
 namespace {
 
 const std::wstring kCyrillicCourse = L"\u041a\u0443\u0440\u0441.dat4";  // "Курс.dat4"
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-// The folder's names, as UTF-8.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(Utf8Of(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Writes the first `bytes` of the contents, then fails as a full disk would.
-ContentWriter FailAfter(std::size_t bytes) {
-  return [bytes](std::span<const std::uint8_t> data, const FileWrite& write) {
-    write(data.first(std::min(bytes, data.size())));
-    return false;
-  };
-}
 
 // A handle opened by the test itself, closed with its scope.
 class OwnHandle {
@@ -71,17 +54,6 @@ class OwnHandle {
   HANDLE m_handle;
   DWORD m_error;
 };
-
-// Everything a LockedInputFile hands out, read in pieces of `piece` bytes.
-std::string ReadInPieces(LockedInputFile& file, std::size_t piece) {
-  std::string text;
-  std::vector<std::uint8_t> buffer(piece);
-  while (const std::size_t n = file.ReadSome(buffer.data(), buffer.size())) {
-    EXPECT_LE(n, piece);
-    text.append(reinterpret_cast<const char*>(buffer.data()), n);
-  }
-  return text;
-}
 
 // A Cyrillic name goes to the system as UTF-16 and comes back the same,
 // whatever the ANSI code page: written, listed by std::filesystem, read,
@@ -127,29 +99,15 @@ TEST(Win32Files, ACyrillicNameGoesThroughEveryCall) {
   EXPECT_EQ(Names(moved.parent_path()), std::vector<std::string>{});
 }
 
-TEST(Win32Files, ExistenceByKind) {
+// The file system ignores case.
+TEST(Win32Files, ExistenceIgnoresCase) {
   TempDir dir;
   WriteFile(dir / "file", "x");
   fs::create_directory(dir / "folder");
-  struct Case {
-    std::string_view name;
-    bool file;
-    bool folder;
-  };
-  const Case cases[] = {
-      {"file", true, false},
-      {"folder", false, true},
-      {"missing", false, false},
-      {"FILE", true, false},  // the file system ignores case
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FileExists(dir / c.name), c.file) << c.name;
-    EXPECT_EQ(DirectoryExists(dir / c.name), c.folder) << c.name;
-  }
-  EXPECT_FALSE(FileExists(""));
-  EXPECT_FALSE(DirectoryExists(""));
-  EXPECT_TRUE(ForceDirectories(dir / "a" / "b"));
-  EXPECT_FALSE(ForceDirectories(dir / "file" / "sub"));
+  EXPECT_TRUE(FileExists(dir / "FILE"));
+  EXPECT_FALSE(DirectoryExists(dir / "FILE"));
+  EXPECT_TRUE(DirectoryExists(dir / "FOLDER"));
+  EXPECT_FALSE(FileExists(dir / "FOLDER"));
 }
 
 TEST(Win32Files, ReplaceMakesANewFileAndReplacesAnOldOneWhole) {
@@ -165,39 +123,6 @@ TEST(Win32Files, ReplaceMakesANewFileAndReplacesAnOldOneWhole) {
   const DWORD attributes = ::GetFileAttributesW((dir / "new.dat4").c_str());
   EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"empty", "new.dat4"}));
-}
-
-TEST(Win32Files, FailedReplaceLeavesOldFileAndNoTemporary) {
-  TempDir dir;
-  const std::string original(1000, 'o');
-  WriteFile(dir / "course.dat4", original);
-  const std::string replacement(1000, 'n');
-  EXPECT_EQ(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), FailAfter(500)).failure,
-            "the data could not be written");
-  EXPECT_FALSE(ReplaceFileAtomically(dir / "fresh.dat4", Bytes(replacement), FailAfter(500)));
-  EXPECT_EQ(ReadFile(dir / "course.dat4"), original);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
-
-  EXPECT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement)));
-  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
-}
-
-TEST(Win32Files, ReplaceWritesThroughTheWriterGiven) {
-  TempDir dir;
-  WriteFile(dir / "course.dat4", "old contents");
-  const std::string replacement = "new contents, in three pieces";
-  int pieces = 0;
-  const ContentWriter inPieces = [&](std::span<const std::uint8_t> data, const FileWrite& write) {
-    for (std::size_t at = 0; at < data.size(); at += 10) {
-      ++pieces;
-      if (!write(data.subspan(at, std::min<std::size_t>(10, data.size() - at)))) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(ReplaceFileAtomically(dir / "course.dat4", Bytes(replacement), inPieces));
-  EXPECT_EQ(pieces, 3);
-  EXPECT_EQ(ReadFile(dir / "course.dat4"), replacement);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"course.dat4"});
 }
 
 TEST(Win32Files, ReplaceRefusesFoldersAndMissingFoldersWithAReason) {
@@ -304,52 +229,33 @@ TEST(Win32Files, AReadOnlyFileIsNotReplaced) {
   ::SetFileAttributesW((dir / "course.dat4").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(Win32Files, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
+// The file system ignores case; a device never ends; a missing file and a
+// missing folder are told apart in the system's words.
+TEST(Win32Files, ReadWholeFileIgnoresCaseAndRefusesDevices) {
   TempDir dir;
   WriteFile(dir / "small", "12345");
-  fs::create_directory(dir / "folder");
   using Outcome = WholeFile::Outcome;
-  const struct {
-    fs::path path;
-    std::uint64_t limit;
-    Outcome outcome;
-    std::string failure;
-  } cases[] = {
-      {dir / "small", 5, Outcome::Read, ""},
+  const WholeFileCase cases[] = {
       {dir / "SMALL", 5, Outcome::Read, ""},
-      {dir / "small", 4, Outcome::TooLarge, "is larger than 4 bytes"},
-      {dir / "folder", 100, Outcome::NotRegular, "is not a regular file"},
-      // A device never ends: NUL is no file on a disk.
+      // NUL is no file on a disk.
       {"\\\\.\\NUL", 100, Outcome::NotRegular, "is not a regular file"},
       {dir / "missing", 100, Outcome::Missing,
        "cannot be read: " + win32::SystemErrorText(ERROR_FILE_NOT_FOUND)},
       {dir / "nowhere" / "x", 100, Outcome::Missing,
        "cannot be read: " + win32::SystemErrorText(ERROR_PATH_NOT_FOUND)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf8Of(c.path) + " within " + std::to_string(c.limit));
-    const WholeFile file = ReadWholeFile(c.path, c.limit);
-    EXPECT_EQ(file.outcome, c.outcome);
-    EXPECT_EQ(file.failure, c.failure);
-    EXPECT_EQ(file.bytes, c.outcome == Outcome::Read ? "12345" : "");
-  }
+  ExpectWholeFileReads(cases, "12345");
 }
 
-TEST(Win32Files, AppendMakesTheFileThenAddsAtItsEnd) {
+TEST(Win32Files, AppendGoesOnWhileAnotherAppenderHasTheFileOpen) {
   TempDir dir;
   EXPECT_TRUE(AppendToFile(dir / "log", "one\n"));
-  EXPECT_TRUE(AppendToFile(dir / "log", "two\n"));
   {
-    // Another appender's handle open meanwhile does not stop it.
     OwnHandle other(dir / "log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(other.Valid()) << other.Error();
-    EXPECT_TRUE(AppendToFile(dir / "log", "three\n"));
+    EXPECT_TRUE(AppendToFile(dir / "log", "two\n"));
   }
-  EXPECT_EQ(ReadFile(dir / "log"), "one\ntwo\nthree\n");
-  EXPECT_FALSE(AppendToFile(dir / "nowhere" / "log", "x"));
-  fs::create_directory(dir / "IN");
-  EXPECT_FALSE(AppendToFile(dir / "IN", "x"));
-  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(ReadFile(dir / "log"), "one\ntwo\n");
 }
 
 TEST(Win32Files, CopyGivesAFreshWritableFileOfTheSameBytes) {
@@ -383,24 +289,6 @@ TEST(Win32Files, FolderWritableTellsWhetherAFileCanBeMadeThere) {
   const fs::path processes = "Z:\\proc\\1";
   if (!DirectoryExists(processes)) GTEST_SKIP() << "no folder that refuses files at hand";
   EXPECT_FALSE(FolderWritable(processes));
-}
-
-TEST(Win32Files, MoveRenamesAndReplaces) {
-  TempDir dir;
-  WriteFile(dir / "a.dat4", "first");
-  ASSERT_TRUE(MoveFileReplacing(dir / "a.dat4", dir / "b.dat4"));
-  EXPECT_FALSE(fs::exists(dir / "a.dat4"));
-  EXPECT_EQ(ReadFile(dir / "b.dat4"), "first");
-
-  WriteFile(dir / "c.dat4", "second");
-  ASSERT_TRUE(MoveFileReplacing(dir / "c.dat4", dir / "b.dat4"));
-  EXPECT_FALSE(fs::exists(dir / "c.dat4"));
-  EXPECT_EQ(ReadFile(dir / "b.dat4"), "second");
-
-  EXPECT_FALSE(MoveFileReplacing(dir / "missing", dir / "d.dat4"));
-  fs::create_directory(dir / "folder");
-  EXPECT_FALSE(MoveFileReplacing(dir / "folder", dir / "moved"));
-  EXPECT_TRUE(DirectoryExists(dir / "folder"));
 }
 
 // Moved over a file whose name differs only by case, the course is the one
@@ -488,46 +376,22 @@ TEST(Win32Files, MoveAcrossVolumesKeepsTheSourceFromWritersWhileItCopies) {
   EXPECT_EQ(ReadFile(target), "course");
 }
 
-TEST(Win32Files, DeleteOnlyFiles) {
+TEST(Win32Files, DeleteTakesANameSpeltOtherwise) {
   TempDir dir;
   WriteFile(dir / "x.dat4", "x");
-  fs::create_directory(dir / "folder");
   EXPECT_TRUE(DeleteFile(dir / "X.DAT4"));
   EXPECT_FALSE(fs::exists(dir / "x.dat4"));
-  EXPECT_FALSE(DeleteFile(dir / "x.dat4"));
-  EXPECT_FALSE(DeleteFile(dir / "folder"));
-  EXPECT_FALSE(DeleteFile(""));
-  EXPECT_TRUE(DirectoryExists(dir / "folder"));
 }
 
-TEST(Win32Files, LockedInputFileOpeningByKind) {
+TEST(Win32Files, LockedInputFileIgnoresCaseAndRefusesDevices) {
   TempDir dir;
   WriteFile(dir / "file", "contents");
-  fs::create_directory(dir / "folder");
-  using Opening = LockedInputFile::Opening;
-  const struct {
-    fs::path path;
-    Opening status;
-    std::uint64_t size;
-  } cases[] = {
-      {dir / "file", Opening::Open, 8},      {dir / "FILE", Opening::Open, 8},
-      {dir / "folder", Opening::Missing, 0}, {dir / "missing", Opening::Missing, 0},
-      {fs::path(), Opening::Missing, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf8Of(c.path));
-    LockedInputFile file(c.path);
-    EXPECT_EQ(file.GetOpening(), c.status);
-    EXPECT_EQ(file.Size(), c.size);
-    if (c.status != Opening::Open) {
-      std::uint8_t byte = 0;
-      EXPECT_EQ(file.ReadSome(&byte, 1), 0u);
-    }
-  }
+  const OpeningCase cases[] = {{dir / "FILE", LockedInputFile::Opening::Open, 8}};
+  ExpectOpenings(cases);
   // A device is no course: not opened, whether Windows reports it there or
   // not.
   LockedInputFile device("\\\\.\\NUL");
-  EXPECT_NE(device.GetOpening(), Opening::Open);
+  EXPECT_NE(device.GetOpening(), LockedInputFile::Opening::Open);
   EXPECT_EQ(device.Size(), 0u);
 }
 
