@@ -89,6 +89,7 @@ inline constexpr LateTickCase kLateTickCases[] = {
 // sleep; kStartsHalfAPeriodApart, whether consecutive starts of an overlong
 // callback are checked to be half a period apart (the scheduler's delay
 // between the decision and the call must then stay under a millisecond);
+// kShareOfDeadlines, N where at least 1/N of a window's deadlines must tick;
 // PresentsClockUs(), the clock that NowUs must read.
 template <typename Traits>
 class PeriodicTimersContract : public ::testing::Test {
@@ -130,11 +131,12 @@ TYPED_TEST_P(PeriodicTimersContract, SeveralTimersFireAtTheirOwnPeriods) {
   EXPECT_EQ(distinct.size(), ids.size());
   EXPECT_EQ(distinct.count(0), 0u);
   for (std::size_t i = 0; i < std::size(periods); ++i) {
-    // Never more ticks than deadlines; at least a third of those in the
-    // window, however busy the machine.
+    // Never more ticks than deadlines; at least the system's share of those
+    // in the window, however busy the machine.
     const auto deadlines = DeadlinesBy(starts[i], periods[i], stopped, TypeParam::kAhead);
     EXPECT_LE(*calls[i], deadlines) << "period " << periods[i].count();
-    EXPECT_GE(*calls[i], (window / periods[i]) / 3) << "period " << periods[i].count();
+    EXPECT_GE(*calls[i], (window / periods[i]) / TypeParam::kShareOfDeadlines)
+        << "period " << periods[i].count();
   }
 }
 

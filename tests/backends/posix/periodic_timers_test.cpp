@@ -41,6 +41,8 @@ struct PosixTimersTraits {
   static constexpr int kStressRounds = 400;
   static constexpr std::chrono::milliseconds kSleepShortfall{0};
   static constexpr bool kStartsHalfAPeriodApart = true;
+  // Of the deadlines in a window, at least this share ticks (1/N).
+  static constexpr int kShareOfDeadlines = 2;
   static std::int64_t PresentsClockUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
         .count();

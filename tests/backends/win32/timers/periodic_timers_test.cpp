@@ -88,6 +88,8 @@ struct MultimediaTimersTraits {
   static constexpr int kStressRounds = 200;
   static constexpr std::chrono::milliseconds kSleepShortfall{5};
   static constexpr bool kStartsHalfAPeriodApart = false;
+  // Wine's timers under load: a third of the deadlines at least.
+  static constexpr int kShareOfDeadlines = 3;
   static std::int64_t PresentsClockUs() { return PerformanceMicroseconds(); }
 };
 
@@ -97,6 +99,8 @@ struct WaitableTimersTraits {
   static constexpr int kStressRounds = 200;
   static constexpr std::chrono::milliseconds kSleepShortfall{5};
   static constexpr bool kStartsHalfAPeriodApart = false;
+  // Wine's timers under load: a third of the deadlines at least.
+  static constexpr int kShareOfDeadlines = 3;
   static std::int64_t PresentsClockUs() { return PerformanceMicroseconds(); }
 };
 
