@@ -1,4 +1,5 @@
 #include "backends/win32/execution_state.h"
+#include "backends/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -11,16 +12,6 @@
 namespace varnel::win32 {
 
 namespace {
-
-std::wstring ToWide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = static_cast<int>(utf8.size());
-  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  if (count <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), count);
-  return wide;
-}
 
 using PowerCreateRequestFunction = HANDLE(WINAPI*)(PREASON_CONTEXT);
 using PowerRequestFunction = BOOL(WINAPI*)(HANDLE, POWER_REQUEST_TYPE);
@@ -83,7 +74,7 @@ void ExecutionStateInhibitor::Inhibit(const std::string& reason) {
   }
 
   if (state.createRequest && state.setRequest) {
-    std::wstring text = ToWide(reason);
+    std::wstring text = Widen(reason);
     REASON_CONTEXT context{};
     context.Version = POWER_REQUEST_CONTEXT_VERSION;
     context.Flags = POWER_REQUEST_CONTEXT_SIMPLE_STRING;

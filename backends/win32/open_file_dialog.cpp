@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/win32/wide_text.h"
 #include "backends/win32/win32_window_system.h"
 
 // After the project's headers, whose names (CreateWindow) its macros would
@@ -20,16 +21,6 @@ namespace varnel::win32 {
 
 namespace {
 
-// UTF-8 to UTF-16; invalid bytes become U+FFFD.
-std::wstring ToWide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(std::size_t(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
-  return wide;
-}
-
 // The filter's '|'-separated pairs as the dialog takes them: each part ended
 // by a NUL, the whole by a second one. A last description without patterns
 // is dropped, as the dialog would read past it.
@@ -39,7 +30,7 @@ std::wstring FilterText(const std::string& filter) {
   while (start <= filter.size()) {
     const std::size_t bar = filter.find('|', start);
     const std::size_t end = bar == std::string::npos ? filter.size() : bar;
-    parts.push_back(ToWide(std::string_view(filter).substr(start, end - start)));
+    parts.push_back(Widen(std::string_view(filter).substr(start, end - start)));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -60,7 +51,7 @@ std::wstring DefaultExtension(const std::string& extension) {
   while (start < extension.size() && (extension[start] == '*' || extension[start] == '.')) {
     ++start;
   }
-  return ToWide(std::string_view(extension).substr(start));
+  return Widen(std::string_view(extension).substr(start));
 }
 
 // COM set up for the dialog's shell parts on this thread while it lives,
@@ -93,7 +84,7 @@ std::optional<std::filesystem::path> OpenFileDialog::ChooseFileToOpen(
     const platform::FileChooserRequest& request) {
   const std::wstring filter = FilterText(request.filter);
   const std::wstring extension = DefaultExtension(request.defaultExtension);
-  const std::wstring title = ToWide(request.title);
+  const std::wstring title = Widen(request.title);
   // The path's own UTF-16 form: made from UTF-8 text, it holds it already.
   const std::wstring folder = request.initialFolder.wstring();
   // Room for the longest path Windows takes.

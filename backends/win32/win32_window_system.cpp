@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "backends/win32/gdi_fonts.h"
+#include "backends/win32/wide_text.h"
 
 namespace varnel::win32 {
 
@@ -34,17 +35,6 @@ using platform::WindowOptions;
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VarnelWindow";
-
-// UTF-8 to UTF-16, invalid sequences as U+FFFD.
-std::wstring ToWide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int length = static_cast<int>(utf8.size());
-  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  if (count <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), count);
-  return wide;
-}
 
 [[noreturn]] void ThrowLastError(const char* what) {
   char code[16];
@@ -286,7 +276,7 @@ class Win32Window final : public HandleWindow {
   }
 
   void SetTitle(const std::string& utf8) override {
-    if (m_hwnd) SetWindowTextW(m_hwnd, ToWide(utf8).c_str());
+    if (m_hwnd) SetWindowTextW(m_hwnd, Widen(utf8).c_str());
   }
 
   void Show() override {
@@ -621,7 +611,7 @@ std::unique_ptr<platform::NativeWindow> Win32WindowSystem::CreateWindow(
   const DWORD style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   const DWORD exStyle = options.topmost ? WS_EX_TOPMOST : 0;
   HWND owner = static_cast<HWND>(WindowHandleOf(options.owner));
-  HWND hwnd = CreateWindowExW(exStyle, kWindowClass, ToWide(options.title).c_str(), style, r.left,
+  HWND hwnd = CreateWindowExW(exStyle, kWindowClass, Widen(options.title).c_str(), style, r.left,
                               r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
                               state.instance, window.get());
   if (!hwnd) ThrowLastError("cannot create a window");
