@@ -47,12 +47,30 @@ cp "$E2E_TMP/health.dat4" "$app/IN/health.dat4"
 open_course escape
 wait_covered "a session to stop"
 monitor=$(wait_shown Monitor1) || exit 1
-key "$monitor" Escape
+# A compositor may hand the keyboard to a new full-screen window a moment
+# after it shows it: a key pressed before goes to the window below. Escape
+# again while the display is still there (a second one that reached the
+# question would answer it, so only after a pause that shows the first was
+# lost).
+escape_display() {
+  [[ $(count_shown Monitor1) == 0 ]] && return 0
+  key "$monitor" Escape
+  sleep 1
+  [[ $(count_shown Monitor1) == 0 ]]
+}
+eventually "$E2E_TIMEOUT" escape_display || fail "Escape did not end the session"
 # The question's caption is the main window's title.
 box=$(wait_shown "$MAIN" "$MAINWIN") || exit 1
 screen_shot "$SHOTS/question.png"
 [[ $(count_shown Monitor1) == 0 ]] || fail "the display is still shown with the question"
-key "$box" Escape
+# The same for the question: Escape until the program has ended.
+escape_question() {
+  ended "$PID" && return 0
+  key "$box" Escape
+  sleep 1
+  ended "$PID"
+}
+eventually "$E2E_TIMEOUT" escape_question || fail "Escape did not answer the question"
 expect_exit "$PID" 0 "a stopped session answered No"
 cmp -s "$E2E_TMP/health.dat4" "$app/IN/health.dat4" ||
   fail "a stopped session not counted changed the course file"
