@@ -400,6 +400,15 @@ key() {
   if nested; then
     if uses_sway; then
       swaymsg -s "$SWAYSOCK" "[con_id=$1] focus" >/dev/null || fail "sway could not focus window $1"
+    else
+      # weston's window on the virtual X server has the keys only while the
+      # server's focus is there, and an earlier client of this shared server
+      # may have left the focus on no window at all.
+      # Its output fills the server's screen: the window under the pointer.
+      local WINDOW=""
+      eval "$(DISPLAY=$SCREEN_DISPLAY xdotool getmouselocation --shell 2>/dev/null | grep '^WINDOW=')"
+      [[ -n $WINDOW ]] && DISPLAY=$SCREEN_DISPLAY xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 ||
+        fail "could not give weston's window the keyboard"
     fi
     DISPLAY=$SCREEN_DISPLAY xdotool key "$2" || fail "could not press $2"
   else
