@@ -8,9 +8,10 @@ set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARGUMENT...]" >&2; exit 2; }
 export WINEPREFIX="${VARNEL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/varnel-wine}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG="${WINEDEBUG:--all}"
 # The program's own output only; Wine's driver talk about a missing display
-# and the like is not the program's.
+# and the like is not the program's. But for the one error of Wine's own
+# start that the retry below looks for.
+export WINEDEBUG="${WINEDEBUG:--all,err+virtual}"
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
@@ -29,8 +30,17 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     cp -n /usr/share/wine/fonts/*.ttf "$fonts"/ 2>/dev/null || true
   fi
 ) 9>"$WINEPREFIX.lock"
+# Now and then the kernel's random placement of a new process puts
+# something where Wine must map the system's shared page, and Wine ends the
+# program before it began ("failed to map the shared user data"). Without
+# the randomisation (where the system lets a process ask) that placement is
+# the same every time; where it does not, such a start is tried again.
+launcher=(wine)
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  launcher=(setarch "$(uname -m)" -R wine)
+fi
 if [ -t 1 ] && [ -t 2 ]; then
-  exec wine "$@"
+  exec "${launcher[@]}" "$@"
 fi
 # Wine's own processes (services, the desktop window) start when a program
 # first needs them and outlive it, holding whatever output they inherited:
@@ -39,8 +49,11 @@ fi
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-status=0
-wine "$@" >"$out" 2>"$err" || status=$?
+for _ in 1 2 3; do
+  status=0
+  "${launcher[@]}" "$@" >"$out" 2>"$err" || status=$?
+  [ "$status" -ne 0 ] && grep -q 'failed to map the shared user data' "$err" || break
+done
 cat "$out"
 cat "$err" >&2
 exit "$status"

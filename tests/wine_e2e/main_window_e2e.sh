@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Windows program under Wine: its main window beside the Linux
+# program's (the same skin in the same layout), a second copy refused, the
+# start-up failures of a missing or broken resource library, and Exit.
+set -uo pipefail
+source "$(dirname "$0")/wine_lib.sh"
+
+MAIN='Информационная терапия'
+need_pil
+
+# A missing resource library: the box, and no course folder made.
+broken="$E2E_TMP/broken"
+wine_stage "$broken"
+rm -rf "$broken/dll/datares.dll" "$broken/IN"
+wine_start "$broken"
+pid=$STARTED_PID
+box=$(wait_window 'Ошибка запуска') || exit 1
+press "$box" Return
+expect_exit "$pid" 0 "a missing library"
+[[ ! -e "$broken/in" && ! -e "$broken/IN" ]] || fail "the course folder was created without the library"
+
+# A library that is no PE file.
+echo "not a library" >"$broken/dll/datares.dll"
+wine_start "$broken"
+pid=$STARTED_PID
+box=$(wait_window 'Ошибка запуска') || exit 1
+press "$box" Return
+expect_exit "$pid" 0 "an unloadable library"
+
+# The Linux program's main window, for the picture to compare with.
+linux="$E2E_TMP/linux"
+stage "$linux"
+start "$linux"
+pid=$STARTED_PID
+win=$(wait_window "$MAIN") || exit 1
+wait_painted "$win"
+sleep 0.5
+shot "$E2E_TMP/linux.png" "$win"
+click_at "$win" $((81 + 65)) $((444 + 12))
+expect_exit "$pid" 0 "Exit on Linux"
+
+# The Windows program's: one, 640x480, centred on the 1024x768 screen, with
+# the sample courses and the same skin where there is no text.
+app="$E2E_TMP/app"
+wine_stage "$app"
+wine_start "$app"
+first=$STARTED_PID
+win=$(wait_window "$MAIN") || exit 1
+wait_painted "$win"
+[[ $(count_windows "$MAIN") == 1 ]] || fail "expected exactly one main window"
+read -r x y w h < <(geometry "$win")
+[[ "$w $h" == "640 480" ]] || fail "main window is ${w}x${h}, expected 640x480"
+[[ "$x $y" == "192 144" ]] || fail "main window at $x,$y, expected centred at 192,144"
+# The same skin once the first paint has settled: the pictures agree but for
+# text, whatever a slow first paint showed meanwhile.
+same_skin() {
+  shot "$E2E_TMP/windows.png" "$win"
+  "$PY" "$(dirname "$0")/same_skin.py" "$E2E_TMP/linux.png" "$E2E_TMP/windows.png" >"$E2E_TMP/same_skin.txt"
+}
+eventually "$E2E_TIMEOUT" same_skin ||
+  fail "the main window differs from the Linux program's: $(cat "$E2E_TMP/same_skin.txt")"
+echo "against the Linux program's main window: $(head -n 1 "$E2E_TMP/same_skin.txt")"
+
+# A second copy shows its box and ends; the first runs on.
+wine_start "$app"
+second=$STARTED_PID
+box=$(wait_window 'Error') || exit 1
+press "$box" Return
+expect_exit "$second" 0 "the second copy"
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+[[ $(count_windows "$MAIN") == 1 ]] || fail "expected still exactly one main window"
+
+# Exit in the list view ends the program.
+click_at "$win" $((81 + 65)) $((444 + 12))
+expect_exit "$first" 0 "Exit"
+echo "PASS"
