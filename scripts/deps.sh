@@ -25,8 +25,9 @@ PACKAGES=(
   libgl-dev libglx-mesa0 mesa-utils
   # the open-file dialog of Add: the desktop's file chooser
   zenity
-  # windows under test: a virtual X server, scripted input, the server's settings
-  xvfb xdotool x11-utils x11-xserver-utils
+  # windows under test: a virtual X server, scripted input and clipboard, the
+  # server's settings
+  xvfb xdotool xclip x11-utils x11-xserver-utils
   # a private session bus for the tests
   dbus-daemon dbus-bin
   # the screen kept awake during a session: the desktop's services over D-Bus,

@@ -1,17 +1,24 @@
 # Course files for the session tests, made from their JSON form and read back
-# through the course tool, and the phases a colour trace saw. Needs
-# e2e_lib.sh, and app set to the staged program folder.
+# through the course tool, a session opened and watched from outside, and
+# the phases a colour trace saw. Needs e2e_lib.sh, and app set to the staged
+# program folder; COURSE_TOOL, START_PROGRAM and TRACE_TOOL name other
+# programs than the staged folder's.
 # shellcheck shell=bash
+
+MAIN='Информационная терапия'
+# The middle of Start in the main window.
+START_X=$((81 + 65))
+START_Y=$((366 + 12))
 
 # course FILE JSON: writes a course file from its JSON form.
 course() {
-  "$app/varnel-course" make - "$1" <<<"$2" || fail "could not make $1"
+  "${COURSE_TOOL:-$app/varnel-course}" make - "$1" <<<"$2" || fail "could not make $1"
 }
 
 # dumped FILE EXPR: a value from the course's JSON dump, as Python sees it:
 # c is the course, day(d) the calendar day of a stored date.
 dumped() {
-  "$app/varnel-course" dump --json "$1" | "$PY" -c '
+  "${COURSE_TOOL:-$app/varnel-course}" dump --json "$1" | "$PY" -c '
 import datetime, json, sys
 c = json.load(sys.stdin)
 def day(serial):  # days since 30.12.1899
@@ -43,4 +50,93 @@ traced_phases() {
       if (b > 200 && r < 60 && g < 60) c = "b"
       if (c != "") printf "%s%s@%d", n++ ? " " : "", c, $1 }
     END { print "" }' "$1"
+}
+
+# colours PNG...: per picture one line "red green blue grey black total box":
+# counts of nearly pure red, green and blue pixels, of neutral mid greys (the
+# code image's digits, blended or not by the scaling) and of black, and the
+# box x0,y0,x1,y1 around the green pixels ("-" without any).
+colours() {
+  "$PY" - "$@" <<'EOF'
+import sys
+from PIL import Image, ImageChops
+for path in sys.argv[1:]:
+    im = Image.open(path).convert("RGB")
+    n = dict.fromkeys(("red", "green", "blue", "grey", "black"), 0)
+    for count, (r, g, b) in im.getcolors(im.width * im.height):
+        if r > 200 and g < 60 and b < 60: n["red"] += count
+        elif g > 200 and r < 60 and b < 60: n["green"] += count
+        elif b > 200 and r < 60 and g < 60: n["blue"] += count
+        elif r == g == b and 64 <= r <= 192: n["grey"] += count
+        elif max(r, g, b) < 16: n["black"] += count
+    r, g, b = im.split()
+    low = lambda v: 255 if v < 60 else 0
+    green = ImageChops.multiply(ImageChops.multiply(g.point(lambda v: 255 if v > 200 else 0),
+                                                    r.point(low)), b.point(low))
+    box = green.getbbox()
+    print(*n.values(), im.width * im.height, ",".join(map(str, box)) if box else "-")
+EOF
+}
+
+# open_course DIR PRESSES [PICTURE]: starts the program in DIR and presses
+# Start that many times, each once the previous one has shown its effect
+# (the session must not begin before the last); with PICTURE, the main
+# window after the first press is saved there. Sets PID and MAINWIN.
+open_course() {
+  local i
+  "${START_PROGRAM:-start}" "$1"
+  PID=$STARTED_PID
+  MAINWIN=$(wait_window "$MAIN") || exit 1
+  wait_painted "$MAINWIN"
+  for i in $(seq "$2"); do
+    ((i == 1)) || [[ $(count_windows Monitor1) == 0 ]] ||
+      fail "the session began after $((i - 1)) of $2 Start presses"
+    if ((i < $2)); then
+      click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
+    else
+      click_at "$MAINWIN" "$START_X" "$START_Y"
+    fi
+    if ((i == 1)) && [[ -n "${3:-}" ]]; then shot "$3" "$MAINWIN"; fi
+  done
+}
+
+# trace_session WINDOW: starts watching the centre of the display window
+# (varnel-colour-trace, hundreds of reads a second) until it has gone; sets
+# TRACE (the file) and TRACE_PID.
+trace_session() {
+  TRACE=$(mktemp "$E2E_TMP/trace.XXXX")
+  "${TRACE_TOOL:-$app/tools/varnel-colour-trace}" "$TRACE" --window "$1" --for 1200 &
+  TRACE_PID=$!
+  E2E_PIDS+=("$TRACE_PID")
+}
+
+# traced COLOUR: whether the trace has seen the colour ("r", "g", "b").
+traced() {
+  [[ " $(traced_phases "$TRACE")" == *" $1@"* ]]
+}
+
+# wait_traced COLOUR: waits until the trace has seen the colour: the session
+# is playing.
+wait_traced() {
+  eventually "$E2E_TIMEOUT" traced "$1" ||
+    fail "the display never showed colour $1: $(traced_phases "$TRACE")"
+}
+
+# expect_traced_phases SECONDS: waits (at most SECONDS) for the trace to end
+# with the display window, then checks that it saw the screen red, then
+# green, then blue, each phase whole before the next: no colour comes back
+# once the next has shown.
+expect_traced_phases() {
+  local phases order
+  wait_exit "$TRACE_PID" "$1"
+  ((EXIT_STATUS == 0)) || fail "varnel-colour-trace ended with $EXIT_STATUS"
+  grep -q '^# end: window gone' "$TRACE" ||
+    fail "the trace did not end with the display: $(tail -n 1 "$TRACE")"
+  phases=$(traced_phases "$TRACE")
+  order=$(sed 's/@[0-9]*//g; s/ //g' <<<"$phases" | tr -s rgb)
+  [[ $order == rgb ]] ||
+    fail "phase colours seen in the order \"$order\", expected \"rgb\" ($(tail -n 1 "$TRACE")): $phases"
+  # For the log: when each phase first showed, and how densely it was watched.
+  echo "phases from (ms): $(tr ' ' '\n' <<<"$phases" | awk -F@ '!seen[$1]++ { printf "%s %s ", $1, $2 }')" \
+    "- $(tail -n 1 "$TRACE" | sed 's/^# end: //')"
 }

@@ -17,6 +17,7 @@ for tool in screenshot/varnel-screenshot screenshot/varnel-colour-trace; do
   fi
 done
 command -v wine >/dev/null || { echo "SKIP: Wine is not installed"; exit 77; }
+# shellcheck disable=SC2034  # read by session_lib.sh
 TRACE_TOOL="$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace"
 
 # Programs under Wine are not children of the wrapper that started them once
