@@ -275,3 +275,24 @@ choose_file() {
   done
   wait_file "$2"
 }
+
+# library_failures STAGE START: a program folder without its resource
+# library, then with one that is no PE file, laid out by STAGE and started by
+# START (stage and start, or their Wine forms): each start shows the box
+# "Ошибка запуска", ends with status 0 once it is answered, and makes no
+# course folder. Leaves the broken folder in BROKEN.
+library_failures() {
+  local what pid box
+  BROKEN="$E2E_TMP/broken"
+  "$1" "$BROKEN"
+  rm -rf "$BROKEN/dll/datares.dll" "$BROKEN/IN"
+  for what in "a missing library" "an unloadable library"; do
+    [[ $what == "a missing library" ]] || echo "not a library" >"$BROKEN/dll/datares.dll"
+    "$2" "$BROKEN"
+    pid=$STARTED_PID
+    box=$(wait_window 'Ошибка запуска') || exit 1
+    press "$box" Return
+    expect_exit "$pid" 0 "$what"
+    [[ ! -e "$BROKEN/in" && ! -e "$BROKEN/IN" ]] || fail "$what: the course folder was created"
+  done
+}

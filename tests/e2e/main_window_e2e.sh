@@ -21,28 +21,12 @@ grep -q '^varnel: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is 
   "$E2E_TMP/no-display.err" || fail "without a display it said: $(cat "$E2E_TMP/no-display.err")"
 [[ $(listing "$app") == "$before" ]] || fail "without a display the program folder changed"
 
-# A missing resource library: the box, and no course folder made.
-broken="$E2E_TMP/broken"
-stage "$broken"
-rm -rf "$broken/dll/datares.dll" "$broken/IN"
-start "$broken"
-pid=$STARTED_PID
-box=$(wait_window 'Ошибка запуска') || exit 1
-press "$box" Return
-expect_exit "$pid" 0 "a missing library"
-[[ ! -e "$broken/in" && ! -e "$broken/IN" ]] || fail "the course folder was created without the library"
-
-# A library that is no PE file.
-echo "not a library" >"$broken/dll/datares.dll"
-start "$broken"
-pid=$STARTED_PID
-box=$(wait_window 'Ошибка запуска') || exit 1
-press "$box" Return
-expect_exit "$pid" 0 "an unloadable library"
+# The start-up failures of the resource library.
+library_failures stage start
 
 # The session ending (SIGTERM at logout) while a box is up ends the box and
 # the program.
-start "$broken"
+start "$BROKEN"
 pid=$STARTED_PID
 wait_window 'Ошибка запуска' >/dev/null
 kill -TERM "$pid"

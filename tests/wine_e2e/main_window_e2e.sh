@@ -8,24 +8,8 @@ source "$(dirname "$0")/wine_lib.sh"
 MAIN='Информационная терапия'
 need_pil
 
-# A missing resource library: the box, and no course folder made.
-broken="$E2E_TMP/broken"
-wine_stage "$broken"
-rm -rf "$broken/dll/datares.dll" "$broken/IN"
-wine_start "$broken"
-pid=$STARTED_PID
-box=$(wait_window 'Ошибка запуска') || exit 1
-press "$box" Return
-expect_exit "$pid" 0 "a missing library"
-[[ ! -e "$broken/in" && ! -e "$broken/IN" ]] || fail "the course folder was created without the library"
-
-# A library that is no PE file.
-echo "not a library" >"$broken/dll/datares.dll"
-wine_start "$broken"
-pid=$STARTED_PID
-box=$(wait_window 'Ошибка запуска') || exit 1
-press "$box" Return
-expect_exit "$pid" 0 "an unloadable library"
+# The start-up failures of the resource library.
+library_failures wine_stage wine_start
 
 # The Linux program's main window, for the picture to compare with.
 linux="$E2E_TMP/linux"
