@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: the unit,
 # window and end-to-end tests (on a virtual X server), the Windows program's
-# unit tests under Wine, the Debian package,
+# unit and end-to-end tests under Wine, the Debian package,
 # the fuzzers for a bounded time, the tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (but for the sessions under real desktops, which
 # test how the desktops treat the windows, not the memory), and the display's
@@ -16,9 +16,10 @@ python3 scripts/check-includes.py
 bash scripts/build.sh default
 bash scripts/with-xvfb.sh ctest --preset default -j "$(nproc)"
 
-# The Windows program, cross-built from the same source, and its unit tests
-# under Wine on a virtual X server, in a prefix of their own that is made
-# fresh for this run and removed after it.
+# The Windows program, cross-built from the same source, and its unit and
+# end-to-end tests under Wine on a virtual X server (watched by the default
+# build's tools), in a prefix of their own that is made fresh for this run
+# and removed after it.
 wine_dir=$(mktemp -d)
 stop_wine() { WINEPREFIX="$wine_dir/prefix" wineserver -k 2>/dev/null || true; rm -rf "$wine_dir"; }
 trap stop_wine EXIT
