@@ -24,7 +24,8 @@ struct ProgramFolders {
 // belongs to an installed copy even when its user may write it (an
 // administrator does, and so does everyone under Wine, which keeps no
 // permissions): the user's data must not land among the installed files,
-// which an uninstaller or the next version replaces.
+// which an uninstaller or the next version replaces. (The Windows
+// installer gets the name from this line: scripts/package-windows.sh.)
 inline constexpr const char* kInstalledMarker = "installed.txt";
 
 // Whether the program whose folder is `program` is an installed copy: the

@@ -38,6 +38,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.tx
   { echo "package-windows: no project version x.y.z in $build_dir (\"$version\")" >&2; exit 1; }
 icon=$(sed -n 's/^VARNEL_ICON_FILE:INTERNAL=//p' "$build_dir/CMakeCache.txt")
 [[ -f "$icon" ]] || { echo "package-windows: no icon in $build_dir (not a Windows build?)" >&2; exit 1; }
+# The marker's name as the program looks for it.
+marker=$(sed -n 's/^inline constexpr const char\* kInstalledMarker = "\(.*\)";$/\1/p' platform/program_folders.h)
+[[ -n "$marker" ]] || { echo "package-windows: no kInstalledMarker in platform/program_folders.h" >&2; exit 1; }
 if git rev-parse --git-dir >/dev/null 2>&1; then
   export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 else
@@ -82,7 +85,8 @@ setup="$out_dir/$name-setup.exe"
 zip="$out_dir/$name-windows.zip"
 rm -f "$setup" "$zip"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DOUTFILE="$setup" -DICON="$icon" \
-  -DFILES="$files" -DUNFILES="$unfiles" -DSIZE_KB="$size_kb" scripts/package/setup.nsi
+  -DFILES="$files" -DUNFILES="$unfiles" -DSIZE_KB="$size_kb" -DMARKER="$marker" \
+  scripts/package/setup.nsi
 
 # The zip by Python's zipfile: every entry dated from the same moment (as
 # the Debian package is), in a fixed order, so the same tree gives the same

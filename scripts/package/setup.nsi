@@ -5,7 +5,10 @@
 ; names below are Russian) and defines VERSION (x.y.z, the CMake project's),
 ; OUTFILE, ICON (the programs' icon), FILES and UNFILES (the commands that
 ; install and remove the program folder's files, listed from the folder
-; itself) and SIZE_KB (their size).
+; itself), SIZE_KB (their size) and MARKER: the file that tells the program
+; it is an installed copy, which keeps the user's data in
+; %LOCALAPPDATA%\Varnel even where Program Files can be written
+; (kInstalledMarker in platform/program_folders.h).
 
 Unicode true
 ; The 64-bit stub: the program is 64-bit, and a 32-bit installer would not
@@ -20,10 +23,6 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel"
 ; The shortcut of every user: the program is installed for all of them.
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
-; The file that tells the program it is an installed copy, which keeps the
-; user's data in %LOCALAPPDATA%\Varnel even where Program Files can be
-; written (kInstalledMarker in platform/program_folders.h).
-!define MARKER "installed.txt"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
