@@ -31,22 +31,27 @@ bool CopySamples(const fs::path& samples, const fs::path& filling) {
 
 }  // namespace
 
-ProgramFolders ChooseProgramFolders(const fs::path& program, bool programWritable,
+bool InstalledCopy(const fs::path& program) {
+  return platform::FileExists(program / kInstalledMarker) || !platform::FolderWritable(program);
+}
+
+ProgramFolders ChooseProgramFolders(const fs::path& program, bool installed,
                                     const fs::path& userDataHome) {
-  if (programWritable) return {program, program};
+  if (!installed) return {program, program};
   if (userDataHome.empty()) return {program, {}};
   return {program, userDataHome / platform::PathFromUtf8(platform::UserDataFolderName())};
 }
 
 ProgramFolders ProgramFoldersFor(const fs::path& program) {
-  return ChooseProgramFolders(program, platform::FolderWritable(program), platform::UserDataHome());
+  return ChooseProgramFolders(program, InstalledCopy(program), platform::UserDataHome());
 }
 
 std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& iniName) {
   if (!folders.PerUser()) return {};
   if (folders.data.empty()) {
-    return "The program's folder " + platform::Utf8Of(folders.program) +
-           " cannot be written, and there is no home folder to keep the program's data in (" +
+    return "The program in " + platform::Utf8Of(folders.program) +
+           " is an installed copy, which keeps its data in the user's folder, and there is no "
+           "home folder to keep it in (" +
            platform::UserDataHomeMissing() + ").";
   }
   if (!platform::ForceDirectories(folders.data)) {

@@ -3,9 +3,8 @@
 // which start-up takes from the running process: it holds the resource
 // library, the shipped ini file and the sample courses. What the program
 // writes (the ini file, IN, out/, code images, the sessions log) lies in its
-// data folder: the program's folder itself when the user may write it (a
-// portable copy), otherwise the user's own folder for the program (an
-// installed copy).
+// data folder: the program's folder itself for a portable copy, the user's
+// own folder for the program for an installed one.
 
 #include <filesystem>
 #include <string>
@@ -14,17 +13,30 @@ namespace varnel::platform {
 
 struct ProgramFolders {
   std::filesystem::path program;
-  // Empty when the program's folder is read-only and the user has no home
-  // folder to keep data in.
+  // Empty for an installed copy whose user has no home folder to keep data
+  // in.
   std::filesystem::path data;
 
   bool PerUser() const { return data != program; }
 };
 
+// The file an installer leaves in the program's folder. A folder holding it
+// belongs to an installed copy even when its user may write it (an
+// administrator does, and so does everyone under Wine, which keeps no
+// permissions): the user's data must not land among the installed files,
+// which an uninstaller or the next version replaces. (The Windows
+// installer gets the name from this line: scripts/package-windows.sh.)
+inline constexpr const char* kInstalledMarker = "installed.txt";
+
+// Whether the program whose folder is `program` is an installed copy: the
+// folder cannot be written, or it holds kInstalledMarker.
+bool InstalledCopy(const std::filesystem::path& program);
+
+// `installed`: whether the program is an installed copy (InstalledCopy()).
 // `userDataHome`: the user's data home ($XDG_DATA_HOME or ~/.local/share on
 // Linux, the local application data folder on Windows), empty when there is
 // none. The data folder is platform::UserDataFolderName() inside it.
-ProgramFolders ChooseProgramFolders(const std::filesystem::path& program, bool programWritable,
+ProgramFolders ChooseProgramFolders(const std::filesystem::path& program, bool installed,
                                     const std::filesystem::path& userDataHome);
 
 // The folders of the program whose folder is `program`, for the user

@@ -45,8 +45,8 @@ PACKAGES=(
   # date formats of other locales in the tests (made by scripts/locales.sh)
   locales
   # the Windows program: MinGW-w64's cross compiler (posix threads), and Wine
-  # to run it and its tests here
-  g++-mingw-w64-x86-64-posix wine wine64
+  # to run it and its tests here; its installer made with NSIS
+  g++-mingw-w64-x86-64-posix wine wine64 nsis
 )
 
 missing=()

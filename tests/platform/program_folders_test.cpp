@@ -48,30 +48,62 @@ TEST(Folders, AllBesideTheExecutable) {
 // lower case on Linux, capitalised on Windows (%LOCALAPPDATA%\Varnel).
 TEST(Folders, TheUsersDataFolderIsNamedAsTheSystemsProgramsNameTheirs) {
   EXPECT_EQ(platform::UserDataFolderName(), kWindows ? "Varnel" : "varnel");
-  EXPECT_EQ(ChooseProgramFolders("/opt/varnel", false, "/home/u/.local/share").data,
+  EXPECT_EQ(ChooseProgramFolders("/opt/varnel", true, "/home/u/.local/share").data,
             fs::path("/home/u/.local/share") / (kWindows ? "Varnel" : "varnel"));
 }
 
-TEST(Folders, DataBesideAWritableProgramElseInTheUsersDataHome) {
+TEST(Folders, DataBesideAPortableProgramElseInTheUsersDataHome) {
   const fs::path installed = kWindows ? "/home/u/.local/share/Varnel"  // see above
                                       : "/home/u/.local/share/varnel";
   const struct {
     const char* what;
-    bool writable;
+    bool installed;
     fs::path home;
     fs::path data;
   } cases[] = {
-      {"portable copy", true, "/home/u/.local/share", "/opt/varnel"},
-      {"installed copy", false, "/home/u/.local/share", installed},
-      {"installed, no home", false, "", ""},
+      {"portable copy", false, "/home/u/.local/share", "/opt/varnel"},
+      {"portable, no home", false, "", "/opt/varnel"},
+      {"installed copy", true, "/home/u/.local/share", installed},
+      {"installed, no home", true, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProgramFolders folders = ChooseProgramFolders("/opt/varnel", c.writable, c.home);
+    const ProgramFolders folders = ChooseProgramFolders("/opt/varnel", c.installed, c.home);
     EXPECT_EQ(folders.program, fs::path("/opt/varnel"));
     EXPECT_EQ(folders.data, c.data);
-    EXPECT_EQ(folders.PerUser(), !c.writable);
+    EXPECT_EQ(folders.PerUser(), c.installed);
   }
+}
+
+// The installer's marker makes a copy an installed one whatever the folder
+// allows: Wine, and an administrator on Windows, may write Program Files.
+TEST(Folders, AnInstalledCopyIsOneMarkedByItsInstallerOrOneThatCannotBeWritten) {
+  tests::TempDir dir;
+  const fs::path program = dir / "program";
+  fs::create_directories(program / "IN");
+  EXPECT_FALSE(platform::InstalledCopy(program));
+
+  // Only a file of exactly that name counts.
+  fs::create_directory(program / platform::kInstalledMarker);
+  tests::WriteFile(program / "IN" / platform::kInstalledMarker, "");
+  EXPECT_FALSE(platform::InstalledCopy(program));
+  fs::remove(program / platform::kInstalledMarker);
+  tests::WriteFile(program / platform::kInstalledMarker, "");
+  EXPECT_TRUE(platform::InstalledCopy(program));
+  EXPECT_TRUE(platform::ProgramFoldersFor(program).PerUser());
+  fs::remove(program / platform::kInstalledMarker);
+  EXPECT_FALSE(platform::ProgramFoldersFor(program).PerUser());
+
+  // Without a marker, a folder the user cannot write. (Windows keeps no write
+  // bit for folders: there only the marker is tried.)
+  if (!kWindows) {
+    fs::permissions(program,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(platform::InstalledCopy(program));
+    fs::permissions(program, fs::perms::owner_write, fs::perm_options::add);
+  }
+  EXPECT_TRUE(platform::InstalledCopy(dir / "missing"));
 }
 
 // An installed program's folder with its shipped ini file and samples, and a

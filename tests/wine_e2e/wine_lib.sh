@@ -53,3 +53,14 @@ wine_start() {
 wine_path() {
   echo "Z:${1//\//\\}"
 }
+
+# wine_env VARIABLE: the value of a Windows environment variable in the
+# prefix (LOCALAPPDATA, ProgramData, ...).
+wine_env() {
+  wine_run cmd /c echo "%$1%" | tr -d '\r'
+}
+
+# wine_unix_path PATH: the Linux path of a Windows one in the prefix.
+wine_unix_path() {
+  realpath -m "$(wine_run winepath -u "$1" | tr -d '\r')"
+}

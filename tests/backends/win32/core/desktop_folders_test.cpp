@@ -21,7 +21,7 @@ TEST(Win32DesktopFolders, TheDataHomeIsTheLocalApplicationData) {
   EXPECT_TRUE(platform::DirectoryExists(home)) << home;
   EXPECT_TRUE(platform::FolderWritable(home)) << home;
   EXPECT_EQ(platform::UserDataFolderName(), "Varnel");
-  EXPECT_EQ(platform::ChooseProgramFolders("C:\\Program Files\\Varnel", false, home).data,
+  EXPECT_EQ(platform::ChooseProgramFolders("C:\\Program Files\\Varnel", true, home).data,
             home / "Varnel");
 }
 
