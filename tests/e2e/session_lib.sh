@@ -3,9 +3,11 @@
 # e2e_lib.sh, and app set to the staged program folder.
 # shellcheck shell=bash
 
-# course FILE JSON: writes a course file from its JSON form.
+# course FILE JSON: writes a course file from its JSON form, with the
+# staged folder's course tool or COURSE_TOOL (a Linux one, where the folder
+# holds the Windows program).
 course() {
-  "$app/varnel-course" make - "$1" <<<"$2" || fail "could not make $1"
+  "${COURSE_TOOL:-$app/varnel-course}" make - "$1" <<<"$2" || fail "could not make $1"
 }
 
 # dumped FILE EXPR: a value from the course's JSON dump, as Python sees it:
