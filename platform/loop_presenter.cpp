@@ -29,13 +29,14 @@ Clock::time_point RefreshPacing::NextAfter(Clock::time_point from) const {
 }
 
 LoopPresenter::LoopPresenter(std::shared_ptr<Shared> shared, WindowSystem& system, PostToUi post,
-                             std::uint32_t refreshHz, PaceFrom paceFrom)
+                             std::uint32_t refreshHz, PaceFrom paceFrom, Clock::duration showSpin)
     : m_shared(std::move(shared)),
       m_system(system),
       m_post(std::move(post)),
       m_pacing(refreshHz),
       m_latency(std::min<Clock::duration>(kFrameLatency, m_pacing.Period() * 3 / 5)),
-      m_paceFrom(paceFrom) {}
+      m_paceFrom(paceFrom),
+      m_showSpin(std::clamp<Clock::duration>(showSpin, Clock::duration::zero(), m_latency)) {}
 
 LoopPresenter::~LoopPresenter() { Cancel(); }
 
@@ -52,6 +53,14 @@ bool LoopPresenter::WaitUntil(Clock::time_point when) {
   return !m_shared->changed.wait_until(lock, when, [this] { return m_shared->cancelled; });
 }
 
+bool LoopPresenter::WaitToShow(Clock::time_point when) {
+  if (!WaitUntil(when - m_showSpin)) return false;
+  // Short, and a cancel meanwhile is seen by the show itself.
+  while (Clock::now() < when) {
+  }
+  return true;
+}
+
 std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
   if (m_lost) return std::nullopt;
   // Every frame shows this long after it was asked for, however long making
@@ -66,7 +75,7 @@ std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
       std::lock_guard lock(shared.mutex);
       if (!shared.Ready(frame)) return std::nullopt;
     }
-    if (!WaitUntil(showAt)) return std::nullopt;
+    if (!WaitToShow(showAt)) return std::nullopt;
     asked = Clock::now();
     std::lock_guard lock(shared.mutex);
     stamp = shared.ShowReady();
@@ -75,7 +84,7 @@ std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
     // drawing to the window is done by its own thread.
     const std::optional<std::uint64_t> ticket = ReadyOnLoop(frame);
     if (!ticket) return std::nullopt;
-    if (!WaitUntil(showAt)) return std::nullopt;
+    if (!WaitToShow(showAt)) return std::nullopt;
     asked = Clock::now();
     stamp = ShowOnLoop(*ticket);
   }

@@ -121,9 +121,14 @@ class LoopPresenter : public FramePresenter {
   enum class PaceFrom { ShowEnd, ShowAsked };
 
   // Made on the window's thread; the window (shared.window) must outlive
-  // the presenter.
+  // the presenter. `showSpin`: how much of the wait for a show's time is
+  // spent reading the clock rather than asleep, for a system whose timed
+  // waits end a millisecond or two late (Windows', and Wine's), where every
+  // frame would otherwise show as much later than its time; zero where they
+  // end on time.
   LoopPresenter(std::shared_ptr<Shared> shared, WindowSystem& system, PostToUi post,
-                std::uint32_t refreshHz, PaceFrom paceFrom);
+                std::uint32_t refreshHz, PaceFrom paceFrom,
+                std::chrono::steady_clock::duration showSpin = {});
 
   // Whether the caller runs on the thread that owns the window.
   virtual bool OnUiThread() const = 0;
@@ -134,6 +139,9 @@ class LoopPresenter : public FramePresenter {
  private:
   // Until `when`; false when cancelled meanwhile.
   bool WaitUntil(std::chrono::steady_clock::time_point when);
+  // Until `when`, the last showSpin of it reading the clock; false when
+  // cancelled before that.
+  bool WaitToShow(std::chrono::steady_clock::time_point when);
   // From another thread: hands the frame to the loop to be made ready and
   // waits for it; the frame's ticket, or nothing when it cannot be shown.
   std::optional<std::uint64_t> ReadyOnLoop(const base::Bitmap& frame);
@@ -150,6 +158,7 @@ class LoopPresenter : public FramePresenter {
   // refresh on a fast display, so that no frame counts as a refresh late.
   std::chrono::steady_clock::duration m_latency;
   PaceFrom m_paceFrom;
+  std::chrono::steady_clock::duration m_showSpin;
 };
 
 }  // namespace varnel::platform

@@ -1,6 +1,7 @@
 #include "backends/win32/gdi_presenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,10 @@ using base::Size;
 using platform::PresentStamp;
 
 namespace {
+
+// The last part of the wait for a show spent reading the clock (see the
+// constructor).
+constexpr std::chrono::milliseconds kShowSpin{3};
 
 // Exact: two frames that differ anywhere are two frames.
 bool SameFrame(const Bitmap& a, const Bitmap& b) {
@@ -338,12 +343,15 @@ GdiPresenter::GdiPresenter(platform::NativeWindow* window, platform::WindowSyste
     : GdiPresenter(NewState(window), system, std::move(post), refreshRate) {}
 
 // The refresh after the one a show was asked in: a show that took past it
-// (DwmFlush waits for the compositor's) has waited long enough.
+// (DwmFlush waits for the compositor's) has waited long enough. Timed waits
+// end up to about 2.3 ms late under Wine (its server counts whole
+// milliseconds) and a little less on Windows: the last 3 ms before a show
+// are spent reading the clock.
 GdiPresenter::GdiPresenter(std::shared_ptr<State> state, platform::WindowSystem& system,
                            platform::PostToUi post, std::uint32_t refreshRate)
     : LoopPresenter(state, system, std::move(post),
                     refreshRate != 0 ? refreshRate : MonitorRefreshRate(state->hwnd),
-                    PaceFrom::ShowAsked),
+                    PaceFrom::ShowAsked, kShowSpin),
       m_state(*state),
       m_lockedToRetrace(state->composing) {
   m_uiThread =
