@@ -62,11 +62,17 @@ bool LoopPresenter::WaitToShow(Clock::time_point when) {
 }
 
 std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
+  return PresentDrawnSince(frame, Clock::now());
+}
+
+std::optional<PresentStamp> LoopPresenter::PresentDrawnSince(const Bitmap& frame,
+                                                             Clock::time_point began) {
   if (m_lost) return std::nullopt;
-  // Every frame shows this long after it was asked for, however long making
-  // it ready took: a phase's first frame, scaled now, is then no later than
-  // the ones that follow.
-  const auto showAt = Clock::now() + m_latency;
+  // Every frame shows this long after its drawing began, however long the
+  // drawing and making it ready took: a phase's first frame, scaled now, and
+  // a figure, drawn longer than a dark frame, are then no later than the
+  // others.
+  const auto showAt = std::min(began, Clock::now()) + m_latency;
   Shared& shared = *m_shared;
   std::optional<PresentStamp> stamp;
   Clock::time_point asked;

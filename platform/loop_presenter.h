@@ -102,7 +102,11 @@ class LoopPresenter : public FramePresenter {
   LoopPresenter(const LoopPresenter&) = delete;
   LoopPresenter& operator=(const LoopPresenter&) = delete;
 
+  // The frame shows kFrameLatency after it was asked for, or after its
+  // drawing began.
   std::optional<PresentStamp> Present(const base::Bitmap& frame) override;
+  std::optional<PresentStamp> PresentDrawnSince(
+      const base::Bitmap& frame, std::chrono::steady_clock::time_point began) override;
   void Prepare(const base::Bitmap& frame) override;
   bool Lost() const override { return m_lost; }
   void Restore() override;
