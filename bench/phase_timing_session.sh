@@ -66,7 +66,9 @@ if [[ $program == windows ]]; then
   WINEPREFIX="${VARNEL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/varnel-wine}" \
     timeout "$E2E_TIMEOUT" wineserver -w
 fi
-echo "$program on screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p'):"
+# The machine's load beside the figures: other work on it shows in them.
+echo "$program on screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
+  "(ended $(date +%T), load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 cp "$trace" "${PHASE_TIMING_TRACE:-/dev/null}" 2>/dev/null
 record=()
 [[ -n ${PHASE_TIMING_RECORD:-} ]] &&
