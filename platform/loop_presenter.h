@@ -22,8 +22,9 @@
 
 namespace varnel::platform {
 
-// How long after it was asked for a frame is shown: time enough to scale a
-// new frame for a 3840x2160 screen and hand it to the system. (GDI under
+// How long after its drawing began (or it was asked for) a frame is shown:
+// time enough to draw it, scale a new frame for a 3840x2160 screen and hand
+// it to the system. (GDI under
 // Wine takes about 4 ms at 1920x1080 and 13 ms at 3840x2160, where a phase's
 // first frame shows that much later than the frames kept.)
 inline constexpr std::chrono::steady_clock::duration kFrameLatency = std::chrono::milliseconds(10);
@@ -158,7 +159,7 @@ class LoopPresenter : public FramePresenter {
   PostToUi m_post;
   std::atomic<bool> m_lost{false};
   RefreshPacing m_pacing;
-  // From asking for a present to showing it: kFrameLatency, or less than a
+  // From the frame's drawing to showing it: kFrameLatency, or less than a
   // refresh on a fast display, so that no frame counts as a refresh late.
   std::chrono::steady_clock::duration m_latency;
   PaceFrom m_paceFrom;

@@ -6,10 +6,10 @@
 // Wine what another thread draws reaches the screen only when the owner next
 // runs), of the part where the frame differs from the one the window shows:
 // all of it when that is not known, or the system asked the window to paint
-// since (HandleWindow::PaintRequests). Every present is stamped with QueryPerformanceCounter after GdiFlush
-// (and DwmFlush where a compositor runs). GDI never waits for the vertical
-// retrace: LoopPresenter paces each Present to the display's refresh on the
-// clock.
+// since (HandleWindow::PaintRequests). Every present is stamped with
+// QueryPerformanceCounter after GdiFlush (and DwmFlush where a compositor
+// runs). GDI never waits for the vertical retrace: LoopPresenter paces each
+// Present to the display's refresh on the clock.
 
 #include <cstddef>
 #include <cstdint>
