@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Half-periods of a session's phases as an outside observer saw them.
 
-Usage: phase_timing.py TRACE RATE...
+Usage: phase_timing.py TRACE RATE... [--sd MS] [--off MS] [--log SESSIONS]
+                       [--record FILE --label LABEL]
+       phase_timing.py --table FILE
 
 TRACE is what varnel-colour-trace wrote while the session played (the
 screen's centre, one line per change); RATE is each phase's flicker rate in
@@ -12,9 +14,14 @@ the timer's period, half a cycle truncated to whole milliseconds.
 
 Prints one line per phase: count, mean, standard deviation and the worst
 distance from nominal (ms), and exits 1 when a phase has none or is off the
-limits given by --sd and --off (default 1.5 and 8 ms).
+limits given by --sd and --off (default 1.5 and 8 ms). --log names the
+program's sessions log, whose last line's own figures (from its present
+stamps) are shown beside. --record adds the figures to FILE as one JSON line
+under LABEL ("PROGRAM SCREEN RUN"); --table prints such a file's lines as
+one table, the programs side by side for each screen, run and phase.
 """
 import argparse
+import json
 import math
 import sys
 
@@ -47,20 +54,26 @@ def changes(path):
     return out
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("trace")
-    parser.add_argument("rates", nargs="+", type=float)
-    parser.add_argument("--sd", type=float, default=1.5)
-    parser.add_argument("--off", type=float, default=8.0)
-    args = parser.parse_args()
+def own_phases(path):
+    """The phases of the sessions log's last session, or [] without one."""
+    try:
+        with open(path) as log:
+            lines = [line for line in log if line.strip()]
+        return json.loads(lines[-1]).get("phases", []) if lines else []
+    except (OSError, ValueError):
+        return []
+
+
+def measure(args):
     seen = changes(args.trace)
+    own = own_phases(args.log) if args.log else []
     # Where each phase's figure first shows: the phase starts with it.
     firsts = []
     for colour in "rgb"[:len(args.rates)]:
         times = [t for t, k in seen if k == colour]
         firsts.append(times[0] if times else None)
     ok = True
+    phases = []
     for n, rate in enumerate(args.rates):
         nominal = math.floor(500.0 / rate)
         start = firsts[n]
@@ -70,6 +83,7 @@ def main():
         halves = [b - a for a, b in zip(times, times[1:])]
         if not halves:
             print(f"phase {n + 1} {rate:g} Hz: no half-period seen")
+            phases.append({"rate": rate, "nominal": nominal, "count": 0})
             ok = False
             continue
         mean = sum(halves) / len(halves)
@@ -77,10 +91,68 @@ def main():
         worst = max(halves, key=lambda h: abs(h - nominal))
         good = sd <= args.sd and abs(worst - nominal) <= args.off
         ok = ok and good
+        mine = ""
+        if n < len(own):
+            mine = (f"; the program's own: mean {own[n]['half_period_mean_ms']:.2f}, "
+                    f"sd {own[n]['half_period_sd_ms']:.2f}")
         print(f"phase {n + 1} {rate:g} Hz: {len(halves)} half-periods, nominal {nominal} ms, "
               f"mean {mean:.2f}, sd {sd:.2f}, worst {worst:.1f} ({worst - nominal:+.1f})"
-              f"{'' if good else '  OFF LIMITS'}")
+              f"{mine}{'' if good else '  OFF LIMITS'}")
+        phases.append({"rate": rate, "nominal": nominal, "count": len(halves), "mean": mean,
+                       "sd": sd, "worst": worst - nominal})
+    if args.record:
+        program, screen, run = (args.label.split() + ["", "", ""])[:3]
+        with open(args.record, "a") as out:
+            out.write(json.dumps({"program": program, "screen": screen, "run": run,
+                                  "phases": phases}) + "\n")
     return 0 if ok else 1
+
+
+def table(path):
+    """The recorded runs, one row per screen, run and phase; the programs
+    side by side in the order they first appear."""
+    with open(path) as lines:
+        records = [json.loads(line) for line in lines if line.strip()]
+    programs = list(dict.fromkeys(r["program"] for r in records))
+    keys = list(dict.fromkeys((r["screen"], r["run"]) for r in records))
+    found = {(r["program"], r["screen"], r["run"]): r["phases"] for r in records}
+    header = "| screen | run | phase | nominal |"
+    rule = "| --- | --- | --- | --- |"
+    for program in programs:
+        header += f" {program} mean | sd | worst |"
+        rule += " --- | --- | --- |"
+    print(header)
+    print(rule)
+    for screen, run in keys:
+        count = max(len(found.get((p, screen, run), [])) for p in programs)
+        for n in range(count):
+            row = f"| {screen} | {run} | {n + 1} |"
+            nominal = ""
+            cells = ""
+            for program in programs:
+                phases = found.get((program, screen, run), [])
+                phase = phases[n] if n < len(phases) else None
+                if phase is None or not phase.get("count"):
+                    cells += " - | - | - |"
+                    continue
+                nominal = f"{phase['rate']:g} Hz, {phase['nominal']} ms"
+                cells += f" {phase['mean']:.2f} | {phase['sd']:.2f} | {phase['worst']:+.1f} |"
+            print(f"{row} {nominal} |{cells}")
+    return 0
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--table":
+        return table(sys.argv[2])
+    parser = argparse.ArgumentParser()
+    parser.add_argument("trace")
+    parser.add_argument("rates", nargs="+", type=float)
+    parser.add_argument("--sd", type=float, default=1.5)
+    parser.add_argument("--off", type=float, default=8.0)
+    parser.add_argument("--log")
+    parser.add_argument("--record")
+    parser.add_argument("--label", default="program")
+    return measure(parser.parse_args())
 
 
 if __name__ == "__main__":

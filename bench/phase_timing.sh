@@ -1,34 +1,81 @@
 #!/usr/bin/env bash
-# phase_timing.sh [--busy N] [--keep DIR] [BUILD_DIR [SIZE...]]: plays one
-# real session (three phases, 3.5, 2.5 and 2 Hz) on a virtual X server of each
-# screen size (default 1024x768 1920x1080 3840x2160), watched from outside by
-# varnel-colour-trace, and prints per phase the half-periods' mean, standard
-# deviation and worst distance from nominal. --busy N keeps N processors busy
-# meanwhile (`yes` loops, ended afterwards); --keep DIR keeps the traces.
-# Exits 1 when a phase's deviation is above 1.5 ms or a half-period is more
-# than 8 ms off. BUILD_DIR: build/default.
+# phase_timing.sh [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N]
+#                 [--cpus LIST] [--busy N] [--keep DIR] [BUILD_DIR [SIZE...]]:
+# plays one real session (three phases, 3.5, 2.5 and 2 Hz) on a virtual X
+# server of each screen size (default 1024x768 1920x1080 3840x2160), watched
+# from outside by varnel-colour-trace, and prints per phase the half-periods'
+# mean, standard deviation and worst distance from nominal.
+#   --windows    also plays it with the Windows program of WINDOWS_BUILD_DIR
+#                (default build/windows) under Wine, right after the Linux
+#                program's at each size, watched by the same Linux tools;
+#                the Wine prefix is VARNEL_WINEPREFIX's, as for wine-run.sh.
+#   --no-linux   leaves the Linux program out (with --windows).
+#   --runs N     plays each program's session N times at each size.
+#   --cpus LIST  runs everything (the X servers, the programs, Wine, the
+#                observer and any --busy load) on those processors only
+#                (taskset -c LIST), away from other work on the machine.
+#   --busy N     keeps N processors busy meanwhile (`yes` loops, ended
+#                afterwards).
+#   --keep DIR   keeps the traces there.
+# Ends with a table of every run, the programs side by side. Exits 1 when a
+# phase's deviation is above 1.5 ms or a half-period is more than 8 ms off.
+# BUILD_DIR: build/default, the Linux build (whose tools watch both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--keep DIR] [BUILD_DIR [SIZE...]]"
 busy=0
 keep=
+windows=
+linux=1
+runs=1
+cpus=
+all=("$@")
+# Whether the directory is a build made with the MinGW-w64 cross toolchain.
+windows_build() {
+  grep -qs '^CMAKE_TOOLCHAIN_FILE:.*mingw' "$1/CMakeCache.txt"
+}
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) echo "usage: $0 [--busy N] [--keep DIR] [BUILD_DIR [SIZE...]]" >&2; exit 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
+    --no-linux) linux=; shift ;;
+    --windows)
+      shift
+      windows=$here/../build/windows
+      # Its directory is optional: taken when the next argument is a
+      # Windows build, else that argument is the Linux build.
+      if [[ $# -gt 0 && $1 != --* ]] && windows_build "$1"; then
+        windows=$1
+        shift
+      fi
+      ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+[[ -n $linux || -n $windows ]] || { echo "$0: --no-linux leaves no program" >&2; exit 2; }
+if [[ -n $cpus && -z ${PHASE_TIMING_PINNED:-} ]]; then
+  PHASE_TIMING_PINNED=1 exec taskset -c "$cpus" "$BASH" "$0" "${all[@]}"
+fi
 build=$(cd "${1:-$here/../build/default}" && pwd) || exit 2
 shift $(($# > 0 ? 1 : 0))
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(1024x768 1920x1080 3840x2160)
+if [[ -n $windows ]]; then
+  windows=$(cd "$windows" && pwd) || exit 2
+  windows_build "$windows" || { echo "$0: $windows is no Windows build" >&2; exit 2; }
+fi
 
 loads=()
+record=$(mktemp)
 stop_loads() {
   local pid
   for pid in "${loads[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${loads[@]}"; do wait "$pid" 2>/dev/null; done
   loads=()
+  rm -f "$record"
 }
 trap stop_loads EXIT
 for _ in $(seq "$busy"); do
@@ -36,10 +83,28 @@ for _ in $(seq "$busy"); do
   loads+=($!)
 done
 
+[[ -n $cpus ]] && echo "on processors $cpus"
 status=0
+export PHASE_TIMING_RECORD=$record
 for size in "${sizes[@]}"; do
-  [[ -n $keep ]] && mkdir -p "$keep" && export PHASE_TIMING_TRACE="$keep/trace-$size.txt"
-  VARNEL_XVFB_SCREEN="${size}x24" bash "$here/../scripts/with-xvfb.sh" \
-    bash "$here/phase_timing_session.sh" "$build" || status=1
+  for run in $(seq "$runs"); do
+    programs=()
+    [[ -n $linux ]] && programs+=(linux)
+    [[ -n $windows ]] && programs+=(windows)
+    for program in "${programs[@]}"; do
+      dirs=("$build")
+      [[ $program == windows ]] && dirs+=("$windows")
+      export PHASE_TIMING_LABEL="$program $size $run"
+      if [[ -n $keep ]]; then
+        mkdir -p "$keep"
+        export PHASE_TIMING_TRACE="$keep/trace-$program-$size-$run.txt"
+      fi
+      VARNEL_XVFB_SCREEN="${size}x24" bash "$here/../scripts/with-xvfb.sh" \
+        bash "$here/phase_timing_session.sh" "${dirs[@]}" || status=1
+    done
+  done
 done
+echo
+echo "half-periods seen from outside (ms; worst: the farthest from nominal):"
+/usr/bin/python3 "$here/phase_timing.py" --table "$record"
 exit "$status"

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# phase_timing_session.sh BUILD_DIR: one session of three phases (3.5, 2.5
-# and 2 Hz; 7, 5 and 8 s) played by the real program on the current X
-# display, watched by varnel-colour-trace at the screen's centre every
-# millisecond; prints each phase's half-periods (bench/phase_timing.py).
-# Run by bench/phase_timing.sh, on a virtual X server of each size.
+# phase_timing_session.sh BUILD_DIR [WINDOWS_BUILD_DIR]: one session of three
+# phases (3.5, 2.5 and 2 Hz; 7, 5 and 8 s) played by the real program on the
+# current X display, watched by varnel-colour-trace at the screen's centre
+# every millisecond; prints each phase's half-periods (bench/phase_timing.py)
+# beside what the program's own sessions log says of them. The Linux program
+# of BUILD_DIR, or with WINDOWS_BUILD_DIR the Windows program of that build
+# under Wine (tests/wine_e2e/wine_lib.sh); the trace tool and the course tool
+# are BUILD_DIR's either way, so that both programs are watched alike.
+# PHASE_TIMING_TRACE: where the trace is kept; PHASE_TIMING_RECORD (with
+# PHASE_TIMING_LABEL, "PROGRAM SIZE RUN"): a file the figures are added to
+# as a JSON line. Run by bench/phase_timing.sh, on a virtual X server of
+# each size.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tests/e2e/e2e_lib.sh"
+if [[ $# -ge 2 ]]; then
+  program=windows
+  source "$here/../tests/wine_e2e/wine_lib.sh"
+else
+  program=linux
+  source "$here/../tests/e2e/e2e_lib.sh"
+fi
 source "$here/../tests/e2e/session_lib.sh"
 
 MAIN='Информационная терапия'
@@ -17,13 +30,22 @@ PHASES='[{"value": 10, "colour": 0}, {"value": 7, "colour": 512}, {"value": 12, 
 RATES=(3.5 2.5 2)
 
 app="$E2E_TMP/app"
-stage "$app"
+if [[ $program == windows ]]; then
+  wine_stage "$app"
+  COURSE_TOOL="$E2E_BUILD_DIR/tools/varnel-course"
+else
+  stage "$app"
+fi
 rm -f "$app"/IN/*
 course "$app/IN/timing.dat4" "{\"kind\": \"short\", \"title\": \"Timing\",
   \"entries\": [{\"name\": \"Timing\", \"session_count\": 10, \"session_dates\": [46000.5],
                  \"phases\": $PHASES, \"first_figure\": 4, \"last_figure\": 4}]}"
 
-start "$app"
+if [[ $program == windows ]]; then
+  wine_start "$app"
+else
+  start "$app"
+fi
 pid=$STARTED_PID
 main=$(wait_window "$MAIN") || exit 1
 wait_painted "$main"
@@ -32,11 +54,23 @@ click_and_wait_change "$main" "$START_X" "$START_Y"
 click_at "$main" "$START_X" "$START_Y"
 monitor=$(wait_window Monitor1) || exit 1
 trace=$E2E_TMP/trace
-"$app/tools/varnel-colour-trace" "$trace" --window "$monitor" --every 1 --for 120 &
+"$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" --window "$monitor" --every 1 \
+  --for 120 &
 trace_pid=$!
 E2E_PIDS+=("$trace_pid")
 wait_exit "$trace_pid" $((30 + E2E_TIMEOUT))
 expect_exit "$pid" 0 "the session"
-echo "screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p'):"
+if [[ $program == windows ]]; then
+  # Wine's own processes end a moment after the program; the next session,
+  # on another X server, must not find them still bound to this one.
+  WINEPREFIX="${VARNEL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/varnel-wine}" \
+    timeout "$E2E_TIMEOUT" wineserver -w
+fi
+# The machine's load beside the figures: other work on it shows in them.
+echo "$program on screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
+  "(ended $(date +%T), load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 cp "$trace" "${PHASE_TIMING_TRACE:-/dev/null}" 2>/dev/null
-"$PY" "$here/phase_timing.py" "$trace" "${RATES[@]}"
+record=()
+[[ -n ${PHASE_TIMING_RECORD:-} ]] &&
+  record=(--record "$PHASE_TIMING_RECORD" --label "${PHASE_TIMING_LABEL:-$program}")
+"$PY" "$here/phase_timing.py" "$trace" "${RATES[@]}" --log "$app/sessions.jsonl" "${record[@]}"

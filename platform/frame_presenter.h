@@ -2,6 +2,7 @@
 // Where a software device's finished frames go: a full-screen window on the
 // screen, or a recorder in tests. The device owns its presenter.
 
+#include <chrono>
 #include <optional>
 
 #include "base/bitmap.h"
@@ -16,6 +17,15 @@ class FramePresenter {
   // reached the screen; nothing when it could not be shown (the window is
   // gone or hidden, or after Cancel).
   virtual std::optional<PresentStamp> Present(const base::Bitmap& frame) = 0;
+  // Present, for a frame whose drawing began at `began` (steady clock). A
+  // presenter that shows each frame a fixed time after it was asked for
+  // counts that time from there, so that a frame that took longer to draw
+  // (a figure, against a dark frame) shows no later than the others. By
+  // default Present.
+  virtual std::optional<PresentStamp> PresentDrawnSince(
+      const base::Bitmap& frame, std::chrono::steady_clock::time_point /*began*/) {
+    return Present(frame);
+  }
   virtual PresentPath Path() const = 0;
   // Makes a frame that is to come ready ahead of its present, so that its
   // present costs what a repeated frame's does; nothing is shown. By

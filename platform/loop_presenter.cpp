@@ -29,13 +29,14 @@ Clock::time_point RefreshPacing::NextAfter(Clock::time_point from) const {
 }
 
 LoopPresenter::LoopPresenter(std::shared_ptr<Shared> shared, WindowSystem& system, PostToUi post,
-                             std::uint32_t refreshHz, PaceFrom paceFrom)
+                             std::uint32_t refreshHz, PaceFrom paceFrom, Clock::duration showSpin)
     : m_shared(std::move(shared)),
       m_system(system),
       m_post(std::move(post)),
       m_pacing(refreshHz),
       m_latency(std::min<Clock::duration>(kFrameLatency, m_pacing.Period() * 3 / 5)),
-      m_paceFrom(paceFrom) {}
+      m_paceFrom(paceFrom),
+      m_showSpin(std::clamp<Clock::duration>(showSpin, Clock::duration::zero(), m_latency)) {}
 
 LoopPresenter::~LoopPresenter() { Cancel(); }
 
@@ -52,12 +53,26 @@ bool LoopPresenter::WaitUntil(Clock::time_point when) {
   return !m_shared->changed.wait_until(lock, when, [this] { return m_shared->cancelled; });
 }
 
+bool LoopPresenter::WaitToShow(Clock::time_point when) {
+  if (!WaitUntil(when - m_showSpin)) return false;
+  // Short, and a cancel meanwhile is seen by the show itself.
+  while (Clock::now() < when) {
+  }
+  return true;
+}
+
 std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
+  return PresentDrawnSince(frame, Clock::now());
+}
+
+std::optional<PresentStamp> LoopPresenter::PresentDrawnSince(const Bitmap& frame,
+                                                             Clock::time_point began) {
   if (m_lost) return std::nullopt;
-  // Every frame shows this long after it was asked for, however long making
-  // it ready took: a phase's first frame, scaled now, is then no later than
-  // the ones that follow.
-  const auto showAt = Clock::now() + m_latency;
+  // Every frame shows this long after its drawing began, however long the
+  // drawing and making it ready took: a phase's first frame, scaled now, and
+  // a figure, drawn longer than a dark frame, are then no later than the
+  // others.
+  const auto showAt = std::min(began, Clock::now()) + m_latency;
   Shared& shared = *m_shared;
   std::optional<PresentStamp> stamp;
   Clock::time_point asked;
@@ -66,7 +81,7 @@ std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
       std::lock_guard lock(shared.mutex);
       if (!shared.Ready(frame)) return std::nullopt;
     }
-    if (!WaitUntil(showAt)) return std::nullopt;
+    if (!WaitToShow(showAt)) return std::nullopt;
     asked = Clock::now();
     std::lock_guard lock(shared.mutex);
     stamp = shared.ShowReady();
@@ -75,7 +90,7 @@ std::optional<PresentStamp> LoopPresenter::Present(const Bitmap& frame) {
     // drawing to the window is done by its own thread.
     const std::optional<std::uint64_t> ticket = ReadyOnLoop(frame);
     if (!ticket) return std::nullopt;
-    if (!WaitUntil(showAt)) return std::nullopt;
+    if (!WaitToShow(showAt)) return std::nullopt;
     asked = Clock::now();
     stamp = ShowOnLoop(*ticket);
   }

@@ -22,8 +22,9 @@
 
 namespace varnel::platform {
 
-// How long after it was asked for a frame is shown: time enough to scale a
-// new frame for a 3840x2160 screen and hand it to the system. (GDI under
+// How long after its drawing began (or it was asked for) a frame is shown:
+// time enough to draw it, scale a new frame for a 3840x2160 screen and hand
+// it to the system. (GDI under
 // Wine takes about 4 ms at 1920x1080 and 13 ms at 3840x2160, where a phase's
 // first frame shows that much later than the frames kept.)
 inline constexpr std::chrono::steady_clock::duration kFrameLatency = std::chrono::milliseconds(10);
@@ -102,7 +103,11 @@ class LoopPresenter : public FramePresenter {
   LoopPresenter(const LoopPresenter&) = delete;
   LoopPresenter& operator=(const LoopPresenter&) = delete;
 
+  // The frame shows kFrameLatency after it was asked for, or after its
+  // drawing began.
   std::optional<PresentStamp> Present(const base::Bitmap& frame) override;
+  std::optional<PresentStamp> PresentDrawnSince(
+      const base::Bitmap& frame, std::chrono::steady_clock::time_point began) override;
   void Prepare(const base::Bitmap& frame) override;
   bool Lost() const override { return m_lost; }
   void Restore() override;
@@ -121,9 +126,14 @@ class LoopPresenter : public FramePresenter {
   enum class PaceFrom { ShowEnd, ShowAsked };
 
   // Made on the window's thread; the window (shared.window) must outlive
-  // the presenter.
+  // the presenter. `showSpin`: how much of the wait for a show's time is
+  // spent reading the clock rather than asleep, for a system whose timed
+  // waits end a millisecond or two late (Windows', and Wine's), where every
+  // frame would otherwise show as much later than its time; zero where they
+  // end on time.
   LoopPresenter(std::shared_ptr<Shared> shared, WindowSystem& system, PostToUi post,
-                std::uint32_t refreshHz, PaceFrom paceFrom);
+                std::uint32_t refreshHz, PaceFrom paceFrom,
+                std::chrono::steady_clock::duration showSpin = {});
 
   // Whether the caller runs on the thread that owns the window.
   virtual bool OnUiThread() const = 0;
@@ -134,6 +144,9 @@ class LoopPresenter : public FramePresenter {
  private:
   // Until `when`; false when cancelled meanwhile.
   bool WaitUntil(std::chrono::steady_clock::time_point when);
+  // Until `when`, the last showSpin of it reading the clock; false when
+  // cancelled before that.
+  bool WaitToShow(std::chrono::steady_clock::time_point when);
   // From another thread: hands the frame to the loop to be made ready and
   // waits for it; the frame's ticket, or nothing when it cannot be shown.
   std::optional<std::uint64_t> ReadyOnLoop(const base::Bitmap& frame);
@@ -146,10 +159,11 @@ class LoopPresenter : public FramePresenter {
   PostToUi m_post;
   std::atomic<bool> m_lost{false};
   RefreshPacing m_pacing;
-  // From asking for a present to showing it: kFrameLatency, or less than a
+  // From the frame's drawing to showing it: kFrameLatency, or less than a
   // refresh on a fast display, so that no frame counts as a refresh late.
   std::chrono::steady_clock::duration m_latency;
   PaceFrom m_paceFrom;
+  std::chrono::steady_clock::duration m_showSpin;
 };
 
 }  // namespace varnel::platform

@@ -26,6 +26,10 @@ class PresenterLink::LinkedPresenter final : public platform::FramePresenter {
   std::optional<platform::PresentStamp> Present(const base::Bitmap& frame) override {
     return m_presenter->Present(frame);
   }
+  std::optional<platform::PresentStamp> PresentDrawnSince(
+      const base::Bitmap& frame, std::chrono::steady_clock::time_point began) override {
+    return m_presenter->PresentDrawnSince(frame, began);
+  }
   platform::PresentPath Path() const override { return m_presenter->Path(); }
   void Prepare(const base::Bitmap& frame) override { m_presenter->Prepare(frame); }
   bool Lost() const override { return m_presenter->Lost(); }

@@ -1,6 +1,7 @@
 #include "renderer/software_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -128,6 +129,12 @@ struct SoftwareGraphicsDevice::Core {
   std::shared_ptr<BufferStorage> stream;
   std::uint32_t vertexFormat = 0;
   std::optional<platform::PresentStamp> lastPresent;
+  // When the frame to be presented next began to be drawn: the first Clear
+  // or BeginDrawing since the last present or prepared frame.
+  std::optional<std::chrono::steady_clock::time_point> drawingBegan;
+  void NoteDrawing() {
+    if (!drawingBegan) drawingBegan = std::chrono::steady_clock::now();
+  }
 };
 
 namespace {
@@ -253,6 +260,7 @@ DeviceResult SoftwareGraphicsDevice::CreateVertexBuffer(
 
 DeviceResult SoftwareGraphicsDevice::Clear(std::uint32_t colour) {
   std::lock_guard lock(m_core->mutex);
+  m_core->NoteDrawing();
   m_core->rasteriser.Clear(colour);
   return DeviceResult::Ok;
 }
@@ -260,6 +268,7 @@ DeviceResult SoftwareGraphicsDevice::Clear(std::uint32_t colour) {
 DeviceResult SoftwareGraphicsDevice::BeginDrawing() {
   std::lock_guard lock(m_core->mutex);
   if (m_core->drawing) return DeviceResult::Refused;
+  m_core->NoteDrawing();
   m_core->drawing = true;
   return DeviceResult::Ok;
 }
@@ -315,9 +324,11 @@ DeviceResult SoftwareGraphicsDevice::Present() {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
   core.lastPresent.reset();
+  const auto began = core.drawingBegan.value_or(std::chrono::steady_clock::now());
+  core.drawingBegan.reset();
   core.UpdateState();
   if (core.state != DeviceState::Usable) return DeviceResult::Lost;
-  core.lastPresent = core.presenter->Present(core.rasteriser.BackBuffer());
+  core.lastPresent = core.presenter->PresentDrawnSince(core.rasteriser.BackBuffer(), began);
   return core.lastPresent ? DeviceResult::Ok : DeviceResult::Lost;
 }
 
@@ -329,6 +340,7 @@ std::optional<platform::PresentStamp> SoftwareGraphicsDevice::LastPresent() cons
 DeviceResult SoftwareGraphicsDevice::PrepareFrame() {
   std::lock_guard lock(m_core->mutex);
   Core& core = *m_core;
+  core.drawingBegan.reset();
   core.UpdateState();
   if (core.state != DeviceState::Usable) return DeviceResult::Lost;
   core.presenter->Prepare(core.rasteriser.BackBuffer());

@@ -1,10 +1,12 @@
 #include "backends/win32/gdi_presenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,10 +31,66 @@ using platform::PresentStamp;
 
 namespace {
 
+// The last part of the wait for a show spent reading the clock (see the
+// constructor).
+constexpr std::chrono::milliseconds kShowSpin{3};
+
 // Exact: two frames that differ anywhere are two frames.
 bool SameFrame(const Bitmap& a, const Bitmap& b) {
   return a.width == b.width && a.height == b.height && a.pixels.size() == b.pixels.size() &&
          std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(a.pixels[0])) == 0;
+}
+
+// Where two frames of one size differ, in the frames' pixels: the smallest
+// rectangle that holds every pixel that differs; empty when none does.
+Rect ChangedArea(const Bitmap& a, const Bitmap& b) {
+  const int width = a.width;
+  const auto row = [width](const Bitmap& frame, int y) {
+    return frame.pixels.data() + std::size_t(y) * std::size_t(width);
+  };
+  const auto rowsDiffer = [&](int y) {
+    return std::memcmp(row(a, y), row(b, y), std::size_t(width) * sizeof(a.pixels[0])) != 0;
+  };
+  int top = 0;
+  while (top < a.height && !rowsDiffer(top)) ++top;
+  if (top == a.height) return {};
+  int bottom = a.height;
+  while (!rowsDiffer(bottom - 1)) --bottom;
+  int left = width;
+  int right = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* pa = row(a, y);
+    const std::uint32_t* pb = row(b, y);
+    int x = 0;
+    while (x < left && pa[x] == pb[x]) ++x;
+    left = std::min(left, x);
+    int end = width;
+    while (end > right && pa[end - 1] == pb[end - 1]) --end;
+    right = std::max(right, end);
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+// The window's pixels that show a frame's `area` when the frame is scaled
+// to `target` (nearest texel): rounded outwards, with a margin for GDI's own
+// rounding, and within the target.
+Rect WindowArea(const Rect& area, Size frame, const Rect& target) {
+  if (area.Empty() || frame.width <= 0 || frame.height <= 0) return {};
+  constexpr std::int64_t kMargin = 2;
+  const auto from = [](int at, int size, int frameSize, int origin) {
+    return origin + int(std::int64_t(at) * size / frameSize - kMargin);
+  };
+  const auto to = [](int at, int size, int frameSize, int origin) {
+    return origin + int((std::int64_t(at) * size + frameSize - 1) / frameSize + kMargin);
+  };
+  const int left = std::max(target.left, from(area.left, target.width, frame.width, target.left));
+  const int top = std::max(target.top, from(area.top, target.height, frame.height, target.top));
+  const int right =
+      std::min(target.Right(), to(area.Right(), target.width, frame.width, target.left));
+  const int bottom =
+      std::min(target.Bottom(), to(area.Bottom(), target.height, frame.height, target.top));
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
 }
 
 // 32 bits a pixel, top row first: the layout of Bitmap's 0xAARRGGBB pixels.
@@ -129,6 +187,7 @@ class KeptFrames {
       if (SameFrame(entry->frame, frame)) {
         entry->lastUse = ++m_uses;
         m_ready = entry.get();
+        NoteChange();
         return true;
       }
     }
@@ -138,6 +197,7 @@ class KeptFrames {
           std::min_element(m_entries.begin(), m_entries.end(),
                            [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
       m_spare.push_back((*oldest)->dib);
+      if (m_onScreen == oldest->get()) m_onScreen = nullptr;
       m_entries.erase(oldest);
     }
     Dib dib;
@@ -156,16 +216,38 @@ class KeptFrames {
     entry->frame = frame;
     entry->dib = dib;
     entry->lastUse = ++m_uses;
+    entry->serial = ++m_serials;
     m_ready = entry.get();
     m_entries.push_back(std::move(entry));
+    NoteChange();
     return true;
   }
 
-  // One copy of the frame made ready last into the window's DC.
-  bool ShowReady(HDC window) {
-    if (!m_ready || !Select(m_ready->dib)) return false;
-    return BitBlt(window, 0, 0, m_size.width, m_size.height, m_dc, 0, 0, SRCCOPY) != 0;
+  // Copies the frame made ready last into the window's DC: only where it
+  // differs from the frame the window shows, unless `whole` or the window's
+  // picture is not known to be that frame. At 3840x2160 a whole copy costs
+  // about 4 ms under Wine (and as much again when Wine hands it to the X
+  // server), and its time varies with the machine's memory traffic; a
+  // phase's figure and dark frames differ only where the figure lies.
+  bool ShowReady(HDC window, bool whole) {
+    if (!m_ready || !Select(m_ready->dib)) {
+      m_onScreen = nullptr;
+      return false;
+    }
+    Rect area{0, 0, m_size.width, m_size.height};
+    if (!whole && m_onScreen) {
+      NoteChange();
+      area = m_ready->change;
+    }
+    const bool copied = area.Empty() || BitBlt(window, area.left, area.top, area.width, area.height,
+                                               m_dc, area.left, area.top, SRCCOPY);
+    m_onScreen = copied ? m_ready : nullptr;
+    return copied;
   }
+
+  // The frame the window shows, as far as its copies go; nothing when not
+  // known.
+  void ForgetOnScreen() { m_onScreen = nullptr; }
 
   std::uint64_t Scalings() const { return m_scalings; }
 
@@ -174,7 +256,23 @@ class KeptFrames {
     Bitmap frame;
     Dib dib;
     std::uint64_t lastUse = 0;
+    std::uint64_t serial = 0;  // unique among the entries ever made
+    // Where the window's picture changes when this frame follows the one of
+    // changeFrom (a serial; 0: not worked out yet).
+    std::uint64_t changeFrom = 0;
+    Rect change;
   };
+
+  // Works out, ahead of its show, where the frame made ready differs from
+  // the one on screen.
+  void NoteChange() {
+    if (!m_ready || !m_onScreen || m_ready->changeFrom == m_onScreen->serial) return;
+    m_ready->changeFrom = m_onScreen->serial;
+    m_ready->change =
+        m_ready == m_onScreen
+            ? Rect{}
+            : WindowArea(ChangedArea(m_onScreen->frame, m_ready->frame), m_frameSize, m_target);
+  }
 
   bool Select(const Dib& dib) {
     if (m_selected == dib.bitmap) return true;
@@ -222,6 +320,7 @@ class KeptFrames {
   // Forgets every frame; their DIB sections stay for the next frames.
   void ForgetFrames() {
     m_ready = nullptr;
+    m_onScreen = nullptr;
     for (const auto& entry : m_entries) m_spare.push_back(entry->dib);
     m_entries.clear();
   }
@@ -243,7 +342,9 @@ class KeptFrames {
   Size m_frameSize;
   Rect m_target;
   Entry* m_ready = nullptr;
+  Entry* m_onScreen = nullptr;  // what the window shows, where known
   std::uint64_t m_uses = 0;
+  std::uint64_t m_serials = 0;
   std::uint64_t m_scalings = 0;
 };
 
@@ -275,11 +376,17 @@ struct GdiPresenter::State final : platform::LoopPresenter::Shared {
   HWND hwnd = nullptr;
   bool composing = false;
   KeptFrames frames;
+  // The window's count of paint requests at the last show: one since then
+  // may mean a part of it lost the picture (where no compositor keeps it).
+  std::optional<std::uint64_t> paintRequests;
 
   // Scales the frame into its DIB section.
   bool Ready(const Bitmap& frame) override {
     if (cancelled || !hwnd) return false;
-    if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) return false;
+    if (!IsWindowVisible(hwnd) || IsIconic(hwnd)) {
+      frames.ForgetOnScreen();
+      return false;
+    }
     RECT client{};
     if (!GetClientRect(hwnd, &client)) return false;
     try {
@@ -295,7 +402,11 @@ struct GdiPresenter::State final : platform::LoopPresenter::Shared {
     if (cancelled || !hwnd) return std::nullopt;
     HDC dc = GetDC(hwnd);
     if (!dc) return std::nullopt;
-    const bool copied = frames.ShowReady(dc);
+    auto* handled = dynamic_cast<HandleWindow*>(window);
+    const std::optional<std::uint64_t> requests = handled ? handled->PaintRequests() : std::nullopt;
+    const bool whole = !requests || requests != paintRequests;
+    paintRequests = requests;
+    const bool copied = frames.ShowReady(dc, whole);
     GdiFlush();
     ReleaseDC(hwnd, dc);
     if (!copied) return std::nullopt;
@@ -338,12 +449,15 @@ GdiPresenter::GdiPresenter(platform::NativeWindow* window, platform::WindowSyste
     : GdiPresenter(NewState(window), system, std::move(post), refreshRate) {}
 
 // The refresh after the one a show was asked in: a show that took past it
-// (DwmFlush waits for the compositor's) has waited long enough.
+// (DwmFlush waits for the compositor's) has waited long enough. Timed waits
+// end up to about 2.3 ms late under Wine (its server counts whole
+// milliseconds) and a little less on Windows: the last 3 ms before a show
+// are spent reading the clock.
 GdiPresenter::GdiPresenter(std::shared_ptr<State> state, platform::WindowSystem& system,
                            platform::PostToUi post, std::uint32_t refreshRate)
     : LoopPresenter(state, system, std::move(post),
                     refreshRate != 0 ? refreshRate : MonitorRefreshRate(state->hwnd),
-                    PaceFrom::ShowAsked),
+                    PaceFrom::ShowAsked, kShowSpin),
       m_state(*state),
       m_lockedToRetrace(state->composing) {
   m_uiThread =

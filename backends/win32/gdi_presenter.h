@@ -2,12 +2,14 @@
 // Shows the software device's frames in the session display's full-screen
 // window on Windows. A phase's few distinct frames are kept as DIB sections,
 // scaled to the window once (nearest texel, aspect kept, black bars), and
-// each present is one BitBlt done on the thread that owns the window: under
+// each present is one BitBlt done on the thread that owns the window (under
 // Wine what another thread draws reaches the screen only when the owner next
-// runs. Every present is stamped with QueryPerformanceCounter after GdiFlush
-// (and DwmFlush where a compositor runs). GDI never waits for the vertical
-// retrace: LoopPresenter paces each Present to the display's refresh on the
-// clock.
+// runs), of the part where the frame differs from the one the window shows:
+// all of it when that is not known, or the system asked the window to paint
+// since (HandleWindow::PaintRequests). Every present is stamped with
+// QueryPerformanceCounter after GdiFlush (and DwmFlush where a compositor
+// runs). GDI never waits for the vertical retrace: LoopPresenter paces each
+// Present to the display's refresh on the clock.
 
 #include <cstddef>
 #include <cstdint>

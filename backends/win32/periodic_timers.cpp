@@ -31,8 +31,35 @@ using namespace std::chrono_literals;
 // timeGetTime from the moment it was set.
 constexpr std::chrono::nanoseconds kMultimediaEarliness = 2ms;
 
+// How much later than the system's timer our grid starts. The system's
+// ticks come some tenths of a millisecond to a millisecond after the whole
+// millisecond they are due in (under Wine never before it), which would make
+// the flicker's half-periods uneven by as much; with our deadlines this much
+// later, a tick nearly always comes before ours, and the callback starts at
+// the deadline itself after reading the counter for the rest of the time.
+// More than the millisecond the system's count starts in, so that no
+// deadline lies before the moment the timer was started plus whole periods.
+constexpr std::chrono::nanoseconds kMultimediaLead = 2ms;
+// The shortest period that gets the lead: the flicker's are 125 ms and
+// longer. Shorter ones tick as the system's timer does, so that its one
+// thread, which serves every timer, is not kept reading the counter.
+constexpr std::chrono::nanoseconds kLeadFromPeriod = 20ms;
+
+std::chrono::nanoseconds MultimediaLead(std::chrono::nanoseconds period) {
+  return period >= kLeadFromPeriod ? kMultimediaLead : std::chrono::nanoseconds::zero();
+}
+
+// Ticks come about `lead` ahead of our deadlines, give or take the system's
+// own earliness.
 std::chrono::nanoseconds MultimediaEarliness(std::chrono::nanoseconds period) {
-  return std::min(kMultimediaEarliness, period / 2);
+  return std::min(kMultimediaEarliness + MultimediaLead(period), period / 2);
+}
+
+// Until `deadline` on the performance counter, without giving up the
+// processor: a sleep would end a millisecond late. Never longer than a
+// tick's earliness.
+void SpinUntil(Clock::time_point deadline) {
+  while (Clock::now() < deadline) YieldProcessor();
 }
 
 // The performance counter's time at the whole millisecond it is in: where
@@ -60,6 +87,7 @@ struct MultimediaTimer {
   const void* owner;  // the MultimediaTimers::State that started it
   std::chrono::nanoseconds period;
   std::chrono::nanoseconds earliness;
+  std::chrono::nanoseconds lead;
   Clock::time_point deadline;  // the next one to serve
   std::function<void()> callback;
   UINT systemId = 0;        // timeSetEvent's id; 0 until it has returned
@@ -83,6 +111,7 @@ void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user
                              DWORD_PTR /*reserved1*/, DWORD_PTR /*reserved2*/) noexcept {
   Registry& registry = Multimedia();
   std::shared_ptr<MultimediaTimer> timer;
+  Clock::time_point served;  // the deadline this tick serves, where it waits for it
   {
     const std::lock_guard lock(registry.mutex);
     const auto found = registry.timers.find(static_cast<TimerId>(user));
@@ -97,7 +126,10 @@ void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user
     if (!plan.fire) return;
     t.runningThread = ::GetCurrentThreadId();
     timer = found->second;
+    if (t.lead > Clock::duration::zero()) served = plan.next - t.period;
   }
+  // Outside the lock: Stop waits for this callback as for any other.
+  SpinUntil(served);
   timer->callback();
   {
     const std::lock_guard lock(registry.mutex);
@@ -146,6 +178,7 @@ TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<vo
   timer->owner = m_state.get();
   timer->period = std::chrono::milliseconds(periodMs);
   timer->earliness = MultimediaEarliness(timer->period);
+  timer->lead = MultimediaLead(timer->period);
   timer->callback = std::move(callback);
 
   Registry& registry = Multimedia();
@@ -158,7 +191,7 @@ TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<vo
       ++registry.lastId;
     } while (registry.lastId == 0 || registry.timers.count(registry.lastId) != 0);
     id = registry.lastId;
-    timer->deadline = WholeMillisecond(Clock::now()) + timer->period;
+    timer->deadline = WholeMillisecond(Clock::now()) + timer->period + timer->lead;
     // In before the system's timer exists: its first tick may come before
     // timeSetEvent has returned.
     registry.timers.emplace(id, timer);

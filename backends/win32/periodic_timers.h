@@ -32,9 +32,12 @@ using platform::TickPlan;
 
 // The multimedia timer: timeBeginPeriod(1) for the object's life, one
 // timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per timer, callbacks on
-// the system's multimedia-timer thread. The system serves missed ticks in a
-// burst after a delay; the ticks of that burst are dropped here. NowMs is
-// timeGetTime.
+// the system's multimedia-timer thread. For periods of 20 ms and longer
+// (the flicker's) our grid starts 2 ms after the system's, so that its ticks
+// come ahead of our deadlines, and a callback starts at its deadline on the
+// performance counter, never before, the rest spent reading the counter:
+// the system's own ticks come up to a millisecond or so off theirs. The system serves missed ticks
+// in a burst after a delay; the ticks of that burst are dropped here. NowMs is timeGetTime.
 class MultimediaTimers final : public platform::PeriodicTimers {
  public:
   // `clockOffsetMs` is added to NowMs, so that tests can start the clock just

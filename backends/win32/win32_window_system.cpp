@@ -255,6 +255,7 @@ class Win32Window final : public HandleWindow {
   void Detach() { m_hwnd = nullptr; }
 
   void* Handle() const override { return m_hwnd; }
+  std::optional<std::uint64_t> PaintRequests() const override { return m_paintRequests; }
   WindowId Id() const override { return m_id; }
 
   void SetBounds(const Rect& screenBounds) override {
@@ -394,6 +395,7 @@ class Win32Window final : public HandleWindow {
   }
 
   void Paint() {
+    ++m_paintRequests;
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(m_hwnd, &paint);
     if (HasPicture()) {
@@ -414,6 +416,7 @@ class Win32Window final : public HandleWindow {
   bool m_tracking = false;  // TrackMouseEvent asked for the leave
   bool m_minimised = false;
   int m_wheelRest = 0;  // wheel motion short of a notch (fine-grained wheels)
+  std::uint64_t m_paintRequests = 0;
 };
 
 LRESULT Win32Window::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/window_system.h"
 
@@ -85,6 +86,10 @@ class Win32WindowSystem final : public platform::WindowSystem {
 class HandleWindow : public platform::NativeWindow {
  public:
   virtual void* Handle() const = 0;
+  // How many times the system has asked the window to paint itself
+  // (WM_PAINT), which it may do where part of it lost its picture; nothing
+  // when the window does not count them. On the window's thread.
+  virtual std::optional<std::uint64_t> PaintRequests() const { return std::nullopt; }
 };
 
 // The HWND behind a window of Win32WindowSystem; null for any other window.

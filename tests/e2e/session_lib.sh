@@ -10,7 +10,9 @@ MAIN='Информационная терапия'
 START_X=$((81 + 65))
 START_Y=$((366 + 12))
 
-# course FILE JSON: writes a course file from its JSON form.
+# course FILE JSON: writes a course file from its JSON form, with the
+# staged folder's course tool or COURSE_TOOL (a Linux one, where the folder
+# holds the Windows program).
 course() {
   "${COURSE_TOOL:-$app/varnel-course}" make - "$1" <<<"$2" || fail "could not make $1"
 }

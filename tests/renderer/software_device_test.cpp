@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ class RecordingPresenter final : public FramePresenter {
     std::atomic<bool> refuse{false};
     std::atomic<int> restores{0};
     std::atomic<int> cancels{0};
+    // When each frame's drawing began, as the device told.
+    std::vector<std::chrono::steady_clock::time_point> began;
 
     std::size_t FrameCount() {
       std::lock_guard lock(mutex);
@@ -72,6 +75,14 @@ class RecordingPresenter final : public FramePresenter {
     std::lock_guard lock(m_shared->mutex);
     m_shared->frames.push_back(frame);
     return PresentStamp{std::int64_t(m_shared->frames.size()), std::nullopt};
+  }
+  std::optional<PresentStamp> PresentDrawnSince(
+      const Bitmap& frame, std::chrono::steady_clock::time_point began) override {
+    {
+      std::lock_guard lock(m_shared->mutex);
+      m_shared->began.push_back(began);
+    }
+    return Present(frame);
   }
   PresentPath Path() const override { return {"recorder", 50, false}; }
   bool Lost() const override { return m_shared->lost; }
@@ -363,6 +374,39 @@ TEST_F(DeviceTest, LastPresentIsTheStampOfThePresentJustMade) {
   m_shared->lost = true;
   EXPECT_EQ(m_device->Present(), DeviceResult::Lost);
   EXPECT_FALSE(m_device->LastPresent().has_value());
+}
+
+TEST_F(DeviceTest, APresentIsToldWhenItsFramesDrawingBegan) {
+  // The first Clear or BeginDrawing since the last present or prepared
+  // frame; the present itself when nothing was drawn.
+  using Clock = std::chrono::steady_clock;
+  const auto beforeClear = Clock::now();
+  ASSERT_EQ(m_device->Clear(kRed), DeviceResult::Ok);
+  const auto afterClear = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
+  const auto beforeDrawing = Clock::now();
+  ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
+
+  ASSERT_EQ(m_device->BeginDrawing(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->EndDrawing(), DeviceResult::Ok);
+  ASSERT_EQ(m_device->Clear(kBlue), DeviceResult::Ok);
+  ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
+  const auto afterSecond = Clock::now();
+
+  ASSERT_EQ(m_device->Clear(kGreen), DeviceResult::Ok);
+  ASSERT_EQ(m_device->PrepareFrame(), DeviceResult::Ok);
+  const auto afterPrepared = Clock::now();
+  ASSERT_EQ(m_device->Present(), DeviceResult::Ok);
+
+  std::lock_guard lock(m_shared->mutex);
+  ASSERT_EQ(m_shared->began.size(), 3u);
+  EXPECT_GE(m_shared->began[0], beforeClear);
+  EXPECT_LE(m_shared->began[0], afterClear) << "the Clear, not the BeginDrawing after it";
+  EXPECT_GE(m_shared->began[1], beforeDrawing) << "counted anew after a present";
+  EXPECT_LE(m_shared->began[1], afterSecond);
+  EXPECT_GE(m_shared->began[2], afterPrepared) << "a prepared frame's drawing is not this one's";
 }
 
 TEST_F(DeviceTest, LossFoundByPresentWithoutATest) {

@@ -257,6 +257,94 @@ TEST_F(GdiPresenterTest, PrepareScalesAheadAndShowsNothing) {
   ExpectShows(window.Hwnd(), ProbesFor({640, 360}, kBlue, kRed));
 }
 
+// A frame differs from the one on screen only in the quarter: only there is
+// it copied, unless the system asked the window to paint meanwhile, which a
+// part that lost its picture is.
+TEST_F(GdiPresenterTest, OnlyWhatChangedIsCopiedUnlessTheWindowWasAskedToPaint) {
+  constexpr std::uint32_t kGreen = 0xFF00FF00;
+  constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+  TestWindow window({0, 0, 640, 360});
+  m_ui.PumpFor(50ms);
+  GdiPresenter presenter(&window, m_system, m_ui.Poster(), 60);
+  ASSERT_TRUE(PresentFromAnotherThread(presenter, TestFrame(kRed, kBlue)));
+  ExpectShows(window.Hwnd(), ProbesFor({640, 360}, kRed, kBlue));
+
+  // Another picture over the lower half, where the next frame is as this
+  // one; the window is not told.
+  const auto scribble = [&] {
+    HDC dc = GetDC(window.Hwnd());
+    const RECT lower{0, 200, 640, 360};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &lower, white);
+    DeleteObject(white);
+    GdiFlush();
+    ReleaseDC(window.Hwnd(), dc);
+  };
+  scribble();
+  ASSERT_TRUE(PresentFromAnotherThread(presenter, TestFrame(kGreen, kBlue)));
+  ExpectShows(window.Hwnd(), {{100, 50, kGreen}, {400, 100, kBlue}, {400, 300, kWhite}});
+
+  // Asked to paint, the window gets the whole frame with the next present.
+  scribble();
+  InvalidateRect(window.Hwnd(), nullptr, FALSE);
+  ASSERT_TRUE(m_ui.PumpUntil([&] { return window.PaintRequests() > 0u; }));
+  ASSERT_TRUE(PresentFromAnotherThread(presenter, TestFrame(kRed, kBlue)));
+  ExpectShows(window.Hwnd(), ProbesFor({640, 360}, kRed, kBlue));
+}
+
+// Frames that differ in small parts anywhere, the frame's edges among them,
+// scaled by uneven factors: copied where they changed, the window shows
+// every pixel as a whole copy shows it.
+TEST_F(GdiPresenterTest, CopiesOfWhatChangedShowTheWholeFrame) {
+  const Rect bounds{0, 0, 1000, 700};
+  const auto dotted = [](std::vector<Point> dots, std::uint32_t colour) {
+    Bitmap frame{800, 600, std::vector<std::uint32_t>(800 * 600, kBlack)};
+    for (const Point& p : dots) frame.pixels[std::size_t(p.y) * 800 + std::size_t(p.x)] = colour;
+    return frame;
+  };
+  const std::vector<Bitmap> frames = {
+      dotted({}, kBlack),
+      dotted({{0, 0}}, kRed),
+      dotted({{799, 599}}, kBlue),
+      dotted({{401, 0}, {0, 333}}, kRed),
+      dotted({{799, 0}, {123, 456}}, kBlue),
+      dotted({{0, 599}, {777, 17}}, kRed),
+      dotted({{399, 299}, {400, 300}}, kBlue),
+  };
+  // What each frame looks like copied whole, by a window that counts no
+  // paints.
+  std::vector<Bitmap> expected;
+  {
+    TestWindow whole(bounds, true, false);
+    m_ui.PumpFor(50ms);
+    GdiPresenter presenter(&whole, m_system, m_ui.Poster(), 1000);
+    for (const Bitmap& frame : frames) {
+      ASSERT_TRUE(presenter.Present(frame));
+      m_ui.PumpFor(5ms);
+      expected.push_back(ReadWindow(whole.Hwnd()));
+    }
+  }
+  TestWindow window(bounds);
+  m_ui.PumpFor(50ms);
+  GdiPresenter presenter(&window, m_system, m_ui.Poster(), 1000);
+  // Each frame after others, every one at least once.
+  const int order[] = {0, 1, 2, 1, 3, 4, 5, 6, 0, 6, 2, 5, 1, 4, 3, 0};
+  int step = 0;
+  for (const int n : order) {
+    SCOPED_TRACE(::testing::Message() << "step " << step++ << ", frame " << n);
+    ASSERT_TRUE(presenter.Present(frames[std::size_t(n)]));
+    m_ui.PumpFor(5ms);
+    const Bitmap shown = ReadWindow(window.Hwnd());
+    const Bitmap& want = expected[std::size_t(n)];
+    ASSERT_EQ(shown.pixels.size(), want.pixels.size());
+    const auto first = std::mismatch(shown.pixels.begin(), shown.pixels.end(), want.pixels.begin());
+    if (first.first != shown.pixels.end()) {
+      const auto at = first.first - shown.pixels.begin();
+      FAIL() << "differs first at " << at % bounds.width << "," << at / bounds.width;
+    }
+  }
+}
+
 TEST_F(GdiPresenterTest, CancelReleasesAPresentWaitingForABlockedLoop) {
   TestWindow window({0, 0, 640, 480});
   m_ui.PumpFor(50ms);

@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ inline LRESULT CALLBACK TestWindowProcedure(HWND hwnd, UINT message, WPARAM w, L
   // The presenter's picture stays: nothing is erased or painted over it.
   if (message == WM_ERASEBKGND) return 1;
   if (message == WM_PAINT) {
+    // Counted, as the program's windows count them, where the window has a
+    // count.
+    if (auto* count = reinterpret_cast<std::uint64_t*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+      ++*count;
+    }
     ValidateRect(hwnd, nullptr);
     return 0;
   }
@@ -131,15 +137,21 @@ inline const wchar_t* TestWindowClass() {
 }
 
 // A borderless popup window, its client area its whole window; made, and
-// to be destroyed, on the thread that pumps its messages.
+// to be destroyed, on the thread that pumps its messages. It counts the
+// paints the system asks of it, as the program's windows do, unless
+// `countPaints` is false (a presenter then copies every frame whole).
 class TestWindow final : public win32::HandleWindow {
  public:
-  explicit TestWindow(base::Rect bounds, bool show = true) {
+  explicit TestWindow(base::Rect bounds, bool show = true, bool countPaints = true)
+      : m_countPaints(countPaints) {
     static platform::WindowId next = 0;
     m_id = ++next;
     m_hwnd = CreateWindowExW(0, TestWindowClass(), L"present test", WS_POPUP, bounds.left,
                              bounds.top, bounds.width, bounds.height, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
+    if (countPaints) {
+      SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_paintRequests));
+    }
     if (show) {
       ShowWindow(m_hwnd, SW_SHOW);
       SetForegroundWindow(m_hwnd);
@@ -147,13 +159,20 @@ class TestWindow final : public win32::HandleWindow {
     }
   }
   ~TestWindow() override {
-    if (m_hwnd) DestroyWindow(m_hwnd);
+    if (m_hwnd) {
+      SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+      DestroyWindow(m_hwnd);
+    }
   }
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;
 
   HWND Hwnd() const { return m_hwnd; }
   void* Handle() const override { return m_hwnd; }
+  std::optional<std::uint64_t> PaintRequests() const override {
+    if (!m_countPaints) return std::nullopt;
+    return m_paintRequests;
+  }
   platform::WindowId Id() const override { return m_id; }
   void SetBounds(const base::Rect& b) override {
     SetWindowPos(m_hwnd, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -176,6 +195,8 @@ class TestWindow final : public win32::HandleWindow {
  private:
   HWND m_hwnd = nullptr;
   platform::WindowId m_id = 0;
+  bool m_countPaints;
+  std::uint64_t m_paintRequests = 0;
 };
 
 // A window that names no HWND.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "backends/win32/periodic_timers.h"
 #include "tests/support/periodic_timers_contract.h"
@@ -63,6 +65,37 @@ TEST(MultimediaTimersTest, IdsOfAnotherObjectAreNotItsToKill) {
   others.Stop(id);
 }
 
+TEST(MultimediaTimersTest, AFlickersTicksStartNoEarlierThanTheirDeadlines) {
+  // The system's ticks count whole milliseconds of a clock of their own and
+  // may come ahead of the performance counter's deadlines; at the periods of
+  // a flicker each callback still starts at start + k * period or later.
+  const auto period = 25ms;
+  constexpr std::size_t kTicks = 24;
+  MultimediaTimers timers;
+  std::mutex mutex;
+  std::vector<Clock::time_point> ticks;
+  const auto start = Clock::now();
+  const TimerId id = timers.StartPeriodic(static_cast<std::uint32_t>(period.count()), [&] {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex);
+    if (ticks.size() < kTicks) ticks.push_back(now);
+  });
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return ticks.size() >= kTicks;
+      },
+      60s));
+  timers.Stop(id);
+  std::lock_guard lock(mutex);
+  for (std::size_t n = 1; n <= ticks.size(); ++n) {
+    EXPECT_GE(timers_contract::DeadlinesBy(start, period, ticks[n - 1], 0ms),
+              static_cast<std::int64_t>(n))
+        << "tick " << n << " came before its deadline";
+  }
+}
+
 TEST(WaitableTimersTest, TakesTheHighResolutionTimerWhereTheSystemHasIt) {
   // Wine and Windows 10 1803 and later take the flag; the fallback is for
   // older systems. Reported, so that a run shows which one it measured.
@@ -83,7 +116,8 @@ TEST(WaitableTimersTest, TakesTheHighResolutionTimerWhereTheSystemHasIt) {
 struct MultimediaTimersTraits {
   using Timers = MultimediaTimers;
   // The millisecond the multimedia timer's grid may start before ours, and
-  // the earliness its ticks are served with.
+  // the earliness its ticks are served with, at the short periods of the
+  // suite.
   static constexpr std::chrono::milliseconds kAhead{3};
   static constexpr int kStressRounds = 200;
   static constexpr std::chrono::milliseconds kSleepShortfall{5};
