@@ -41,8 +41,12 @@ same_skin() {
   shot "$E2E_TMP/windows.png" "$win"
   "$PY" "$(dirname "$0")/same_skin.py" "$E2E_TMP/linux.png" "$E2E_TMP/windows.png" >"$E2E_TMP/same_skin.txt"
 }
-eventually "$E2E_TIMEOUT" same_skin ||
-  fail "the main window differs from the Linux program's: $(cat "$E2E_TMP/same_skin.txt")"
+if ! eventually "$E2E_TIMEOUT" same_skin; then
+  # Both pictures stay for a look afterwards.
+  kept=$(mktemp -d "${TMPDIR:-/tmp}/varnel-main-window.XXXX")
+  cp "$E2E_TMP/linux.png" "$E2E_TMP/windows.png" "$kept/"
+  fail "the main window differs from the Linux program's (pictures in $kept): $(cat "$E2E_TMP/same_skin.txt")"
+fi
 echo "against the Linux program's main window: $(head -n 1 "$E2E_TMP/same_skin.txt")"
 
 # A second copy shows its box and ends; the first runs on.
