@@ -44,8 +44,13 @@ class Control {
   virtual void MouseWheel(int delta);
   // True when the control used the key.
   virtual bool KeyDown(int key);
-  // Whether a click or Tab gives the control the keyboard focus.
+  // Whether Tab gives the control the keyboard focus.
   virtual bool CanFocus() const { return false; }
+  // Whether a click gives it the focus as well.
+  virtual bool FocusOnClick() const { return CanFocus(); }
+  // Whether a key held down reaches it again at each repetition; a control
+  // that acts once per press does not want them.
+  virtual bool TakesKeyRepeats() const { return true; }
   // Whether it can have the focus now: focusable, visible and enabled.
   bool TakesFocus() const { return CanFocus() && m_visible && m_enabled; }
 

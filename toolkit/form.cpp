@@ -137,14 +137,36 @@ bool Form::FocusNext(bool forward) {
   return true;
 }
 
+void Form::SetTabOrder(std::vector<Control*> order) {
+  // A control of another form, or one listed twice, would make a stop that
+  // is never left.
+  std::vector<Control*> kept;
+  for (Control* control : order) {
+    if (std::ranges::find(m_controls, control) != m_controls.end() &&
+        std::ranges::find(kept, control) == kept.end()) {
+      kept.push_back(control);
+    }
+  }
+  m_tabOrder = std::move(kept);
+}
+
+std::vector<Control*> Form::TabStops() const {
+  std::vector<Control*> stops = m_tabOrder;
+  for (Control* control : m_controls) {
+    if (std::ranges::find(m_tabOrder, control) == m_tabOrder.end()) stops.push_back(control);
+  }
+  return stops;
+}
+
 Control* Form::NextFocusable(const Control* from, bool forward) const {
-  const auto count = static_cast<std::ptrdiff_t>(m_controls.size());
-  const auto at = std::find(m_controls.begin(), m_controls.end(), from) - m_controls.begin();
+  const std::vector<Control*> stops = TabStops();
+  const auto count = static_cast<std::ptrdiff_t>(stops.size());
+  const auto at = std::ranges::find(stops, from) - stops.begin();
   // From none (at == count) the walk starts at the first or the last control.
   const std::ptrdiff_t start = at < count ? at : (forward ? count - 1 : 0);
   for (std::ptrdiff_t step = 1; step <= count; ++step) {
     const std::ptrdiff_t i = ((start + (forward ? step : -step)) % count + count) % count;
-    Control* candidate = m_controls[static_cast<std::size_t>(i)];
+    Control* candidate = stops[static_cast<std::size_t>(i)];
     if (candidate->TakesFocus()) return candidate;
   }
   return nullptr;
@@ -161,6 +183,7 @@ void Form::AddControl(Control* control) {
 
 void Form::RemoveControl(Control* control) {
   std::erase(m_controls, control);
+  std::erase(m_tabOrder, control);
   if (m_focus == control) m_focus = nullptr;
   if (m_hover == control) m_hover = nullptr;
   if (m_pressed == control) m_pressed = nullptr;
@@ -239,7 +262,7 @@ void Form::HandleEvent(const Event& event) {
       UpdateHover(event.position);
       if (Control* target = ControlAt(event.position)) {
         m_pressed = target;
-        if (target->CanFocus()) SetFocus(target);
+        if (target->FocusOnClick()) SetFocus(target);
         target->MouseDown(ToLocal(*target, event.position), event.button, event.clicks);
       }
       break;
@@ -259,7 +282,7 @@ void Form::HandleEvent(const Event& event) {
       // that stopped a session, say) does not act in it by repeating.
       if (event.repeat && event.key != m_heldKey) break;
       m_heldKey = event.key;
-      HandleKey(event.key, event.shift);
+      HandleKey(event.key, event.shift, event.repeat);
       break;
     case Event::Type::CloseRequest: Close(); break;
     case Event::Type::FocusGained:
@@ -277,15 +300,16 @@ void Form::HandleEvent(const Event& event) {
 // With key preview the form sees the key first; a form that closed itself on
 // it passes it on to nobody. Tab moves the focus when some control takes it.
 // Without a control that can take keys the form is the focused window and
-// gets them itself.
-void Form::HandleKey(int key, bool shift) {
+// gets them itself. A repetition that the focused control does not take goes
+// nowhere: held down, Return presses a button once.
+void Form::HandleKey(int key, bool shift, bool repeat) {
   if (m_keyPreview) {
     KeyDown(key);
     if (!m_visible) return;
   }
   if (key == platform::keys::kTab && FocusNext(!shift)) return;
   if (m_focus && m_focus->Visible() && m_focus->Enabled()) {
-    m_focus->KeyDown(key);
+    if (!repeat || m_focus->TakesKeyRepeats()) m_focus->KeyDown(key);
   } else if (!m_keyPreview) {
     KeyDown(key);
   }

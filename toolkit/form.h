@@ -79,9 +79,13 @@ class Form {
   Control* FocusedControl() const { return m_focus; }
   void SetFocus(Control* control);
   // Tab / Shift+Tab: the focus to the next / previous control that takes it,
-  // in creation order, round the end; from none, the first / last. False when
+  // in the tab order, round the end; from none, the first / last. False when
   // no control takes it.
   bool FocusNext(bool forward);
+  // The tab order: these controls of the form first, as listed, then the
+  // others in creation order (which alone is the order until this is called).
+  // Painting and hit-testing keep creation order.
+  void SetTabOrder(std::vector<Control*> order);
   // The composed picture of the client area (for tests and screenshots).
   const base::Bitmap& Picture() const { return m_picture; }
 
@@ -112,13 +116,14 @@ class Form {
   void RemoveControl(Control* control);
   // A control that was hidden or disabled passes the focus on, if it had it.
   void GiveUpFocus(Control* control);
-  // The next control after `from` that takes the focus (`from` itself last),
-  // or null.
+  // The next control after `from` in the tab order that takes the focus
+  // (`from` itself last), or null.
   Control* NextFocusable(const Control* from, bool forward) const;
+  std::vector<Control*> TabStops() const;
   Control* ControlAt(base::Point client) const;
   void Compose();
   void UpdateHover(base::Point client);
-  void HandleKey(int key, bool shift);
+  void HandleKey(int key, bool shift, bool repeat);
   void ReleasePointer();
 
   Application* m_app;
@@ -140,6 +145,7 @@ class Form {
   bool m_paintingSuspended = false;
   int m_modalResult = 0;
   std::vector<Control*> m_controls;
+  std::vector<Control*> m_tabOrder;  // those placed first, see SetTabOrder
   Control* m_focus = nullptr;
   Control* m_hover = nullptr;
   Control* m_pressed = nullptr;  // gets the mouse until the button is released

@@ -60,8 +60,10 @@ void MainWindow::OnStartClick() {
 
   if (entryList.Visible()) {
     // From the lists: the instructions, or for an .arc4 course the date
-    // notice first.
+    // notice first. The lists' keys go to nobody rather than on to a button,
+    // which a click on Start would then show marked.
     (arc4 ? dateNoticeLabel : instructionsLabel).SetVisible(true);
+    if (FocusedControl() == &courseList || FocusedControl() == &entryList) SetFocus(nullptr);
     courseList.SetEnabled(false);
     statusLabel.SetVisible(false);
     entryList.SetVisible(false);
@@ -126,6 +128,7 @@ void MainWindow::ShowListView() {
   instructionsLabel.SetVisible(false);
   dateNoticeLabel.SetVisible(false);
   // The notices took the focus from the lists; the keys work again at once.
+  // A button that has it keeps it.
   if (!FocusedControl()) SetFocus(&courseList);
 }
 

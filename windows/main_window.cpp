@@ -101,6 +101,8 @@ MainWindow::MainWindow(toolkit::Application& app, const platform::ResourceModule
   entryList.OnDblClick = [this] { OnEntryListDoubleClick(); };
 
   // The course list has the keys first: it decides what the other list shows.
+  // Tab goes on to the entries, then down the buttons.
+  SetTabOrder({&courseList, &entryList, &startButton, &addButton, &deleteButton, &exitButton});
   SetFocus(&courseList);
 }
 

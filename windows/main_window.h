@@ -99,7 +99,7 @@ class MainWindow : public toolkit::Form {
   platform::MessageResult Box(std::string text, int captionNumber, platform::MessageIcon icon,
                               platform::MessageButtons buttons, bool systemModal = false);
   // The lists back: courseList enabled, entryList and statusLabel shown, the notices
-  // hidden, and courseList focused unless a list still has the focus.
+  // hidden, and courseList focused unless a control (a button) still has the focus.
   void ShowListView();
   // The course of the selected row of courseList, or null.
   course::Course* SelectedCourse() const;

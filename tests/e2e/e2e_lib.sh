@@ -238,6 +238,15 @@ click_and_wait_change() {
     fail "a click at $2,$3 changed nothing in window $1"
 }
 
+# press_and_wait_change WINDOW KEY: presses the key and waits until the
+# window shows something else than before it.
+press_and_wait_change() {
+  shot "$E2E_TMP/before-press.png" "$1"
+  press "$1" "$2"
+  eventually "$E2E_TIMEOUT" changed "$1" "$E2E_TMP/before-press.png" ||
+    fail "$2 changed nothing in window $1"
+}
+
 # wait_file FILE: waits until the file exists; fails after the timeout.
 wait_file() {
   eventually "$E2E_TIMEOUT" test -e "$1" || fail "$1 did not appear"

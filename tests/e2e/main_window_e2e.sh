@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a staged folder on X: its one main window, a second
 # copy refused, the start-up failures of a missing or broken resource
-# library (and the session ending while such a box is up), the lists driven
-# from the keyboard, and Exit.
+# library (and the session ending while such a box is up), the lists and
+# the buttons reached from the keyboard, and Exit.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -82,6 +82,7 @@ changes_on() {
 changes_on Down "Down on the course list"
 changes_on Tab "Tab to the entries"
 changes_on Down "Down on the entries"
+changes_on Tab "Tab to Start, which shows the focus"
 
 # Exit in the list view ends the program.
 wait_painted "$win"

@@ -85,15 +85,38 @@ EOF
 # (the session must not begin before the last); with PICTURE, the main
 # window after the first press is saved there. Sets PID and MAINWIN.
 open_course() {
-  local i
   "${START_PROGRAM:-start}" "$1"
   PID=$STARTED_PID
   MAINWIN=$(wait_window "$MAIN") || exit 1
   wait_painted "$MAINWIN"
+  press_start click "$2" "${3:-}"
+}
+
+# open_course_by_keys DIR PRESSES: open_course by the keyboard alone: Tab
+# from the course list to the entries and on to Start, each once its focus
+# mark has shown, then Return for each press.
+open_course_by_keys() {
+  "${START_PROGRAM:-start}" "$1"
+  PID=$STARTED_PID
+  MAINWIN=$(wait_window "$MAIN") || exit 1
+  wait_painted "$MAINWIN"
+  press_and_wait_change "$MAINWIN" Tab
+  press_and_wait_change "$MAINWIN" Tab
+  press_start key "$2"
+}
+
+# press_start click|key PRESSES [PICTURE]: presses Start in MAINWIN, by a
+# click or by Return, as open_course says.
+press_start() {
+  local i
   for i in $(seq "$2"); do
     ((i == 1)) || [[ $(count_windows Monitor1) == 0 ]] ||
       fail "the session began after $((i - 1)) of $2 Start presses"
-    if ((i < $2)); then
+    if [[ $1 == key ]] && ((i < $2)); then
+      press_and_wait_change "$MAINWIN" Return
+    elif [[ $1 == key ]]; then
+      press "$MAINWIN" Return
+    elif ((i < $2)); then
       click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
     else
       click_at "$MAINWIN" "$START_X" "$START_Y"

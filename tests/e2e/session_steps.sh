@@ -1,7 +1,8 @@
 # The steps of the session tests, for the Linux program and the Windows one
 # alike: one session from Start to the program's end, the display and its
-# phases, the date stamp, Escape and its question, an .arc4 course's splash
-# and code image, and a completed course deleted. Needs e2e_lib.sh and
+# phases, the date stamp, Escape and its question, a session opened by the
+# keyboard alone, an .arc4 course's splash and code image, and a completed
+# course deleted. Needs e2e_lib.sh and
 # session_lib.sh; STAGE_PROGRAM lays out the program folder (stage by
 # default); with SHOTS set, the README's session pictures are saved there.
 # shellcheck shell=bash
@@ -66,6 +67,20 @@ for answer in Escape Return; do
     expect_stamped "$app/IN/health.dat4" 2
   fi
 done
+
+# -------------------------------------------------------------------------
+# The same from the keyboard alone: Tab to Start, Return for the
+# instructions, Return again for the session; Escape, and Return answers Yes.
+cp "$E2E_TMP/health.dat4" "$app/IN/health.dat4"
+open_course_by_keys "$app" 2
+monitor=$(wait_window Monitor1) || exit 1
+trace_session "$monitor"
+wait_traced r
+press "$monitor" Escape
+box=$(wait_window_except "$MAIN" "$MAINWIN") || exit 1
+press "$box" Return
+expect_exit "$PID" 0 "a session opened by the keys and stopped"
+expect_stamped "$app/IN/health.dat4" 2
 rm -f "$app"/IN/*
 
 # -------------------------------------------------------------------------
@@ -142,6 +157,6 @@ expect_exit "$PID" 0 "the last session of a course"
 # One line per session, whatever its end, and the course tool reads them all.
 outcomes=$("$PY" -c 'import json, sys; print(" ".join(json.loads(l)["outcome"] for l in open(sys.argv[1])))' \
   "$app/sessions.jsonl") || fail "the sessions log does not read"
-[[ $outcomes == "completed aborted aborted completed completed" ]] ||
+[[ $outcomes == "completed aborted aborted aborted completed completed" ]] ||
   fail "the sessions log holds: $outcomes"
 "${COURSE_TOOL:-$app/varnel-course}" sessions "$app/sessions.jsonl" >/dev/null || fail "varnel-course cannot read the sessions log"

@@ -340,10 +340,12 @@ class FakeWindowSystem : public platform::WindowSystem {
     event.wheel = notches;
     Push(event);
   }
-  void PushKey(platform::WindowId window, int key, bool shift = false) {
+  // repeat: the key's repetition while it is held down.
+  void PushKey(platform::WindowId window, int key, bool shift = false, bool repeat = false) {
     platform::Event event = MakeEvent(platform::Event::Type::KeyDown, window);
     event.key = key;
     event.shift = shift;
+    event.repeat = repeat;
     Push(event);
   }
   void PushSimple(platform::WindowId window, platform::Event::Type type) {

@@ -231,6 +231,57 @@ TEST_F(FocusTest, AHiddenOrDisabledControlPassesTheFocusOn) {
   }
 }
 
+TEST_F(FocusTest, ATabOrderWalksItsControlsFirstThenTheRestInCreationOrder) {
+  const struct {
+    const char* name;
+    std::vector<int> order;
+    int from;  // -1: none
+    bool shift;
+    std::vector<int> stops;  // where each Tab in turn puts the focus
+  } cases[] = {
+      {"none set: creation order", {}, 0, false, {2, 3, 0}},
+      {"listed first", {3, 0}, 3, false, {0, 2, 3}},
+      {"shift+tab backwards", {3, 0}, 3, true, {2, 0, 3}},
+      {"from none: the first listed", {3, 0}, -1, false, {3, 0}},
+      {"shift+tab from none: the last of the rest", {3, 0}, -1, true, {2, 0}},
+      {"listed twice: once", {2, 2, 0}, 0, false, {3, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Control*> order;
+    for (int i : c.order) order.push_back(controls[i]);
+    form.SetTabOrder(order);
+    form.SetFocus(At(c.from));
+    std::vector<int> stops;
+    for (std::size_t i = 0; i < c.stops.size(); ++i) {
+      system.PushKey(Id(form), platform::keys::kTab, c.shift);
+      app.ProcessMessages();
+      stops.push_back(IndexOf(form.FocusedControl()));
+    }
+    EXPECT_EQ(stops, c.stops);
+  }
+}
+
+TEST_F(FocusTest, TheTabOrderHoldsOnlyLiveControlsOfTheForm) {
+  TestForm otherForm{app};
+  Probe foreign{otherForm, "foreign", log, {0, 0, 10, 10}, true};
+  auto gone = std::make_unique<Probe>(form, "gone", log, Rect{80, 0, 10, 10}, true);
+  form.SetTabOrder({&foreign, gone.get(), &p2});
+  gone.reset();
+  form.SetFocus(&p2);
+  std::vector<int> stops;
+  for (int i = 0; i < 3; ++i) {
+    system.PushKey(Id(form), platform::keys::kTab);
+    app.ProcessMessages();
+    stops.push_back(IndexOf(form.FocusedControl()));
+  }
+  EXPECT_EQ(stops, (std::vector<int>{0, 3, 2}));
+  // A control that goes passes the focus on in the same order.
+  form.SetFocus(&p2);
+  p2.SetVisible(false);
+  EXPECT_EQ(form.FocusedControl(), &p0);
+}
+
 TEST_F(FormTest, CloseAsksFirst) {
   TestForm other{app};
   ShowAndSettle(other);

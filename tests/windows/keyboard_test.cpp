@@ -1,14 +1,21 @@
 // The main window from the keyboard: the keys on the lists do what clicks on
-// the rows they select do, and no key reaches the buttons.
+// the rows they select do; Tab goes on to the buttons, where Return and Space
+// do what a click does.
 
 #include <string>
 #include <vector>
+
+#include "course/accounting.h"
 
 #include "tests/windows/main_window_fixture.h"
 
 namespace varnel::tests {
 
 using platform::FormatShortDate;
+using platform::keys::kEscape, platform::keys::kReturn, platform::keys::kSpace,
+    platform::keys::kTab;
+using toolkit::Control;
+using toolkit::PictureButton;
 using windows::MainWindow;
 namespace {
 
@@ -49,11 +56,55 @@ class KeyboardTest : public tests::MainFormTest {
     }
     return v;
   }
-  void Key(int key, bool shift = false) {
-    system.PushKey(Window(), key, shift);
+  void Key(int key, bool shift = false, bool repeat = false) {
+    system.PushKey(Window(), key, shift, repeat);
     app.ProcessMessages();
   }
+  // Where the focus is after each of `count` Tabs (Shift+Tabs).
+  std::vector<const Control*> Walk(int count, bool shift = false) {
+    std::vector<const Control*> stops;
+    for (int i = 0; i < count; ++i) {
+      Key(kTab, shift);
+      stops.push_back(form->FocusedControl());
+    }
+    return stops;
+  }
+  // What a press of a button does that shows.
+  struct Effect {
+    bool instructions;
+    bool lists;
+    bool windowShown;
+    int addAsked;  // Add went for the desktop's folder
+    std::size_t boxes;
+    bool operator==(const Effect&) const = default;
+  };
+  Effect Done() const {
+    return {form->instructionsLabel.Visible(), form->entryList.Visible(), form->Visible(), addAsked,
+            system.boxes.Shown().size()};
+  }
+  // A new window over the same courses, whose Add and session are recorded.
+  MainWindow& Reopen() {
+    form.reset();
+    system.boxes.ClearLog();
+    addAsked = 0;
+    MainWindow& f = OpenCourses();
+    f.Files.desktopDir = [this] {
+      ++addAsked;
+      return std::string();
+    };
+    f.Launch.showTimeShiftSplash = [this](std::int32_t) { calls.push_back("splash"); };
+    f.Launch.playSession = [this](const session::DisplayInputs& in) {
+      calls.push_back("play " + in.entryName);
+      return display::SessionOutcome::Completed;
+    };
+    f.Launch.now = [] { return 46370.5; };
+    return f;
+  }
+  int addAsked = 0;
+  std::vector<std::string> calls;
 };
+
+using Button = PictureButton MainWindow::*;
 
 TEST_F(KeyboardTest, NavigationKeysOnAListActAsAClickOnTheRowTheySelect) {
   using platform::keys::kDown, platform::keys::kUp, platform::keys::kHome, platform::keys::kEnd,
@@ -83,7 +134,7 @@ TEST_F(KeyboardTest, NavigationKeysOnAListActAsAClickOnTheRowTheySelect) {
   const auto start = [&](const auto& c) {
     ClickRow(f.courseList, c.courses ? c.from : 2);
     ClickRow(f.entryList, c.courses ? 1 : c.from);
-    if (c.courses) Key(platform::keys::kTab);
+    if (c.courses) Key(kTab, true);
     list = c.courses ? &f.courseList : &f.entryList;
     ASSERT_EQ(f.FocusedControl(), list);
   };
@@ -117,58 +168,158 @@ TEST_F(KeyboardTest, DownTabDownMovesThroughTheCoursesThenTheEntries) {
   EXPECT_EQ(f.entryList.ItemIndex(), 1);
   EXPECT_EQ(f.statusLabel.Caption(), "second\rTaken 0 of 8  none yet");
 
-  // Shift+Tab goes back; with two lists that is the course list again.
-  Key(platform::keys::kTab, true);
+  // Shift+Tab goes back to the course list.
+  Key(kTab, true);
   EXPECT_EQ(f.FocusedControl(), &f.courseList);
 }
 
-TEST_F(KeyboardTest, NoKeyPressesAButton) {
-  const struct {
-    const char* name;
-    int key;
-    bool onEntries;
-  } cases[] = {
-      {"return on the courses", platform::keys::kReturn, false},
-      {"space on the courses", platform::keys::kSpace, false},
-      {"return on the entries", platform::keys::kReturn, true},
-      {"space on the entries", platform::keys::kSpace, true},
-      {"escape", platform::keys::kEscape, false},
-  };
+TEST_F(KeyboardTest, TabWalksTheListsThenTheButtonsRoundTheEndAndShiftTabBack) {
   MainWindow& f = OpenCourses();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.onEntries) ClickRow(f.entryList, 0);
-    // Tab round both lists: the buttons are never among the stops.
-    for (int i = 0; i < 3; ++i) {
-      Key(platform::keys::kTab);
-      EXPECT_TRUE(f.FocusedControl() == &f.courseList || f.FocusedControl() == &f.entryList);
-    }
-    Key(c.key);
-    // Start's first press would have put the instructions in place of the
-    // lists; Exit would have closed the window.
-    EXPECT_FALSE(f.instructionsLabel.Visible());
-    EXPECT_TRUE(f.entryList.Visible());
-    EXPECT_TRUE(f.Visible());
-    EXPECT_FALSE(app.Terminated());
-  }
-  EXPECT_TRUE(system.boxes.Shown().empty());
+  const std::vector<const Control*> forward = {&f.entryList,    &f.startButton, &f.addButton,
+                                               &f.deleteButton, &f.exitButton,  &f.courseList};
+  EXPECT_EQ(Walk(6), forward);
+  const std::vector<const Control*> back = {&f.exitButton,  &f.deleteButton, &f.addButton,
+                                            &f.startButton, &f.entryList,    &f.courseList};
+  EXPECT_EQ(Walk(6, true), back);
+
+  // With the instructions up the lists are out of the walk.
+  ClickCentre(f.startButton);
+  ASSERT_TRUE(f.instructionsLabel.Visible());
+  const std::vector<const Control*> buttons = {&f.startButton, &f.addButton, &f.deleteButton,
+                                               &f.exitButton, &f.startButton};
+  EXPECT_EQ(Walk(5), buttons);
 }
 
-TEST_F(KeyboardTest, TheInstructionsTakeTheFocusFromTheListsAndExitGivesItBack) {
+TEST_F(KeyboardTest, ReturnOrSpaceOnAButtonDoesWhatAClickOnItDoes) {
+  const struct {
+    const char* name;
+    Button button;
+    int tabs;  // from the course list
+    int key;
+  } cases[] = {
+      {"return on start", &MainWindow::startButton, 2, kReturn},
+      {"space on start", &MainWindow::startButton, 2, kSpace},
+      {"return on add", &MainWindow::addButton, 3, kReturn},
+      {"space on add", &MainWindow::addButton, 3, kSpace},
+      {"return on delete", &MainWindow::deleteButton, 4, kReturn},
+      {"space on delete", &MainWindow::deleteButton, 4, kSpace},
+      {"return on exit", &MainWindow::exitButton, 5, kReturn},
+      {"space on exit", &MainWindow::exitButton, 5, kSpace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow& byClick = Reopen();
+    const Effect before = Done();
+    ClickCentre(byClick.*c.button);
+    const Effect clicked = Done();
+
+    MainWindow& byKey = Reopen();
+    Walk(c.tabs);
+    ASSERT_EQ(byKey.FocusedControl(), &(byKey.*c.button));
+    Key(c.key);
+    EXPECT_EQ(Done(), clicked);
+    EXPECT_NE(Done(), before);
+  }
+}
+
+// The whole way from Start's first press to the session's end: the same
+// calls, views and stamp by the keys as by the mouse.
+TEST_F(KeyboardTest, TabToStartAndReturnPlaysTheSessionAsClicksDo) {
+  const struct {
+    const char* name;
+    int course;  // row
+    int presses;
+  } cases[] = {
+      {".dat4: instructions, session", 0, 2},
+      {".arc4: date notice, instructions, splash and session", 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen[2];
+    for (const bool byKey : {false, true}) {
+      MainWindow& f = Reopen();
+      calls.clear();
+      ClickRow(f.courseList, c.course);
+      // The click gave the course list the keys; from there Tab, Tab.
+      if (byKey) Walk(2);
+      for (int i = 0; i < c.presses; ++i) {
+        if (byKey) {
+          ASSERT_EQ(f.FocusedControl(), &f.startButton);
+          Key(kReturn);
+        } else {
+          ClickCentre(f.startButton);
+        }
+        calls.push_back(std::string(f.instructionsLabel.Visible() ? "instructions" : "") +
+                        (f.dateNoticeLabel.Visible() ? "date notice" : ""));
+      }
+      course::Course played(form->CoursePaths.at(static_cast<std::size_t>(c.course)));
+      played.Load();
+      calls.push_back("done " + std::to_string(course::DoneCount(*played.Entry(0))));
+      calls.push_back(f.Visible() ? "window shown" : "window closed");
+      seen[byKey] = calls;
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_NE(std::ranges::find(seen[1], "play e0"), seen[1].end());
+  }
+}
+
+TEST_F(KeyboardTest, AHeldReturnOrEscapeIsNoPressOfStart) {
+  MainWindow& f = Reopen();
+  Walk(2);
+  Key(kReturn);
+  ASSERT_TRUE(f.instructionsLabel.Visible());
+  for (int i = 0; i < 3; ++i) Key(kReturn, false, true);
+  Key(kEscape);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(f.instructionsLabel.Visible());
+  EXPECT_TRUE(f.Visible());
+  // Pressed again, it plays.
+  Key(kReturn);
+  EXPECT_EQ(calls, (std::vector<std::string>{"play e0"}));
+}
+
+TEST_F(KeyboardTest, EscapeDoesNothingWhereverTheFocusIs) {
+  MainWindow& f = Reopen();
+  const Effect before = Done();
+  for (int stop = 0; stop < 6; ++stop) {
+    SCOPED_TRACE(stop);
+    Key(kEscape);
+    EXPECT_EQ(Done(), before);
+    Key(kTab);
+  }
+  ClickCentre(f.startButton);
+  const Effect instructions = Done();
+  Key(kEscape);
+  EXPECT_EQ(Done(), instructions);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(KeyboardTest, TheInstructionsTakeTheKeysFromTheListsAndAButtonKeepsThem) {
   MainWindow& f = OpenCourses();
+  // By the mouse: to nobody, so that no button shows the focus; Exit gives
+  // them back to the course list.
   ClickCentre(f.startButton);
   ASSERT_TRUE(f.instructionsLabel.Visible());
   EXPECT_EQ(f.FocusedControl(), nullptr);
-  Key(platform::keys::kTab);
-  Key(platform::keys::kDown);
-  EXPECT_EQ(f.courseList.ItemIndex(), 0);
-
   ClickCentre(f.exitButton);
   ASSERT_FALSE(f.instructionsLabel.Visible());
   EXPECT_EQ(f.FocusedControl(), &f.courseList);
   Key(platform::keys::kDown);
   EXPECT_EQ(f.courseList.ItemIndex(), 1);
-}
 
+  Key(platform::keys::kUp);
+
+  // By the keys: the pressed button keeps them, there and back.
+  Walk(2);
+  Key(kReturn);
+  ASSERT_TRUE(f.instructionsLabel.Visible());
+  EXPECT_EQ(f.FocusedControl(), &f.startButton);
+  Walk(3);
+  Key(kReturn);
+  ASSERT_FALSE(f.instructionsLabel.Visible());
+  EXPECT_EQ(f.FocusedControl(), &f.exitButton);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(Walk(1), (std::vector<const Control*>{&f.courseList}));
+}
 }  // namespace
 }  // namespace varnel::tests

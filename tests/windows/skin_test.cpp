@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/resource_module.h"
 #include "tests/windows/main_window_fixture.h"
 
@@ -99,6 +102,87 @@ TEST_F(MainFormTest, WithoutPicturesTheWindowShowsItsPlainColour) {
   const auto& shown = system.Of(f.Native());
   EXPECT_EQ(shown.Pixel(630, 470), base::kButtonFace);
   EXPECT_EQ(shown.Pixel(150, 300), base::kButtonFace);  // behind the course list
+}
+
+// Tab marks the focused button on the skin, inside its edge, and nothing
+// else; the mark goes with the focus, and a click makes none.
+TEST_F(SkinTest, OnlyTheButtonWithTheFocusShowsTheMark) {
+  MakeCourse(In() / "a.dat4", "first");
+  MainWindow& f = Open(library.get());
+  const auto& shown = system.Of(f.Native());
+  const base::Bitmap opened = shown.Picture();
+  // How many pixels of the button's area differ from the picture; offRing
+  // tells whether any lies off the mark's ring, 3 pixels inside the edge.
+  const auto changed = [&](const toolkit::PictureButton& b, const base::Bitmap& picture,
+                           bool& offRing) {
+    const base::Rect r = b.Bounds();
+    const base::Rect mark{3, 3, r.width - 6, r.height - 6};
+    int count = 0;
+    offRing = false;
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) {
+        if (shown.Pixel(r.left + x, r.top + y) ==
+            picture.pixels[static_cast<std::size_t>(y * picture.width + x)]) {
+          continue;
+        }
+        ++count;
+        const bool onRing = mark.Contains({x, y}) && (x == mark.left || x == mark.Right() - 1 ||
+                                                      y == mark.top || y == mark.Bottom() - 1);
+        offRing = offRing || !onRing;
+      }
+    }
+    return count;
+  };
+  const toolkit::PictureButton* buttons[] = {&f.startButton, &f.addButton, &f.deleteButton,
+                                             &f.exitButton};
+  const auto tab = [&](bool shift) {
+    system.PushKey(Window(), platform::keys::kTab, shift);
+    app.ProcessMessages();
+  };
+  tab(false);  // to the entries
+  base::Bitmap previous;
+  for (const toolkit::PictureButton* focused : buttons) {
+    tab(false);
+    ASSERT_EQ(f.FocusedControl(), focused);
+    for (const toolkit::PictureButton* b : buttons) {
+      SCOPED_TRACE(b == focused ? "the focused button" : "another button");
+      bool offRing = false;
+      const int count = changed(*b, b->Picture, offRing);
+      EXPECT_FALSE(offRing);
+      // Its dots are black and white: nearly all of them differ from the skin.
+      if (b == focused) {
+        const int ring = 2 * (b->Bounds().width - 6) + 2 * (b->Bounds().height - 6) - 4;
+        EXPECT_GT(count, ring * 9 / 10);
+      } else {
+        EXPECT_EQ(count, 0);
+      }
+    }
+    // Away from the buttons the window shows the same from one button to the next.
+    const base::Bitmap now = shown.Picture();
+    if (!previous.Empty()) {
+      for (int y = 0; y < now.height; ++y) {
+        for (int x = 0; x < now.width; ++x) {
+          const bool onAButton = std::ranges::any_of(buttons, [&](const auto* b) {
+            return b->Bounds().Contains({x, y});
+          });
+          const auto i = static_cast<std::size_t>(y * now.width + x);
+          if (!onAButton && now.pixels[i] != previous.pixels[i]) {
+            ADD_FAILURE() << "changed at " << x << "," << y;
+            return;
+          }
+        }
+      }
+    }
+    previous = now;
+  }
+  tab(false);
+  ASSERT_EQ(f.FocusedControl(), &f.courseList);
+  EXPECT_EQ(shown.Picture().pixels, opened.pixels);
+
+  ClickCentre(f.startButton);
+  ASSERT_TRUE(f.instructionsLabel.Visible());
+  bool offRing = false;
+  EXPECT_EQ(changed(f.startButton, f.startButton.PicEnter, offRing), 0);
 }
 
 TEST_F(SkinTest, ClosingReleasesThePictures) {
