@@ -82,11 +82,11 @@ stage() {
   cmake --install "$E2E_BUILD_DIR" --prefix "$1" >/dev/null || fail "install into $1"
 }
 
-# start DIR: starts the program in DIR in the background; sets STARTED_PID,
-# and STARTED_OUT to the file that gets what it prints.
+# start DIR [ARG...]: starts the program in DIR in the background; sets
+# STARTED_PID, and STARTED_OUT to the file that gets what it prints.
 start() {
   STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
-  "$1/varnel" >"$STARTED_OUT" 2>&1 &
+  "$1/varnel" "${@:2}" >"$STARTED_OUT" 2>&1 &
   STARTED_PID=$!
   E2E_PIDS+=("$STARTED_PID")
 }
