@@ -1,14 +1,17 @@
-// The program's entry: no arguments are read.
+// The program's entry: no argument is read but --help and --version.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/desktop_window_system.h"
 #include "app/idle_inhibition.h"
 #include "app/program.h"
+#include "app/program_arguments.h"
 #include "app/system_launch.h"
 #include "backends/posix/quit_signals.h"
 #include "backends/sdl/video_start.h"
@@ -16,14 +19,18 @@
 #include "platform/process.h"
 #include "platform/program_folders.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const std::filesystem::path executable = varnel::platform::ExecutablePath();
+  const varnel::platform::ProgramFolders folders =
+      varnel::platform::ProgramFoldersFor(executable.parent_path());
+  if (const std::optional<int> answered = varnel::app::AnswerProgramArguments(
+          varnel::platform::ProgramArguments(argc, argv), folders, std::cout)) {
+    return *answered;
+  }
   // The environment only changes here, before any thread exists to read it.
   varnel::sdl::PrepareVideoEnvironment();
   // Before any thread starts, so that none of them takes these signals.
   varnel::posix::QuitSignals quitSignals;
-  const std::filesystem::path executable = varnel::platform::ExecutablePath();
-  const varnel::platform::ProgramFolders folders =
-      varnel::platform::ProgramFoldersFor(executable.parent_path());
   std::unique_ptr<varnel::sdl::SdlWindowSystem> system;
   try {
     // The ini is read at the first session, long after start-up has made it.

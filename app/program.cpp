@@ -29,6 +29,7 @@ void ShowError(toolkit::Application& app, std::string text, std::string caption)
   request.text = std::move(text);
   request.caption = std::move(caption);
   request.icon = platform::MessageIcon::Error;
+  request.failure = true;
   app.ShowMessage(std::move(request));
 }
 
@@ -36,6 +37,7 @@ void ShowError(toolkit::Application& app, std::string text, std::string caption)
 // with no other form.
 void ShowError(const ProgramServices& services, std::string text, std::string caption) {
   toolkit::Application boxes(services.system, services.boxes);
+  boxes.SetStderrName(kCommandName);
   // The buttons speak the message table's language, as the system's own
   // boxes speak the user's.
   boxes.SetInterfaceLanguage(messages::TheInterfaceLanguage());
@@ -117,6 +119,7 @@ int RunProgram(ProgramServices& services) {
   // 5. to 7. The application and its windows.
   toolkit::Application app(system, services.boxes);
   app.SetTitle(kApplicationTitle);
+  app.SetStderrName(kCommandName);
   app.SetInterfaceLanguage(messages::TheInterfaceLanguage());
   std::unique_ptr<windows::MainWindow> mainWindow;
   try {

@@ -29,6 +29,8 @@ class LaunchHost {
 
 inline constexpr const char* kApplicationTitle = "Varnel Ex Therapy";
 inline constexpr const char* kInstanceName = "Morvi7";
+// The name the program goes by on the command line and on stderr.
+inline constexpr const char* kCommandName = "varnel";
 
 struct ProgramServices {
   platform::WindowSystem& system;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "display/session_record.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -47,7 +48,7 @@ SessionLaunch::SessionLaunch(toolkit::Application& app, windows::MainWindow& mai
     return m_display ? m_display->Engine().Timing() : display::SessionTiming{};
   };
   launch.appendSessionLog = [this](const std::string& line) {
-    const std::filesystem::path log = m_dataFolder / kSessionLogName;
+    const std::filesystem::path log = m_dataFolder / display::kSessionLogName;
     if (!platform::AppendToFile(log, line)) {
       std::fprintf(stderr, "varnel: cannot add the session to %s\n", platform::Utf8Of(log).c_str());
     }

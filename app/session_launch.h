@@ -16,9 +16,6 @@
 
 namespace varnel::app {
 
-// Beside the ini file: one line per session with its timing.
-inline constexpr char kSessionLogName[] = "sessions.jsonl";
-
 // What a desktop's list of inhibitors shows: who keeps the screen awake, and
 // why.
 inline constexpr char kIdleApplicationName[] = "Информационная терапия";

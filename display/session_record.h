@@ -18,6 +18,10 @@
 
 namespace varnel::display {
 
+// The sessions log's name in the program's data folder, beside the ini file:
+// the program appends to it, varnel-course reads it.
+inline constexpr char kSessionLogName[] = "sessions.jsonl";
+
 struct PhaseRecord {
   double rateHz = 0;              // "rate_hz": nominal, from the course
   std::uint32_t durationS = 0;    // "duration_s": nominal, from the course

@@ -25,6 +25,9 @@ struct MessageBoxRequest {
   NativeWindow* owner = nullptr;  // null: no owner (before any window exists)
   bool systemModal = false;       // stays above every window
   InterfaceLanguage language = InterfaceLanguage::English;  // of the buttons
+  // The box tells of a failure: its text goes to stderr as well, for a
+  // terminal the program was started from (where a box may go unseen).
+  bool failure = false;
 };
 
 // What Escape, closing the box without a button, or a box that cannot be

@@ -57,12 +57,13 @@ LAYERS = {
     "app/win32": ["base", "platform", "renderer", "toolkit", "backends/pe", "backends/win32",
                   "messages", "course", "session", "display", "windows", "app"],
     "tools/png": ["base", "platform", "backends/win32"],
+    "tools/cli": [],
     "tools/course": ["base", "platform", "renderer", "course", "session", "display",
-                     "backends/ttf", "backends/win32", "tools/png"],
+                     "backends/ttf", "backends/win32", "tools/png", "tools/cli"],
     "tools/screenshot": ["base", "platform", "tools/png"],
     "tools/display_check": ["base", "platform", "renderer", "toolkit", "messages", "course",
                             "session", "display", "windows", "app", "backends/sdl",
-                            "backends/win32"],
+                            "backends/win32", "tools/cli"],
 }
 
 # Portable code: the C++ standard library is the only system it names.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "toolkit/form.h"
@@ -11,6 +13,27 @@
 namespace varnel::toolkit {
 
 using platform::Event;
+
+namespace {
+
+// The text on one line: each run of line breaks (the boxes' texts break
+// with "\n", "\r\n" and even "\n\r") becomes one space, none at the ends.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  bool inBreak = false;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      inBreak = true;
+      continue;
+    }
+    if (inBreak && !line.empty()) line += ' ';
+    inBreak = false;
+    line += c;
+  }
+  return line;
+}
+
+}  // namespace
 
 Application::Application(platform::WindowSystem& system, platform::MessageBoxes* boxes)
     : m_system(&system), m_boxes(boxes) {}
@@ -111,6 +134,13 @@ platform::MessageResult Application::ShowMessage(platform::MessageBoxRequest req
     request.owner = m_mainForm->Native();
   }
   request.language = m_language;
+  if (request.failure && !m_stderrName.empty()) {
+    // One write, so that the line stays whole beside other writers.
+    const std::string line =
+        m_stderrName + ": " + OneLine(request.caption) + ": " + OneLine(request.text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
   return Boxes().Show(request);
 }
 
@@ -126,6 +156,7 @@ void Application::ReportFailure(const std::exception& failure) {
   request.caption = m_title;
   request.icon = platform::MessageIcon::Error;
   request.buttons = platform::MessageButtons::Ok;
+  request.failure = true;
   ShowMessage(std::move(request));
 }
 

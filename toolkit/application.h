@@ -71,8 +71,14 @@ class Application {
   TimerId StartTimer(int intervalMs, std::function<void()> onTimer);
   void StopTimer(TimerId id);
 
-  // A message box owned by the main form (when it has a window).
+  // A message box owned by the main form (when it has a window). A box for a
+  // failure also writes "NAME: caption: text" to stderr as one line (breaks
+  // in the text become spaces), NAME as SetStderrName gave it; even a box
+  // that a quit request keeps from showing does.
   platform::MessageResult ShowMessage(platform::MessageBoxRequest request);
+  // The program's name before the failure lines on stderr; empty (at
+  // first): failure boxes write nothing there.
+  void SetStderrName(std::string name) { m_stderrName = std::move(name); }
   // The language of the boxes' buttons (English at first): ShowMessage puts
   // it into every request.
   void SetInterfaceLanguage(platform::InterfaceLanguage language) { m_language = language; }
@@ -104,6 +110,7 @@ class Application {
 
   platform::WindowSystem* m_system;
   std::string m_title;
+  std::string m_stderrName;
   Form* m_mainForm = nullptr;
   std::vector<Form*> m_forms;
   bool m_terminated = false;

@@ -69,9 +69,9 @@ void MainWindow::OnAddClick() {
   const std::filesystem::path target =
       platform::ResolveCaseInsensitive(m_dataFolder / "IN") / chosen->filename();
   bool moved = platform::MoveFileReplacing(*chosen, target);
-  if (!moved && Box(message_numbers::kMoveFailedQuestion, message_numbers::kBoxCaption,
-                    platform::MessageIcon::Warning,
-                    platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
+  if (!moved && FailureBox(message_numbers::kMoveFailedQuestion, message_numbers::kBoxCaption,
+                           platform::MessageIcon::Warning,
+                           platform::MessageButtons::YesNo) == platform::MessageResult::Yes) {
     // One more try; a course that still did not arrive is simply not listed.
     moved = platform::MoveFileReplacing(*chosen, target);
   }
@@ -91,8 +91,8 @@ void MainWindow::OnDeleteClick() {
   const int i = courseList.ItemIndex();
   if (i < 0 || i >= courseList.Count()) return;
   if (!platform::DeleteFile(CoursePaths[static_cast<std::size_t>(i)])) {
-    Box(message_numbers::kDeleteFailedText, message_numbers::kDeleteFailedCaption,
-        platform::MessageIcon::Error, platform::MessageButtons::Ok, true);
+    FailureBox(message_numbers::kDeleteFailedText, message_numbers::kDeleteFailedCaption,
+               platform::MessageIcon::Error, platform::MessageButtons::Ok, true);
   }
   CurrentTitle.clear();
   RefillCourses();

@@ -208,8 +208,8 @@ void MainWindow::LaunchSession(course::Course& course) {
   // A session that counts and could not be recorded is not lost without a
   // word.
   if (saved && !*saved) {
-    Box(NotRecordedText(course, saved->failure), message_numbers::kBoxCaption,
-        platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+    FailureBox(NotRecordedText(course, saved->failure), message_numbers::kBoxCaption,
+               platform::MessageIcon::Warning, platform::MessageButtons::Ok);
   }
   LogSession(inputs, outcome, saved);
   ShowListView();

@@ -241,6 +241,25 @@ platform::MessageResult MainWindow::Box(int textNumber, int captionNumber,
 platform::MessageResult MainWindow::Box(std::string text, int captionNumber,
                                         platform::MessageIcon icon,
                                         platform::MessageButtons buttons, bool systemModal) {
+  return ShowBox(std::move(text), captionNumber, icon, buttons, systemModal, false);
+}
+
+platform::MessageResult MainWindow::FailureBox(int textNumber, int captionNumber,
+                                               platform::MessageIcon icon,
+                                               platform::MessageButtons buttons, bool systemModal) {
+  return ShowBox(MessageText(textNumber), captionNumber, icon, buttons, systemModal, true);
+}
+
+platform::MessageResult MainWindow::FailureBox(std::string text, int captionNumber,
+                                               platform::MessageIcon icon,
+                                               platform::MessageButtons buttons, bool systemModal) {
+  return ShowBox(std::move(text), captionNumber, icon, buttons, systemModal, true);
+}
+
+platform::MessageResult MainWindow::ShowBox(std::string text, int captionNumber,
+                                            platform::MessageIcon icon,
+                                            platform::MessageButtons buttons, bool systemModal,
+                                            bool failure) {
   platform::MessageBoxRequest request;
   request.text = std::move(text);
   request.caption = MessageText(captionNumber);
@@ -248,6 +267,7 @@ platform::MessageResult MainWindow::Box(std::string text, int captionNumber,
   request.buttons = buttons;
   request.owner = Native();
   request.systemModal = systemModal;
+  request.failure = failure;
   return App().ShowMessage(std::move(request));
 }
 

@@ -98,6 +98,12 @@ class MainWindow : public toolkit::Form {
   // The same with a text of the program's own.
   platform::MessageResult Box(std::string text, int captionNumber, platform::MessageIcon icon,
                               platform::MessageButtons buttons, bool systemModal = false);
+  // Boxes that tell of a failure: as Box, and the text reaches stderr too.
+  platform::MessageResult FailureBox(int textNumber, int captionNumber, platform::MessageIcon icon,
+                                     platform::MessageButtons buttons, bool systemModal = false);
+  platform::MessageResult FailureBox(std::string text, int captionNumber,
+                                     platform::MessageIcon icon, platform::MessageButtons buttons,
+                                     bool systemModal = false);
   // The lists back: courseList enabled, entryList and statusLabel shown, the notices
   // hidden, and courseList focused unless a control (a button) still has the focus.
   void ShowListView();
@@ -111,6 +117,9 @@ class MainWindow : public toolkit::Form {
   void Closed() override;                        // OnClose
 
  private:
+  platform::MessageResult ShowBox(std::string text, int captionNumber, platform::MessageIcon icon,
+                                  platform::MessageButtons buttons, bool systemModal, bool failure);
+
   const platform::ResourceModule* m_resourceLibrary;
   std::filesystem::path m_dataFolder;
   // The course objects of courseList's rows (row k shows m_courses[k]).

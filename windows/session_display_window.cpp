@@ -107,6 +107,7 @@ void SessionDisplayWindow::ShowFailure(const std::string& text) {
   request.icon = platform::MessageIcon::Error;
   request.buttons = platform::MessageButtons::Ok;
   request.systemModal = true;
+  request.failure = true;
   App().ShowMessage(std::move(request));
 }
 

@@ -63,6 +63,7 @@ void MainWindow::OnEntryListDoubleClick() {
     warning.icon = platform::MessageIcon::Warning;
     warning.buttons = platform::MessageButtons::Ok;
     warning.owner = Native();  // a box owned by the main window holds the whole program
+    warning.failure = true;
     App().ShowMessage(std::move(warning));
     return;
   }

@@ -1,23 +1,31 @@
-// The Windows program's entry: no arguments are read.
+// The Windows program's entry: no argument is read but --help and --version,
+// whose answer reaches a console or file the program's stdout was given.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/program.h"
+#include "app/program_arguments.h"
 #include "app/win32/win32_launch.h"
 #include "backends/win32/quit_events.h"
 #include "backends/win32/win32_window_system.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
 
-int main() {
-  varnel::win32::QuitEvents quitEvents;
+int main(int argc, char** argv) {
   const std::filesystem::path executable = varnel::platform::ExecutablePath();
   const varnel::platform::ProgramFolders folders =
       varnel::platform::ProgramFoldersFor(executable.parent_path());
+  if (const std::optional<int> answered = varnel::app::AnswerProgramArguments(
+          varnel::platform::ProgramArguments(argc, argv), folders, std::cout)) {
+    return *answered;
+  }
+  varnel::win32::QuitEvents quitEvents;
   std::unique_ptr<varnel::win32::Win32WindowSystem> system;
   try {
     system = std::make_unique<varnel::win32::Win32WindowSystem>();

@@ -90,12 +90,15 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
                              /*exitAfterFirstPaint=*/true,
                              nullptr,
                              &system.boxes};
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunProgram(services), c.exitCode);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(claims, 1);
     const auto& shown = system.boxes.Shown();
     if (!c.text) {
       EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(printed, "");
     } else {
       ASSERT_EQ(shown.size(), 1u);
       const platform::MessageBoxRequest& box = shown[0].request;
@@ -106,6 +109,8 @@ TEST(StartupTest, EachFailureShowsItsBoxAndEndsBeforeTheCourseFolder) {
       EXPECT_EQ(box.caption, c.caption);
       EXPECT_EQ(box.icon, platform::MessageIcon::Error);
       EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+      // And the same on stderr, for a terminal the program was started from.
+      EXPECT_EQ(printed, "varnel: " + c.caption + ": " + expected + "\n");
     }
     EXPECT_EQ(fs::exists(dir / "in") || fs::exists(dir / "IN"), c.inCreated);
     EXPECT_FALSE(fs::exists(dir / "out"));
@@ -244,7 +249,9 @@ TEST(StartupTest, AnInstalledCopyKeepsItsDataInTheUsersFolder) {
                              /*exitAfterFirstPaint=*/true,
                              nullptr,
                              &system.boxes};
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunProgram(services), c.exitCode);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
     std::vector<std::string> programFiles;
     for (const auto& entry : fs::recursive_directory_iterator(program)) {
       programFiles.push_back(fs::relative(entry.path(), program).string());
@@ -255,6 +262,7 @@ TEST(StartupTest, AnInstalledCopyKeepsItsDataInTheUsersFolder) {
     EXPECT_EQ(tests::ReadFile(program / "varnel.ini"), shipped);
     if (c.exitCode == 0) {
       EXPECT_TRUE(system.boxes.Shown().empty());
+      EXPECT_EQ(printed, "");
       // Read and written there: the language is stored back in decimal.
       EXPECT_EQ(tests::ReadFile(c.data / "varnel.ini"),
                 "[Langs]\r\nActiveLang=1\r\n[1]\r\n8=none\r\n");
@@ -265,6 +273,7 @@ TEST(StartupTest, AnInstalledCopyKeepsItsDataInTheUsersFolder) {
       EXPECT_NE(box.text.find(c.data.string()), std::string::npos) << box.text;
       EXPECT_EQ(box.caption, "Error");
       EXPECT_EQ(box.icon, platform::MessageIcon::Error);
+      EXPECT_EQ(printed, "varnel: Error: " + box.text + "\n");
     }
   }
 }

@@ -1,20 +1,63 @@
 #!/usr/bin/env bash
-# The display check on the virtual display: it runs the session's window and
-# present path, finds no retrace to lock to, says so in its verdict and exits
-# 1; wrong arguments exit 2.
+# The display check's command line: --help, -h and --version answer on
+# stdout with 0, wrong arguments say what is wrong and then the usage on
+# stderr with 2, all without a display. Then the check on the virtual
+# display: it runs the session's window and present path, finds no retrace
+# to lock to, says so in its verdict and exits 1.
 set -euo pipefail
 BUILD=${1:?build directory}
 CHECK=$BUILD/tools/display_check/varnel-display-check
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+usage=$(env -u DISPLAY -u WAYLAND_DISPLAY "$CHECK" --help) || fail "--help gave $?, not 0"
+[[ $usage == "usage: varnel-display-check [--seconds N] [--json]"* ]] || fail "--help said: $usage"
+# ARGUMENTS|STATUS|WHAT STDOUT SAYS|WHAT STDERR SAYS: "usage" the whole
+# usage, "version" the version line, "" nothing, else the line before the
+# usage.
+cases=(
+  "--help|0|usage|"
+  "-h|0|usage|"
+  "--json --seconds 3 -h|0|usage|"
+  "--version|0|version|"
+  "--seconds 2 --version|0|version|"
+  "--seconds|2||--seconds needs a value"
+  "--seconds 0|2||--seconds takes a whole number from 1 to 600, not \"0\""
+  "--seconds 601|2||--seconds takes a whole number from 1 to 600, not \"601\""
+  "--seconds 2x --json|2||--seconds takes a whole number from 1 to 600, not \"2x\""
+  "--frames 3|2||unknown option \"--frames\""
+  "--json now|2||unexpected argument \"now\""
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r args expected on_out on_err <<<"$case"
+  # shellcheck disable=SC2086  # the arguments are words
+  if env -u DISPLAY -u WAYLAND_DISPLAY "$CHECK" $args >"$tmp/out" 2>"$tmp/err"; then
+    status=0
+  else
+    status=$?
+  fi
+  out=$(cat "$tmp/out")
+  err=$(cat "$tmp/err")
+  [[ $status == "$expected" ]] || fail "'$args' gave $status, not $expected"
+  case $on_out in
+    usage) [[ $out == "$usage" ]] || fail "'$args' printed: $out" ;;
+    version) [[ $out =~ ^varnel-display-check\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+      fail "'$args' printed: $out" ;;
+    *) [[ -z $out ]] || fail "'$args' printed on stdout: $out" ;;
+  esac
+  if [[ -z $on_err ]]; then
+    [[ -z $err ]] || fail "'$args' printed on stderr: $err"
+  else
+    [[ $err == "varnel-display-check: $on_err"$'\n'"$usage" ]] ||
+      fail "'$args' printed on stderr: $err"
+  fi
+done
+
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "SKIP: no X display (run the tests through scripts/with-xvfb.sh)"
   exit 77
 fi
-
-for bad in "--seconds" "--seconds 0" "--seconds 601" "--seconds 2x" "--frames 3"; do
-  # shellcheck disable=SC2086
-  if "$CHECK" $bad 2>/dev/null; then status=0; else status=$?; fi
-  [[ $status == 2 ]] || { echo "FAIL: '$bad' gave $status, not 2"; exit 1; }
-done
 
 if out=$(timeout 120 "$CHECK" --seconds 1 --json); then status=0; else status=$?; fi
 [[ $status == 1 ]] || { echo "FAIL: the check gave $status on a virtual display, not 1"; exit 1; }

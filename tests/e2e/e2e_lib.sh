@@ -82,9 +82,11 @@ stage() {
   cmake --install "$E2E_BUILD_DIR" --prefix "$1" >/dev/null || fail "install into $1"
 }
 
-# start DIR: starts the program in DIR in the background; sets STARTED_PID.
+# start DIR [ARG...]: starts the program in DIR in the background; sets
+# STARTED_PID, and STARTED_OUT to the file that gets what it prints.
 start() {
-  "$1/varnel" >"$E2E_TMP/out.$$.$RANDOM" 2>&1 &
+  STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
+  "$1/varnel" "${@:2}" >"$STARTED_OUT" 2>&1 &
   STARTED_PID=$!
   E2E_PIDS+=("$STARTED_PID")
 }
@@ -288,20 +290,32 @@ choose_file() {
 # library_failures STAGE START: a program folder without its resource
 # library, then with one that is no PE file, laid out by STAGE and started by
 # START (stage and start, or their Wine forms): each start shows the box
-# "Ошибка запуска", ends with status 0 once it is answered, and makes no
-# course folder. Leaves the broken folder in BROKEN.
+# "Ошибка запуска", says the same on stderr as one line, ends with status 0
+# once it is answered, and makes no course folder. Leaves the broken folder
+# in BROKEN.
 library_failures() {
-  local what pid box
+  local what pid box out text lines
   BROKEN="$E2E_TMP/broken"
   "$1" "$BROKEN"
   rm -rf "$BROKEN/dll/datares.dll" "$BROKEN/IN"
   for what in "a missing library" "an unloadable library"; do
-    [[ $what == "a missing library" ]] || echo "not a library" >"$BROKEN/dll/datares.dll"
+    text='из'
+    if [[ $what != "a missing library" ]]; then
+      echo "not a library" >"$BROKEN/dll/datares.dll"
+      text='Не удалось загрузить библиотеку ресурсов '
+    fi
     "$2" "$BROKEN"
     pid=$STARTED_PID
+    out=$STARTED_OUT
     box=$(wait_window 'Ошибка запуска') || exit 1
     press "$box" Return
     expect_exit "$pid" 0 "$what"
     [[ ! -e "$BROKEN/in" && ! -e "$BROKEN/IN" ]] || fail "$what: the course folder was created"
+    # The box's caption and text, the library's path after the text (as
+    # Linux or Windows spells it); Windows ends its lines with CR LF.
+    lines=$(tr -d '\r' <"$out" | grep '^varnel: ')
+    grep -qx "varnel: Ошибка запуска: $text.*[/\\]dll[/\\]datares\.dll" <<<"$lines" &&
+      [[ $(wc -l <<<"$lines") == 1 ]] ||
+      fail "$what: stderr said \"$(cat "$out")\", not the box's one line"
   done
 }

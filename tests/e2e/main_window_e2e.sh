@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The real program in a staged folder on X: its one main window, a second
-# copy refused, the start-up failures of a missing or broken resource
-# library (and the session ending while such a box is up), the lists and
-# the buttons reached from the keyboard, and Exit.
+# The real program in a staged folder on X: --help and --version, its one
+# main window, a second copy refused, the start-up failures of a missing or
+# broken resource library (and the session ending while such a box is up),
+# the lists and the buttons reached from the keyboard, and Exit.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 
@@ -20,6 +20,31 @@ status=$?
 grep -q '^varnel: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set' \
   "$E2E_TMP/no-display.err" || fail "without a display it said: $(cat "$E2E_TMP/no-display.err")"
 [[ $(listing "$app") == "$before" ]] || fail "without a display the program folder changed"
+
+# --help and --version answer on stdout and end with 0, needing no display
+# and touching no file. The staged copy is portable: its data lives beside it.
+# answer ARGUMENT [VARIABLE...]: runs the program with the argument and
+# without those variables in its environment; its stdout in ANSWER.
+answer() {
+  local unset=() name
+  for name in "${@:2}"; do unset+=(-u "$name"); done
+  env "${unset[@]}" timeout "$E2E_TIMEOUT" "$app/varnel" "$1" \
+    >"$E2E_TMP/answer.out" 2>"$E2E_TMP/answer.err"
+  status=$?
+  [[ $status == 0 ]] || fail "$1: exit status $status, expected 0"
+  [[ ! -s "$E2E_TMP/answer.err" ]] || fail "$1 said on stderr: $(cat "$E2E_TMP/answer.err")"
+  ANSWER=$(cat "$E2E_TMP/answer.out")
+}
+help_said() {
+  grep -qxF 'usage: varnel [--help | --version]' <<<"$ANSWER" &&
+    grep -qxF "sessions log (sessions.jsonl) are in $app" <<<"$ANSWER" &&
+    grep -qF 'varnel(1)' <<<"$ANSWER"
+}
+answer --help DISPLAY WAYLAND_DISPLAY
+help_said || fail "--help said: $ANSWER"
+answer --version DISPLAY WAYLAND_DISPLAY
+[[ $ANSWER =~ ^varnel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $ANSWER"
+[[ $(listing "$app") == "$before" ]] || fail "--help or --version changed the program folder"
 
 # The start-up failures of the resource library.
 library_failures stage start
@@ -42,8 +67,15 @@ read -r x y w h < <(geometry "$win")
 [[ "$w $h" == "640 480" ]] || fail "main window is ${w}x${h}, expected 640x480"
 [[ "$x $y" == "192 144" ]] || fail "main window at $x,$y, expected centred at 192,144"
 
-# A second copy shows its box and ends; the first runs on.
-start "$app"
+# --help does not claim the guard the first copy holds: it answers as before
+# and shows no box.
+answer --help
+help_said || fail "--help beside a running copy said: $ANSWER"
+[[ $(count_windows 'Error') == 0 ]] || fail "--help beside a running copy showed a box"
+
+# A second copy shows its box and ends; the first runs on. Any argument but
+# those two changes nothing.
+start "$app" --frobnicate
 second=$STARTED_PID
 box=$(wait_window 'Error') || exit 1
 press "$box" Return

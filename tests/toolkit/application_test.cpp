@@ -285,6 +285,7 @@ TEST(ApplicationFailures, AreReportedOnceAndTheLoopGoesOn) {
     tests::FakeWindowSystem fake;
     Application application(fake, &fake.boxes);
     application.SetTitle("Varnel");
+    application.SetStderrName("varnel");
     TestForm form(application);
     Log seen;
     bool failed = false;
@@ -310,7 +311,9 @@ TEST(ApplicationFailures, AreReportedOnceAndTheLoopGoesOn) {
       case PostedTask: application.Post(fail); break;
       case Painting: form.onPaint = [&](Canvas&) { fail(); }; break;
     }
+    ::testing::internal::CaptureStderr();
     application.Run();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "varnel: Varnel: boom\n");
     ASSERT_EQ(fake.boxes.Shown().size(), 1u);
     const auto& box = fake.boxes.Shown()[0];
     EXPECT_EQ(box.request.text, "boom");
@@ -329,6 +332,43 @@ MessageBoxRequest Request(std::string text, MessageButtons buttons = MessageButt
   request.buttons = buttons;
   request.owner = owner;
   return request;
+}
+
+// A box for a failure also says so on stderr, as one line, for the terminal
+// the program was started from; other boxes, and an application not given a
+// name for stderr, write nothing there. The box itself keeps its text.
+TEST(ApplicationFailures, BoxesForFailuresWriteOneLineToStderr) {
+  const struct {
+    const char* name;
+    const char* stderrName;
+    bool failure;
+    std::string caption;
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"one line", "varnel", true, "Ошибка запуска", "Нет библиотеки: /p/dll/datares.dll",
+       "varnel: Ошибка запуска: Нет библиотеки: /p/dll/datares.dll\n"},
+      {"breaks of every kind, each run one space", "varnel", true, "Предупреждение!",
+       "a\n\rb\r\nc\nd\re\n\n\nf", "varnel: Предупреждение!: a b c d e f\n"},
+      {"breaks at the ends, in the caption too", "varnel", true, "\nError\r\n", "\r\ntext\n",
+       "varnel: Error: text\n"},
+      {"not a failure", "varnel", false, "Delete", "delete it?", ""},
+      {"no name for stderr", "", true, "Error", "text", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::FakeWindowSystem fake;
+    Application application(fake, &fake.boxes);
+    application.SetStderrName(c.stderrName);
+    MessageBoxRequest request = Request(c.text);
+    request.caption = c.caption;
+    request.failure = c.failure;
+    ::testing::internal::CaptureStderr();
+    application.ShowMessage(request);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    ASSERT_EQ(fake.boxes.Shown().size(), 1u);
+    EXPECT_EQ(fake.boxes.Shown()[0].request.text, c.text);
+  }
 }
 
 TEST_F(ApplicationTest, MessagesAreOwnedByTheVisibleMainForm) {

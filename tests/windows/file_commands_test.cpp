@@ -200,6 +200,7 @@ TEST_F(FileCommandsTest, AFailedMoveAsksAndTriesOnceMoreOnYes) {
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     EXPECT_EQ(box.buttons, MessageButtons::YesNo);
     EXPECT_FALSE(box.systemModal);
+    EXPECT_TRUE(box.failure);  // its text reaches stderr too
     EXPECT_EQ(system.boxes.Shown().back().owner, Window());
     const bool yes = answer == MessageResult::Yes;
     EXPECT_EQ(fs::exists(In() / "late.dat4"), yes);
@@ -215,6 +216,7 @@ TEST_F(FileCommandsTest, AMissingChooserReachesTheDefaultReportAndFreesTheWindow
   PressAdd();
   EXPECT_EQ(OnlyBox().text, "The file chooser (zenity) is not installed.");
   EXPECT_EQ(OnlyBox().icon, MessageIcon::Error);
+  EXPECT_TRUE(OnlyBox().failure);
   EXPECT_TRUE(f.Enabled());
 }
 
@@ -236,6 +238,8 @@ TEST_F(FileCommandsTest, DeleteAsksAndRemovesTheSelectedCourseOnYes) {
     EXPECT_EQ(box.icon, MessageIcon::Error);
     EXPECT_EQ(box.buttons, MessageButtons::YesNo);
     EXPECT_TRUE(box.systemModal);
+    // A question with the stop sign, but no failure: nothing on stderr.
+    EXPECT_FALSE(box.failure);
     if (answer == MessageResult::Yes) {
       EXPECT_FALSE(fs::exists(In() / "b.tk6"));
       EXPECT_EQ(Rows(f.courseList), std::vector<std::string>{"a"});
@@ -264,6 +268,7 @@ TEST_F(FileCommandsTest, AFailedDeletionIsReportedAndTheListStillRebuilt) {
   EXPECT_EQ(failed.icon, MessageIcon::Error);
   EXPECT_EQ(failed.buttons, MessageButtons::Ok);
   EXPECT_TRUE(failed.systemModal);
+  EXPECT_TRUE(failed.failure);
   EXPECT_EQ(f.courseList.Count(), 0);
   EXPECT_EQ(f.CurrentTitle, "");
   // The last course gone: the status no longer names it.

@@ -436,6 +436,7 @@ TEST_F(LaunchTest, ASessionThatCannotBeRecordedIsNotLostWithoutAWord) {
     EXPECT_EQ(box.caption, "Notice");
     EXPECT_EQ(box.icon, platform::MessageIcon::Warning);
     EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+    EXPECT_TRUE(box.failure);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"outcome\":\"completed\",\"saved\":false,"
                             "\"save_failure\":\"Is a directory\","),

@@ -771,6 +771,7 @@ TEST_F(MonitorTest, SetUpFailureStopsAbortedAndShowsItsText) {
     EXPECT_EQ(box.request.caption, "Ошибка!");
     EXPECT_EQ(box.request.icon, platform::MessageIcon::Error);
     EXPECT_TRUE(box.request.systemModal);
+    EXPECT_TRUE(box.request.failure);
     EXPECT_EQ(box.owner, mainForm.Native()->Id());
     EXPECT_EQ(monitor->Outcome(), SessionOutcome::Failed);
     EXPECT_EQ(Engine().FailureText(), c.text);

@@ -144,6 +144,7 @@ TEST_F(TextViewerTest, ShowsTheFirstEntrysTextsEachOnce) {
                 "блок терапии");
       EXPECT_EQ(box.icon, platform::MessageIcon::Warning);
       EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+      EXPECT_TRUE(box.failure);
       EXPECT_EQ(boxes[0].owner, Window());
     }
     form.reset();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program under Wine: its main window beside the Linux
-# program's (the same skin in the same layout), a second copy refused, the
-# start-up failures of a missing or broken resource library, and Exit.
+# program's (the same skin in the same layout), --help and --version beside
+# it, a second copy refused, the start-up failures of a missing or broken
+# resource library, and Exit.
 set -uo pipefail
 source "$(dirname "$0")/wine_lib.sh"
 
@@ -49,8 +50,26 @@ if ! eventually "$E2E_TIMEOUT" same_skin; then
 fi
 echo "against the Linux program's main window: $(head -n 1 "$E2E_TMP/same_skin.txt")"
 
-# A second copy shows its box and ends; the first runs on.
-wine_start "$app"
+# --help and --version answer on stdout with 0, though the program has no
+# console of its own, and claim no guard: no box of a second copy. The
+# staged copy is portable: its data lives beside it.
+answer() {
+  wine_run "$app/varnel.exe" "$1" >"$E2E_TMP/answer.out" 2>/dev/null
+  status=$?
+  [[ $status == 0 ]] || fail "$1: exit status $status, expected 0"
+  ANSWER=$(tr -d '\r' <"$E2E_TMP/answer.out")
+}
+answer --help
+grep -qxF 'usage: varnel [--help | --version]' <<<"$ANSWER" &&
+  grep -qxF "sessions log (sessions.jsonl) are in $(wine_path "$app")" <<<"$ANSWER" ||
+  fail "--help said: $ANSWER"
+answer --version
+[[ $ANSWER =~ ^varnel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version said: $ANSWER"
+[[ $(count_windows 'Error') == 0 ]] || fail "--help or --version showed a box"
+
+# A second copy shows its box and ends; the first runs on. Any other
+# argument changes nothing.
+wine_start "$app" varnel.exe --frobnicate
 second=$STARTED_PID
 box=$(wait_window 'Error') || exit 1
 press "$box" Return

@@ -41,10 +41,13 @@ wine_run() {
   bash "$WINE_ROOT/scripts/wine-run.sh" "$@"
 }
 
-# wine_start DIR [PROGRAM]: starts DIR/varnel.exe (or DIR/PROGRAM) under
-# Wine in the background; sets STARTED_PID, whose status is the program's.
+# wine_start DIR [PROGRAM [ARG...]]: starts DIR/varnel.exe (or DIR/PROGRAM)
+# under Wine in the background; sets STARTED_PID, whose status is the
+# program's, and STARTED_OUT to the file that gets what it printed once it
+# ended.
 wine_start() {
-  wine_run "$1/${2:-varnel.exe}" >"$E2E_TMP/out.$$.$RANDOM" 2>&1 &
+  STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
+  wine_run "$1/${2:-varnel.exe}" "${@:3}" >"$STARTED_OUT" 2>&1 &
   STARTED_PID=$!
   E2E_PIDS+=("$STARTED_PID")
 }

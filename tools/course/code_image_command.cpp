@@ -7,16 +7,14 @@
 #include "course/course.h"
 #include "platform/path_text.h"
 #include "session/code_image.h"
+#include "tools/cli/command_line.h"
 #include "tools/course/course_text.h"
 
 namespace varnel::tools {
 
 int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFactory& makeFonts,
                      std::ostream& err) {
-  if (args.size() != 2) {
-    err << "usage: varnel-course code-image COURSE.arc4 OUT.bmp\n";
-    return 2;
-  }
+  RequireOperands(Operands(args), {"FILE.arc4", "OUT.bmp"});
   const std::filesystem::path coursePath = platform::PathFromUtf8(args[0]);
   const std::filesystem::path out = platform::PathFromUtf8(args[1]);
   // Only the long layout carries the extra block whose values the image shows.

@@ -18,8 +18,9 @@ namespace varnel::tools {
 using FontProviderFactory = std::function<std::unique_ptr<platform::FontProvider>()>;
 
 // The whole command on its arguments (those after "code-image": COURSE OUT):
-// 0 on success, 2 for bad arguments, 1 when the course is not an .arc4 course,
-// cannot be read, or its image cannot be made or written. Messages go to err.
+// 0 on success, 1 when the course is not an .arc4 course, cannot be read, or
+// its image cannot be made or written; messages go to err. Bad arguments
+// throw an ArgumentError (tools/cli).
 int CodeImageCommand(const std::vector<std::string>& args, const FontProviderFactory& makeFonts,
                      std::ostream& err);
 

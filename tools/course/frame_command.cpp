@@ -15,6 +15,7 @@
 #include "platform/path_text.h"
 #include "renderer/bmp_texture.h"
 #include "renderer/software_rasteriser.h"
+#include "tools/cli/command_line.h"
 #include "tools/png/png_file.h"
 
 namespace varnel::tools {
@@ -124,8 +125,7 @@ base::Bitmap RenderFrame(const FrameOptions& options, const base::Bitmap* codeIm
 int FrameCommand(const std::vector<std::string>& args, std::ostream& err) {
   const auto parsed = ParseFrameArguments(args);
   if (const std::string* message = std::get_if<std::string>(&parsed)) {
-    err << "varnel-course: frame: " << *message << "\n";
-    return 2;
+    throw ArgumentError(*message);
   }
   const FrameOptions& options = std::get<FrameOptions>(parsed);
 

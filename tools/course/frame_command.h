@@ -31,8 +31,9 @@ std::variant<FrameOptions, std::string> ParseFrameArguments(const std::vector<st
 // in the palette colour as the colour of phase 1. The options must be valid.
 base::Bitmap RenderFrame(const FrameOptions& options, const base::Bitmap* codeImage);
 
-// The whole command: 0 on success, 2 for bad arguments, 1 when the code image
-// cannot be read or the file cannot be written. Messages go to err.
+// The whole command: 0 on success, 1 when the code image cannot be read or
+// the file cannot be written; messages go to err. Bad arguments throw an
+// ArgumentError (tools/cli) saying what is wrong.
 int FrameCommand(const std::vector<std::string>& args, std::ostream& err);
 
 }  // namespace varnel::tools

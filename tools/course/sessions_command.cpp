@@ -16,8 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "display/session_outcome.h"
+#include "platform/desktop_folders.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "tools/cli/command_line.h"
 
 namespace varnel::tools {
 
@@ -265,24 +267,18 @@ std::string SessionRecordToText(const SessionRecord& record) {
   return out;
 }
 
-int SessionsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int SessionsCommand(const std::vector<std::string>& args, const std::filesystem::path& ownLog,
+                    std::ostream& out, std::ostream& err) {
   bool asJson = false;
-  std::vector<std::string> files;
-  for (const std::string& arg : args) {
-    if (arg == "--json") {
-      asJson = true;
-    } else if (arg.starts_with("--")) {
-      files.clear();
-      break;
-    } else {
-      files.push_back(arg);
-    }
+  const std::vector<std::string> files = Operands(args, "--json", &asJson);
+  if (files.size() > 1) throw ArgumentError("unexpected argument \"" + files[1] + "\"");
+  if (files.empty() && ownLog.empty()) {
+    err << "varnel-course: sessions: no FILE given, and the program beside this tool keeps no "
+           "log: it is an installed copy and there is no home folder for its data ("
+        << platform::UserDataHomeMissing() << ")\n";
+    return 1;
   }
-  if (files.size() != 1) {
-    err << "usage: varnel-course sessions FILE [--json]\n";
-    return 2;
-  }
-  const std::string& file = files[0];
+  const std::string file = files.empty() ? platform::Utf8Of(ownLog) : files[0];
   const platform::WholeFile log =
       platform::ReadWholeFile(platform::PathFromUtf8(file), kMaxLogBytes);
   if (!log) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@
 #include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
+#include "tools/cli/command_line.h"
 #include "tools/course/code_image_command.h"
 #include "tools/course/course_json.h"
 #include "tools/course/course_text.h"
+#include "tools/course/course_usage.h"
 #include "tools/course/frame_command.h"
 #include "tools/course/plan_json.h"
 #include "tools/course/sessions_command.h"
@@ -33,51 +36,10 @@ constexpr std::uint64_t kMaxJsonBytes = std::uint64_t{1} << 30;
 
 using varnel::course::Course;
 
-constexpr const char* kUsage =
-    "usage: varnel-course dump [--json] FILE...\n"
-    "       varnel-course make JSON OUT\n"
-    "       varnel-course frame --figure N --size S --colour C [--code-image BMP]\n"
-    "                           --out FILE.png\n"
-    "       varnel-course code-image FILE.arc4 OUT.bmp\n"
-    "       varnel-course plan FILE\n"
-    "       varnel-course sessions FILE [--json]\n"
-    "       varnel-course --version\n"
-    "\n"
-    "dump  prints each course: kind, title, entries with sessions taken, phases,\n"
-    "      texts and extra block; --json prints the JSON form (one object, or an\n"
-    "      array for several files). Exits 1 when a file would be listed as an\n"
-    "      empty course (missing, unopenable or not a course file).\n"
-    "make  writes the course described by JSON (\"-\" reads standard input) to OUT;\n"
-    "      the layout follows OUT's extension (exactly \".arc4\": long layout).\n"
-    "frame writes the 800x600 figure frame the session display would show as a PNG:\n"
-    "      figure N (1..14) at size S (300 is full size) in palette colour C\n"
-    "      (0..1279), over the code image BMP if given (pure green transparent).\n"
-    "code-image writes the 800x600 code image of an .arc4 course (the values of its\n"
-    "      extra block as lines of binary digits) to OUT as a 32-bit BMP, drawn with\n"
-    "      the fonts the program uses.\n"
-    "plan  prints as JSON what Start would play next, without playing it: the\n"
-    "      entry chosen, whether the session is special, the phases' durations,\n"
-    "      colours and rates, the session total and, for .arc4, the splash.\n"
-    "sessions prints the sessions log FILE (one JSON record per line): per session\n"
-    "      a line with its time, course file, entry, outcome, presentation and\n"
-    "      refresh rate, then a row per phase with nominal rate and duration,\n"
-    "      measured duration, cycles, half-period mean +- sd, missed refreshes\n"
-    "      and clock steps; --json prints the records as one JSON array. Lines\n"
-    "      that hold no record are reported as FILE:LINE and skipped (exit 1).\n";
-
 int Dump(const std::vector<std::string>& args) {
   bool asJson = false;
-  std::vector<std::string> files;
-  for (const std::string& a : args) {
-    if (a == "--json")
-      asJson = true;
-    else
-      files.push_back(a);
-  }
-  if (files.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  const std::vector<std::string> files = varnel::tools::Operands(args, "--json", &asJson);
+  varnel::tools::RequireOperands(files, {"FILE"}, true);
   int status = 0;
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -100,10 +62,7 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 int Plan(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  varnel::tools::RequireOperands(varnel::tools::Operands(args), {"FILE"});
   Course course(varnel::platform::PathFromUtf8(args[0]));
   const std::string reason = varnel::tools::UnreadableReason(course);
   if (!reason.empty()) {
@@ -115,10 +74,7 @@ int Plan(const std::vector<std::string>& args) {
 }
 
 int Make(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  varnel::tools::RequireOperands(varnel::tools::Operands(args), {"JSON", "OUT"});
   const std::string& input = args[0];
   const std::string& out = args[1];
   const std::filesystem::path outPath = varnel::platform::PathFromUtf8(out);
@@ -161,36 +117,60 @@ int Make(const std::vector<std::string>& args) {
   return 0;
 }
 
+constexpr const char* kTool = "varnel-course";
+
+int RunCommand(const std::string& command, const std::vector<std::string>& args,
+               const std::filesystem::path& ownLog) {
+  if (command == "dump") return Dump(args);
+  if (command == "make") return Make(args);
+  if (command == "plan") return Plan(args);
+  if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
+  if (command == "sessions") {
+    return varnel::tools::SessionsCommand(args, ownLog, std::cout, std::cerr);
+  }
+  if (command == "code-image") {
+    return varnel::tools::CodeImageCommand(args, varnel::tools::MakeToolFonts, std::cerr);
+  }
+  // Every command the usage has is run above.
+  throw std::logic_error("varnel-course has no command " + command);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  using varnel::tools::Asked;
   // Dates read as the program shows them, with the system's separator.
   std::setlocale(LC_ALL, "");
   varnel::platform::SetDateSeparator(varnel::platform::SystemDateSeparator());
   std::vector<std::string> args = varnel::platform::ProgramArguments(argc, argv);
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::cout << kUsage;
-    return args.empty() ? 2 : 0;
+  const std::filesystem::path ownLog = varnel::tools::OwnSessionsLog();
+  const std::string usage = varnel::tools::ToolUsage(ownLog);
+  if (args.empty()) {
+    return varnel::tools::WrongArguments(kTool, "no command given", usage, std::cerr);
   }
-  if (args[0] == "--version") {
-    std::cout << "varnel-course " << VARNEL_VERSION << "\n";
-    return 0;
+  if (varnel::tools::IsOption(args[0])) {
+    const Asked asked = varnel::tools::AskedFor({args[0]});
+    if (asked != Asked::Run) return varnel::tools::Answer(asked, kTool, usage, std::cout);
+    return varnel::tools::WrongArguments(kTool, "unknown option \"" + args[0] + "\"", usage,
+                                         std::cerr);
   }
   const std::string command = args[0];
+  const std::string commandUsage = varnel::tools::CommandUsage(command, ownLog);
+  if (commandUsage.empty()) {
+    return varnel::tools::WrongArguments(kTool, "unknown command \"" + command + "\"", usage,
+                                         std::cerr);
+  }
   args.erase(args.begin());
+  if (const Asked asked = varnel::tools::AskedFor(args); asked != Asked::Run) {
+    return varnel::tools::Answer(asked, kTool, commandUsage, std::cout);
+  }
   try {
-    if (command == "dump") return Dump(args);
-    if (command == "make") return Make(args);
-    if (command == "plan") return Plan(args);
-    if (command == "frame") return varnel::tools::FrameCommand(args, std::cerr);
-    if (command == "sessions") return varnel::tools::SessionsCommand(args, std::cout, std::cerr);
-    if (command == "code-image") {
-      return varnel::tools::CodeImageCommand(args, varnel::tools::MakeToolFonts, std::cerr);
-    }
+    return RunCommand(command, args, ownLog);
+  } catch (const varnel::tools::ArgumentError& e) {
+    return varnel::tools::WrongArguments(std::string(kTool) + ": " + command, e.what(),
+                                         commandUsage, std::cerr);
   } catch (const std::exception& e) {
-    std::cerr << "varnel-course: " << e.what() << "\n";
+    std::cerr << kTool << ": " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "varnel-course: unknown command \"" << command << "\"\n" << kUsage;
-  return 2;
 }

@@ -2,44 +2,73 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "display/display_check.h"
+#include "tools/cli/command_line.h"
 
 namespace varnel::tools {
 
 namespace {
 
 constexpr int kMaxSeconds = 600;
+constexpr const char* kTool = "varnel-display-check";
 
-void Usage() {
-  std::fprintf(stderr, "usage: varnel-display-check [--seconds N] [--json]   (N: 1..%d)\n",
-               kMaxSeconds);
-}
+constexpr const char* kUsage =
+    "usage: varnel-display-check [--seconds N] [--json]\n"
+    "       varnel-display-check --help | --version\n"
+    "\n"
+    "Checks whether this display plays sessions with exact timing: opens the\n"
+    "session's full-screen window on the present path a session takes and for N\n"
+    "seconds presents two dark greys a few levels apart, which does not flicker\n"
+    "visibly (Escape ends it early), then reports the screen size, the present\n"
+    "path, the refresh rate of the display mode and the one measured, whether\n"
+    "presents wait for the retrace, what a present costs and the refreshes\n"
+    "missed, with a verdict: \"Exact\" or \"Not exact\" and why.\n"
+    "\n"
+    "  --seconds N  how long to present: 1..600, default 5\n"
+    "  --json       the report as one JSON object\n"
+    "  -h, --help   this usage;  --version  the version\n"
+    "\n"
+    "Exit status: 0 when sessions play with exact timing here, 1 when not, 2 on\n"
+    "wrong arguments or when the check could not run.\n";
 
-}  // namespace
-
-std::optional<CheckArguments> ParseCheckArguments(const std::vector<std::string>& args) {
+CheckArguments Parse(const std::vector<std::string>& args) {
   CheckArguments arguments;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--json") {
       arguments.json = true;
-    } else if (arg == "--seconds" && i + 1 < args.size()) {
-      const char* const text = args[++i].c_str();
+    } else if (arg == "--seconds") {
+      if (i + 1 >= args.size()) throw ArgumentError("--seconds needs a value");
+      const std::string& text = args[++i];
       char* end = nullptr;
-      const long value = std::strtol(text, &end, 10);
-      if (*end != '\0' || value < 1 || value > kMaxSeconds) {
-        Usage();
-        return std::nullopt;
+      const long value = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || value < 1 || value > kMaxSeconds) {
+        throw ArgumentError("--seconds takes a whole number from 1 to " +
+                            std::to_string(kMaxSeconds) + ", not \"" + text + "\"");
       }
       arguments.seconds = static_cast<int>(value);
     } else {
-      Usage();
-      return std::nullopt;
+      throw ArgumentError(std::string(IsOption(arg) ? "unknown option" : "unexpected argument") +
+                          " \"" + arg + "\"");
     }
   }
   return arguments;
+}
+
+}  // namespace
+
+std::variant<CheckArguments, int> ParseCheckArguments(const std::vector<std::string>& args) {
+  if (const Asked asked = AskedFor(args); asked != Asked::Run) {
+    return Answer(asked, kTool, kUsage, std::cout);
+  }
+  try {
+    return Parse(args);
+  } catch (const ArgumentError& wrong) {
+    return WrongArguments(kTool, wrong.what(), kUsage, std::cerr);
+  }
 }
 
 int RunDisplayCheck(toolkit::Application& app, windows::DisplayCheckServices services,

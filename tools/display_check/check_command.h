@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "toolkit/application.h"
@@ -17,9 +18,11 @@ struct CheckArguments {
   bool json = false;
 };
 
-// [--seconds N] [--json], the arguments after the program's name; nothing,
-// after the usage on stderr, when they are wrong.
-std::optional<CheckArguments> ParseCheckArguments(const std::vector<std::string>& args);
+// [--seconds N] [--json], the arguments after the program's name. Or the
+// exit status when they are answered without a check: 0 after the usage or
+// the version on stdout (--help, -h, --version), 2 after what is wrong and
+// the usage on stderr.
+std::variant<CheckArguments, int> ParseCheckArguments(const std::vector<std::string>& args);
 
 // Runs the check window modally and prints its report; returns the exit
 // status (0 exact, 1 not exact, 2 when the check could not run).

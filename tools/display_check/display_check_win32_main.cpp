@@ -1,4 +1,4 @@
-// varnel-display-check [--seconds N] [--json]
+// varnel-display-check [--seconds N] [--json] | --help | --version
 //
 // Checks, before the first session, whether this display can play sessions
 // with exact timing: opens the session's full-screen window, presents for N
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <variant>
 
 #include "backends/win32/periodic_timers.h"
 #include "backends/win32/win32_graphics.h"
@@ -23,9 +24,10 @@
 #include "tools/display_check/check_command.h"
 
 int main(int argc, char** argv) {
-  const std::optional<varnel::tools::CheckArguments> arguments =
+  const std::variant<varnel::tools::CheckArguments, int> parsed =
       varnel::tools::ParseCheckArguments(varnel::platform::ProgramArguments(argc, argv));
-  if (!arguments) return 2;
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const varnel::tools::CheckArguments& arguments = std::get<varnel::tools::CheckArguments>(parsed);
 
   std::unique_ptr<varnel::win32::Win32WindowSystem> system;
   try {
@@ -40,5 +42,5 @@ int main(int argc, char** argv) {
       app,
       {[&graphics] { return graphics.CreateGraphics(); },
        [&graphics] { graphics.CancelPresents(); }, varnel::win32::PerformanceMicroseconds},
-      *arguments);
+      arguments);
 }

@@ -1,4 +1,4 @@
-// varnel-display-check [--seconds N] [--json]
+// varnel-display-check [--seconds N] [--json] | --help | --version
 //
 // Checks, before the first session, whether this display can play sessions
 // with exact timing: opens the session's full-screen window, presents for N
@@ -17,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <variant>
 
 #include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_graphics.h"
@@ -39,9 +40,10 @@ std::int64_t SteadyMicroseconds() {
 int main(int argc, char** argv) {
   // Before any thread exists, as in the program.
   varnel::sdl::PrepareVideoEnvironment();
-  const std::optional<varnel::tools::CheckArguments> arguments =
+  const std::variant<varnel::tools::CheckArguments, int> parsed =
       varnel::tools::ParseCheckArguments(varnel::platform::ProgramArguments(argc, argv));
-  if (!arguments) return 2;
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const varnel::tools::CheckArguments& arguments = std::get<varnel::tools::CheckArguments>(parsed);
 
   std::unique_ptr<varnel::sdl::SdlWindowSystem> system;
   try {
@@ -61,5 +63,5 @@ int main(int argc, char** argv) {
       app,
       {[&graphics] { return graphics.CreateGraphics(); },
        [&graphics] { graphics.CancelPresents(); }, SteadyMicroseconds},
-      *arguments);
+      arguments);
 }

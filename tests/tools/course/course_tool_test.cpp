@@ -42,14 +42,69 @@ TEST(CourseTool, SampleCoursesSurviveMakeDumpMake) {
   }
 }
 
-TEST(CourseTool, VersionIsTheProjectsAndUsageNamesIt) {
+// --help, -h and --version on the tool and on each command answer on stdout
+// with 0; wrong arguments say what is wrong on one line and then the same
+// usage on stderr, with 2. The usage is the tool's for the tool's own
+// mistakes, else the command's, which starts with its synopsis.
+TEST(CourseTool, CommandLinesGetTheirUsageOnTheRightStream) {
   TempDir dir;
-  const ToolRun version = RunTool("--version", dir);
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("varnel-course ") + VARNEL_PROJECT_VERSION + "\n");
-  EXPECT_EQ(version.err, "");
-  const ToolRun usage = RunTool("--help", dir);
-  EXPECT_NE(usage.out.find("varnel-course --version"), std::string::npos) << usage.out;
+  const std::string version = std::string("varnel-course ") + VARNEL_PROJECT_VERSION + "\n";
+  const std::string toolUsage = RunTool("--help", dir).out;
+  ASSERT_TRUE(toolUsage.starts_with("usage: varnel-course dump ")) << toolUsage;
+  const struct {
+    std::string args;
+    int status;
+    const char* usageOf;  // the command whose usage comes, "" the tool's, null the version
+    std::string wrong;    // the line before the usage on stderr; empty: on stdout
+  } cases[] = {
+      {"--help", 0, "", ""},
+      {"-h", 0, "", ""},
+      {"--version", 0, nullptr, ""},
+      {"dump --help", 0, "dump", ""},
+      {"make in.json -h", 0, "make", ""},
+      {"frame --figure 1 --help", 0, "frame", ""},
+      {"code-image --version", 0, nullptr, ""},
+      {"plan x.dat4 --version", 0, nullptr, ""},
+      {"sessions -h", 0, "sessions", ""},
+      {"", 2, "", "varnel-course: no command given"},
+      {"--frobnicate", 2, "", "varnel-course: unknown option \"--frobnicate\""},
+      {"frobnicate --help", 2, "", "varnel-course: unknown command \"frobnicate\""},
+      {"dump --jsn a.dat4", 2, "dump", "varnel-course: dump: unknown option \"--jsn\""},
+      {"dump --json", 2, "dump", "varnel-course: dump: FILE is missing"},
+      {"make in.json", 2, "make", "varnel-course: make: OUT is missing"},
+      {"make in.json out.dat4 more", 2, "make",
+       "varnel-course: make: unexpected argument \"more\""},
+      {"frame --figure 1 --size 300 --colour 0 --out", 2, "frame",
+       "varnel-course: frame: --out needs a value"},
+      {"frame --figure 1 --size 300 --colour 0 --zoom 2", 2, "frame",
+       "varnel-course: frame: unknown option \"--zoom\""},
+      {"code-image c.arc4", 2, "code-image", "varnel-course: code-image: OUT.bmp is missing"},
+      {"plan", 2, "plan", "varnel-course: plan: FILE is missing"},
+      {"plan -x c.dat4", 2, "plan", "varnel-course: plan: unknown option \"-x\""},
+      {"sessions a.jsonl b.jsonl", 2, "sessions",
+       "varnel-course: sessions: unexpected argument \"b.jsonl\""},
+      {"sessions --json --jsn", 2, "sessions", "varnel-course: sessions: unknown option \"--jsn\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string usage = version;
+    if (c.usageOf && *c.usageOf) {
+      usage = RunTool(std::string(c.usageOf) + " --help", dir).out;
+      EXPECT_TRUE(usage.starts_with("usage: varnel-course " + std::string(c.usageOf) + " "))
+          << usage;
+    } else if (c.usageOf) {
+      usage = toolUsage;
+    }
+    const ToolRun r = RunTool(c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    if (c.wrong.empty()) {
+      EXPECT_EQ(r.out, usage);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.wrong + "\n" + usage);
+    }
+  }
 }
 
 TEST(CourseTool, PlanShowsWhatStartWouldPlayNext) {

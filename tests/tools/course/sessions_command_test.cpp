@@ -317,8 +317,6 @@ TEST(SessionsCommand, RefusesWhatItCannotRead) {
     std::string args;
     int status;
   } cases[] = {
-      {"", 2},
-      {"--json", 2},
       {Quote(dir / "log.jsonl") + " " + Quote(dir / "log.jsonl"), 2},
       {Quote(dir / "log.jsonl") + " --jsn", 2},
       {Quote(dir.path()), 1},  // a folder: opened, but not read
@@ -334,6 +332,47 @@ TEST(SessionsCommand, RefusesWhatItCannotRead) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
+  }
+}
+
+// Without a FILE the tool reads the log of the program it is installed
+// beside, found as the program finds its data folder: the user's for an
+// installed copy (the installer's marker beside it), the tool's own folder
+// for a portable one; and its usage says where that is.
+TEST(SessionsCommand, WithoutAFileReadsTheLogOfTheProgramBesideIt) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    bool installed;
+    std::string environment;  // before the tool's command line
+    std::string log;          // where the log is, in the test's folder
+  } cases[] = {
+      {"installed", true, "XDG_DATA_HOME=" + Quote(dir / "data"), "data/varnel/sessions.jsonl"},
+      {"installed, data home from HOME", true, "env -u XDG_DATA_HOME HOME=" + Quote(dir / "home"),
+       "home/.local/share/varnel/sessions.jsonl"},
+      {"portable", false, "XDG_DATA_HOME=" + Quote(dir / "data"), "copy/sessions.jsonl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "copy");
+    std::filesystem::create_directories(dir / "copy");
+    std::filesystem::copy_file(VARNEL_COURSE_TOOL, dir / "copy" / "varnel-course");
+    if (c.installed) WriteFile(dir / "copy" / "installed.txt", "");
+    const std::string tool = c.environment + " " + Quote(dir / "copy" / "varnel-course");
+    const std::filesystem::path log = dir / c.log;
+    const ToolRun help = RunShell(tool + " sessions --help", dir);
+    EXPECT_NE(help.out.find("Here that is " + log.string() + ".\n"), std::string::npos) << help.out;
+
+    std::filesystem::create_directories(log.parent_path());
+    WriteFile(log, SessionRecordToJson(Sample()) + "\n");
+    const ToolRun read = RunShell(tool + " sessions", dir);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, kSampleTable);
+    // Not there (no session played yet): said as for a FILE that is missing.
+    std::filesystem::remove(log);
+    const ToolRun missing = RunShell(tool + " sessions --json", dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, log.string() + ": cannot be read\n");
   }
 }
 

@@ -21,18 +21,22 @@ struct ToolRun {
 // A path as one shell word.
 inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-// Runs `varnel-course ARGS`. Its output is caught in files of `dir` that are
+// Runs the shell command line, its output caught in files of `dir` that are
 // gone again afterwards, so a test can still see what else the tool wrote.
-inline ToolRun RunTool(const std::string& args, const TempDir& dir) {
+inline ToolRun RunShell(const std::string& command, const TempDir& dir) {
   const auto out = dir / "stdout.txt";
   const auto err = dir / "stderr.txt";
-  const std::string command =
-      std::string(VARNEL_COURSE_TOOL) + " " + args + " >" + Quote(out) + " 2>" + Quote(err);
-  const int raw = std::system(command.c_str());
+  const std::string line = command + " >" + Quote(out) + " 2>" + Quote(err);
+  const int raw = std::system(line.c_str());
   ToolRun run{WEXITSTATUS(raw), ReadFile(out), ReadFile(err)};
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;
+}
+
+// Runs `varnel-course ARGS` (see RunShell).
+inline ToolRun RunTool(const std::string& args, const TempDir& dir) {
+  return RunShell(std::string(VARNEL_COURSE_TOOL) + " " + args, dir);
 }
 
 }  // namespace varnel::tests

@@ -28,10 +28,10 @@ HANDLE InheritedFile(const fs::path& path) {
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// varnel-course with `arguments`, its output caught in files of `dir` (files
+// The tool with `arguments`, its output caught in files of `dir` (files
 // rather than pipes: nothing to drain while it runs).
-ToolRun RunTool(const std::wstring& arguments, const fs::path& dir) {
-  const fs::path tool = fs::path(VARNEL_COURSE_TOOL).make_preferred();
+ToolRun RunTool(const fs::path& program, const std::wstring& arguments, const fs::path& dir) {
+  const fs::path tool = fs::path(program).make_preferred();
   std::wstring command = L"\"" + tool.native() + L"\" " + arguments;
   const fs::path outFile = dir / L"tool.out";
   const fs::path errFile = dir / L"tool.err";
@@ -66,7 +66,18 @@ ToolRun RunTool(const std::wstring& arguments, const fs::path& dir) {
   return run;
 }
 
+// varnel-course with `arguments`.
+ToolRun RunTool(const std::wstring& arguments, const fs::path& dir) {
+  return RunTool(VARNEL_COURSE_TOOL, arguments, dir);
+}
+
 std::wstring Quoted(const fs::path& path) { return L"\"" + path.native() + L"\""; }
+
+// What the C runtime writes as text, without the returns it adds.
+std::string Lines(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
 
 TEST(Win32CourseTool, MakesAndDumpsACourseOfACyrillicName) {
   TempDir dir;
@@ -89,6 +100,52 @@ TEST(Win32CourseTool, MakesAndDumpsACourseOfACyrillicName) {
   EXPECT_EQ(json["file"], platform::Utf8Of(course));
   EXPECT_EQ(json["title"], "Общее оздоровление");
   EXPECT_TRUE(json["readable"].get<bool>());
+}
+
+// As on Linux: the usage on stdout for --help, after what is wrong on stderr
+// for wrong arguments.
+TEST(Win32CourseTool, HelpAndWrongArgumentsGoToTheirStreams) {
+  TempDir dir;
+  const struct {
+    const char* tool;
+    std::wstring args;
+    DWORD status;
+    std::string out;  // how stdout starts
+    std::string err;  // how stderr starts
+  } cases[] = {
+      {VARNEL_COURSE_TOOL, L"--help", 0, "usage: varnel-course dump ", ""},
+      {VARNEL_COURSE_TOOL, L"plan -h", 0, "usage: varnel-course plan FILE\n", ""},
+      {VARNEL_COURSE_TOOL, L"dump --jsn", 2, "",
+       "varnel-course: dump: unknown option \"--jsn\"\nusage: varnel-course dump "},
+      {VARNEL_DISPLAY_CHECK_TOOL, L"--help", 0, "usage: varnel-display-check ", ""},
+      {VARNEL_DISPLAY_CHECK_TOOL, L"--version", 0, "varnel-display-check ", ""},
+      {VARNEL_DISPLAY_CHECK_TOOL, L"--seconds", 2, "",
+       "varnel-display-check: --seconds needs a value\nusage: varnel-display-check "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const ToolRun run = RunTool(c.tool, c.args, dir.path());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Lines(run.out).starts_with(c.out)) << run.out;
+    EXPECT_TRUE(Lines(run.err).starts_with(c.err)) << run.err;
+    EXPECT_EQ(run.out.empty(), c.out.empty());
+    EXPECT_EQ(run.err.empty(), c.err.empty());
+  }
+}
+
+// Without a FILE, sessions reads the log beside a portable copy of the tool,
+// and says so in its usage.
+TEST(Win32CourseTool, SessionsWithoutAFileLooksBesideTheTool) {
+  TempDir dir;
+  const fs::path copy = dir.path() / L"Программа";
+  fs::create_directories(copy);
+  fs::copy_file(fs::path(VARNEL_COURSE_TOOL), copy / L"varnel-course.exe");
+  const std::string log = platform::Utf8Of(copy / L"sessions.jsonl");
+  const ToolRun help = RunTool(copy / L"varnel-course.exe", L"sessions --help", dir.path());
+  EXPECT_NE(Lines(help.out).find("Here that is " + log + ".\n"), std::string::npos) << help.out;
+  const ToolRun missing = RunTool(copy / L"varnel-course.exe", L"sessions", dir.path());
+  EXPECT_EQ(missing.status, 1u);
+  EXPECT_EQ(Lines(missing.err), log + ": cannot be read\n");
 }
 
 }  // namespace
