@@ -112,12 +112,7 @@ close_main "Exit after Add"
 mkdir -p "$E2E_TMP/samples"
 find "$data/IN" -type f ! -name short.dat4 -exec mv -t "$E2E_TMP/samples" {} +
 main_window "$app" "$E2E_TMP/before-session.png"
-click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
-click_at "$MAINWIN" "$START_X" "$START_Y"
-wait_window Monitor1 >/dev/null || exit 1
-wait_gone Monitor1 $((6 + E2E_TIMEOUT))
-expect_exit "$PID" 0 "a session that ended by itself"
-expect_stamped "$data/IN/short.dat4" 1
+play_to_the_end "$data/IN/short.dat4"
 "$PY" - "$data/sessions.jsonl" <<'EOF' || fail "the session is not in the user's sessions log"
 import json, sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()

@@ -38,6 +38,18 @@ expect_stamped() {
   [[ $got == True ]] || fail "$1: the last session is not dated today"
 }
 
+# play_to_the_end COURSE: Start twice in the main window MAINWIN of the
+# program PID, whose session of a few seconds then ends by itself and the
+# program with it (status 0); its first entry has one session taken, today.
+play_to_the_end() {
+  click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
+  click_at "$MAINWIN" "$START_X" "$START_Y"
+  wait_window Monitor1 >/dev/null || exit 1
+  wait_gone Monitor1 $((6 + E2E_TIMEOUT))
+  expect_exit "$PID" 0 "a session that ended by itself"
+  expect_stamped "$1" 1
+}
+
 # traced_phases TRACE: the trace's colours as nearly pure red, green or blue
 # ("r", "g", "b"), one letter per change to one of them, with the time in
 # milliseconds: "r@812 g@4833 ...".

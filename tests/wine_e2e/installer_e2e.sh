@@ -188,12 +188,7 @@ target=$(link_field target)
 PID=$!
 E2E_PIDS+=("$PID")
 main_window
-click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
-click_at "$MAINWIN" "$START_X" "$START_Y"
-wait_window Monitor1 >/dev/null || exit 1
-wait_gone Monitor1 $((6 + E2E_TIMEOUT))
-expect_exit "$PID" 0 "a session that ended by itself"
-expect_stamped "$data/IN/short.dat4" 1
+play_to_the_end "$data/IN/short.dat4"
 "$PY" - "$data/sessions.jsonl" <<'EOF' || fail "the user's sessions log does not hold the session"
 import json, sys
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
