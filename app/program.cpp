@@ -61,9 +61,14 @@ int RunProgram(ProgramServices& services) {
 
   // 0. The user's data folder of an installed copy, with the shipped ini file
   // in it at the first start: the message table reads and writes that one.
+  // The copy speaks the user's language; the shipped file and a portable
+  // copy's stay as their owner left them.
   const platform::ProgramFolders& folders = services.folders;
   const std::filesystem::path ini = messages::IniPathIn(folders.data, services.executablePath);
-  if (std::string failure = platform::PrepareDataFolder(folders, ini.filename());
+  const auto inUsersLanguage = [&services](const std::filesystem::path& copy) {
+    messages::StoreLanguage(copy, messages::LanguageForLocale(services.userLocale()));
+  };
+  if (std::string failure = platform::PrepareDataFolder(folders, ini.filename(), inUsersLanguage);
       !failure.empty()) {
     ShowError(services, std::move(failure), "Error");
     return 1;

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/message_box.h"
 #include "platform/program_folders.h"
 #include "platform/resource_module.h"
 #include "platform/single_instance.h"
+#include "platform/user_locale.h"
 #include "platform/window_system.h"
 
 namespace varnel::toolkit {
@@ -49,6 +51,8 @@ struct ProgramServices {
       prepareLaunch;
   // The message boxes; null: the toolkit's own windows.
   platform::MessageBoxes* boxes = nullptr;
+  // The user's locale, which picks the language of a new data folder's ini.
+  std::function<std::string()> userLocale = platform::UserLocaleName;
 };
 
 // Runs the program from start-up to shutdown; returns the exit code.

@@ -51,6 +51,19 @@ std::filesystem::path IniPathIn(const std::filesystem::path& folder,
   return folder / IniPathFor(executable).filename();
 }
 
+std::uint16_t LanguageForLocale(std::string_view localeName) {
+  // The language part ends where the territory, code set or modifier begins.
+  const std::string_view language = localeName.substr(0, localeName.find_first_of("_-.@"));
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  std::string name;
+  for (char c : language) name += lower(c);
+  return name == "ru" || name == "rus" || name == "russian" ? kRussian : kEnglish;
+}
+
+void StoreLanguage(const std::filesystem::path& iniPath, std::uint16_t language) {
+  platform::IniFile(iniPath).WriteInteger(kLangsSection, kActiveLangKey, language);
+}
+
 void CreateMessageTable(const std::filesystem::path& iniPath) {
   Instance() = std::make_unique<MessageTable>(iniPath);
 }

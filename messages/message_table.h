@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ini_file.h"
@@ -53,6 +54,20 @@ MessageTable* TheMessageTable();
 
 // MessageText of the process-wide table; "" when it does not exist.
 std::string MessageText(std::int32_t number);
+
+// The languages the shipped ini file has sections for.
+inline constexpr std::uint16_t kRussian = 0;
+inline constexpr std::uint16_t kEnglish = 1;
+
+// The language for a user whose locale is `localeName`
+// (platform::UserLocaleName()): Russian for a Russian locale ("ru",
+// "ru_RU.UTF-8", "ru-RU", "Russian_Russia.1251"), English for any other,
+// the C locale and none included.
+std::uint16_t LanguageForLocale(std::string_view localeName);
+
+// Writes `language` as the one the ini file at `iniPath` selects, as
+// MessageTable::SetLanguage does. Throws platform::IniError.
+void StoreLanguage(const std::filesystem::path& iniPath, std::uint16_t language);
 
 // The language of what the table has no number for (the buttons of the
 // boxes, the program's own few texts): Russian for language 0, English for

@@ -1,5 +1,6 @@
 #include "platform/program_folders.h"
 
+#include <exception>
 #include <system_error>
 
 #include "platform/case_path.h"
@@ -46,7 +47,8 @@ ProgramFolders ProgramFoldersFor(const fs::path& program) {
   return ChooseProgramFolders(program, InstalledCopy(program), platform::UserDataHome());
 }
 
-std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& iniName) {
+std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& iniName,
+                              const std::function<void(const fs::path& copy)>& adjustCopy) {
   if (!folders.PerUser()) return {};
   if (folders.data.empty()) {
     return "The program in " + platform::Utf8Of(folders.program) +
@@ -60,9 +62,23 @@ std::string PrepareDataFolder(const ProgramFolders& folders, const fs::path& ini
   const fs::path ini = folders.data / iniName;
   const fs::path shipped = folders.program / iniName;
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(ini, ec)) && platform::FileExists(shipped) &&
-      !platform::CopyFileAtomically(shipped, ini)) {
-    return "Cannot copy the settings " + platform::Utf8Of(shipped) + " to " + platform::Utf8Of(ini);
+  if (fs::exists(fs::symlink_status(ini, ec)) || !platform::FileExists(shipped)) return {};
+  const std::string failure =
+      "Cannot copy the settings " + platform::Utf8Of(shipped) + " to " + platform::Utf8Of(ini);
+  if (!adjustCopy) return platform::CopyFileAtomically(shipped, ini) ? std::string() : failure;
+
+  const fs::path copy =
+      folders.data / platform::PathFromUtf8("." + platform::Utf8Of(iniName) + ".new");
+  if (!platform::CopyFileAtomically(shipped, copy)) return failure;
+  try {
+    adjustCopy(copy);
+  } catch (const std::exception& reason) {
+    fs::remove(copy, ec);
+    return failure + ": " + reason.what();
+  }
+  if (!platform::MoveFileReplacing(copy, ini)) {
+    fs::remove(copy, ec);
+    return failure;
   }
   return {};
 }

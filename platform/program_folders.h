@@ -7,6 +7,7 @@
 // own folder for the program for an installed one.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace varnel::platform {
@@ -44,9 +45,13 @@ ProgramFolders ChooseProgramFolders(const std::filesystem::path& program, bool i
 ProgramFolders ProgramFoldersFor(const std::filesystem::path& program);
 
 // Makes the user's data folder and, when it has no ini file named `iniName`
-// yet, copies the shipped one into it. Returns why it could not (a text for
-// the user), or empty. Nothing to do for a data folder beside the program.
-std::string PrepareDataFolder(const ProgramFolders& folders, const std::filesystem::path& iniName);
+// yet, copies the shipped one into it; `adjustCopy` (when given) changes the
+// copy before it takes that name, so that an interrupted first start leaves
+// either no ini or an adjusted one. Returns why it could not (a text for the
+// user), or empty. Nothing to do for a data folder beside the program.
+std::string PrepareDataFolder(
+    const ProgramFolders& folders, const std::filesystem::path& iniName,
+    const std::function<void(const std::filesystem::path& copy)>& adjustCopy = {});
 
 // Makes the folder IN in the data folder if it is missing. In the user's data
 // folder a new IN comes with the program's sample courses: they are copied

@@ -249,6 +249,7 @@ TEST(StartupTest, AnInstalledCopyKeepsItsDataInTheUsersFolder) {
                              /*exitAfterFirstPaint=*/true,
                              nullptr,
                              &system.boxes};
+    services.userLocale = [] { return "en_GB.UTF-8"; };
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunProgram(services), c.exitCode);
     const std::string printed = ::testing::internal::GetCapturedStderr();
@@ -276,6 +277,71 @@ TEST(StartupTest, AnInstalledCopyKeepsItsDataInTheUsersFolder) {
       EXPECT_EQ(printed, "varnel: Error: " + box.text + "\n");
     }
   }
+}
+
+// The first start of an installed copy gives the user's new ini the user's
+// language; later starts, the shipped file and a portable copy keep theirs.
+TEST(StartupTest, TheFirstStartOfAnInstalledCopySpeaksTheUsersLanguage) {
+  const struct {
+    const char* locale;
+    const char* language;
+  } cases[] = {
+      {"ru_RU.UTF-8", "0"}, {"ru_UA", "0"}, {"en_US.UTF-8", "1"},
+      {"de_DE.UTF-8", "1"}, {"C", "1"},     {"", "1"},
+  };
+  const std::string shipped = "; texts\n[Langs]\nActiveLang=0\n\n[0]\n8=нет\n[1]\n8=none\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    tests::TempDir dir;
+    const fs::path program = dir / "program";
+    fs::create_directories(program / "dll");
+    fs::copy_file(VARNEL_SKIN_LIBRARY, program / "dll" / "datares.dll");
+    tests::WriteFile(program / "varnel.ini", shipped);
+    const fs::path data = dir / "home" / "varnel";
+    tests::FakeWindowSystem system;
+    ProgramServices services{system,
+                             program / "varnel",
+                             {program, data},
+                             [] { return InstanceClaim::Claimed; },
+                             /*exitAfterFirstPaint=*/true,
+                             nullptr,
+                             &system.boxes};
+    services.userLocale = [&c] { return std::string(c.locale); };
+    ASSERT_EQ(RunProgram(services), 0);
+    // Only the language changed, the rest as shipped; no copy left over.
+    std::string expected = shipped;
+    expected.replace(expected.find("ActiveLang=0") + 11, 1, c.language);
+    EXPECT_EQ(tests::ReadFile(data / "varnel.ini"), expected);
+    EXPECT_EQ(tests::ReadFile(program / "varnel.ini"), shipped);
+    EXPECT_FALSE(fs::exists(data / ".varnel.ini.new"));
+
+    // The user's own choice stands at the next start, whatever the locale.
+    tests::WriteFile(data / "varnel.ini", "[Langs]\nActiveLang=2\n");
+    tests::FakeWindowSystem again;
+    ProgramServices next{
+        again,   program / "varnel", {program, data}, [] { return InstanceClaim::Claimed; }, true,
+        nullptr, &again.boxes};
+    next.userLocale = services.userLocale;
+    ASSERT_EQ(RunProgram(next), 0);
+    EXPECT_EQ(tests::ReadFile(data / "varnel.ini"), "[Langs]\nActiveLang=2\n");
+  }
+
+  // A portable copy reads the file beside it as it is.
+  tests::TempDir dir;
+  fs::create_directories(dir / "dll");
+  fs::copy_file(VARNEL_SKIN_LIBRARY, dir / "dll" / "datares.dll");
+  tests::WriteFile(dir / "varnel.ini", shipped);
+  tests::FakeWindowSystem system;
+  ProgramServices services{system,
+                           dir / "varnel",
+                           {dir.path(), dir.path()},
+                           [] { return InstanceClaim::Claimed; },
+                           /*exitAfterFirstPaint=*/true,
+                           nullptr,
+                           &system.boxes};
+  services.userLocale = [] { return "en_US.UTF-8"; };
+  ASSERT_EQ(RunProgram(services), 0);
+  EXPECT_EQ(tests::ReadFile(dir / "varnel.ini"), shipped);
 }
 
 }  // namespace

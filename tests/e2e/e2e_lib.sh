@@ -86,7 +86,9 @@ stage() {
 # STARTED_PID, and STARTED_OUT to the file that gets what it prints.
 start() {
   STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
-  "$1/varnel" "${@:2}" >"$STARTED_OUT" 2>&1 &
+  # PROGRAM_ENV: NAME=value words for the program alone (a locale the
+  # machine may not have would turn the test's own tools to the C locale).
+  env ${PROGRAM_ENV:-} "$1/varnel" "${@:2}" >"$STARTED_OUT" 2>&1 &
   STARTED_PID=$!
   E2E_PIDS+=("$STARTED_PID")
 }

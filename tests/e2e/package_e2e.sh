@@ -43,6 +43,10 @@ listing >"$E2E_TMP/program.before"
 
 export HOME="$E2E_TMP/home"
 unset XDG_DATA_HOME
+# The first start of the installed copy picks the language from the locale:
+# Russian where it is compared with the portable copy (whose ini selects
+# Russian), the rest of the locale as the machine's.
+unset LC_ALL LC_MESSAGES
 mkdir -p "$HOME"
 data="$HOME/.local/share/varnel"
 app="$root/usr/bin"  # the course tool, as the user calls it
@@ -76,10 +80,10 @@ close_main "Exit in the portable copy"
 # -------------------------------------------------------------------------
 # First start of the installed copy: the shipped ini and samples copied into
 # the user's data folder, listed from there as the portable copy lists them.
-main_window "$app" "$E2E_TMP/installed.png"
+PROGRAM_ENV=LC_MESSAGES=ru_RU.UTF-8 main_window "$app" "$E2E_TMP/installed.png"
 cmp -s <(cd "$program/IN" && md5sum -- * | sort) <(cd "$data/IN" && md5sum -- * | sort) ||
   fail "the user's IN does not hold the sample courses: $(ls "$data/IN" 2>&1)"
-[[ -f "$data/varnel.ini" ]] || fail "no ini file in $data: $(ls -a "$data")"
+cmp -s "$program/varnel.ini" "$data/varnel.ini" || fail "no copy of the ini file in $data: $(ls -a "$data")"
 "$PY" - "$E2E_TMP/portable.png" "$E2E_TMP/installed.png" <<'EOF' ||
 import sys
 from PIL import Image, ImageChops
@@ -131,6 +135,22 @@ cmp -s <(head -c "$(stat -c %s "$E2E_TMP/damaged.ini")" "$data/varnel.ini") "$E2
   fail "the damaged ini was replaced, not written on"
 [[ $(tail -n 2 "$data/varnel.ini" | tr -d '\r') == $'[Langs]\nActiveLang=0' ]] ||
   fail "the language was not stored in the user's ini: $(tail -n 2 "$data/varnel.ini")"
+
+# -------------------------------------------------------------------------
+# Another user's first start in an English locale: the copy selects English
+# (1) and is otherwise the shipped file; a later start keeps the user's
+# choice whatever the locale.
+HOME="$E2E_TMP/home-en"
+mkdir -p "$HOME"
+data="$HOME/.local/share/varnel"
+PROGRAM_ENV=LANG=en_US.UTF-8 main_window "$app" "$E2E_TMP/english.png"
+close_main "Exit in an English locale"
+diff <(sed 's/^ActiveLang=0/ActiveLang=1/' "$program/varnel.ini") "$data/varnel.ini" >&2 ||
+  fail "the English user's ini is not the shipped one selecting English"
+sed -i 's/^ActiveLang=1/ActiveLang=0/' "$data/varnel.ini"
+PROGRAM_ENV=LANG=en_US.UTF-8 main_window "$app" "$E2E_TMP/english-again.png"
+close_main "Exit after choosing Russian"
+cmp -s "$program/varnel.ini" "$data/varnel.ini" || fail "the user's choice of Russian was not kept"
 
 # -------------------------------------------------------------------------
 listing >"$E2E_TMP/program.after"

@@ -10,6 +10,9 @@ using messages::CreateMessageTable;
 using messages::DestroyMessageTable;
 using messages::IniPathFor;
 using messages::IniPathIn;
+using messages::kEnglish;
+using messages::kRussian;
+using messages::LanguageForLocale;
 using messages::MessageTable;
 using messages::MessageText;
 namespace {
@@ -81,6 +84,22 @@ TEST(MessageTable, UnwritableIniStopsStartUpWithAnErrorNamingTheFile) {
     FAIL() << "expected an error";
   } catch (const platform::IniError& e) {
     EXPECT_NE(std::string(e.what()).find(ini.string()), std::string::npos) << e.what();
+  }
+}
+
+// Locale names as Linux and Windows spell them.
+TEST(LanguageForLocale, RussianOnlyForARussianLocale) {
+  const struct {
+    const char* locale;
+    std::uint16_t language;
+  } cases[] = {
+      {"ru_RU.UTF-8", kRussian}, {"ru", kRussian},          {"RU_ru", kRussian},
+      {"ru-RU", kRussian},       {"ru@latin", kRussian},    {"Russian_Russia.1251", kRussian},
+      {"en_US.UTF-8", kEnglish}, {"uk_UA.UTF-8", kEnglish}, {"rue_UA", kEnglish},
+      {"C.UTF-8", kEnglish},     {"POSIX", kEnglish},       {"", kEnglish},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LanguageForLocale(c.locale), c.language) << c.locale;
   }
 }
 

@@ -155,7 +155,15 @@ eventually "$E2E_TIMEOUT" one_installed || fail "the Start-menu entry started no
 main_window
 cmp -s <(cd "$program/IN" && md5sum -- * | sort) <(cd "$data/IN" 2>/dev/null && md5sum -- * | sort) ||
   fail "the user's IN does not hold the sample courses: $(ls "$data/IN" 2>&1)"
-cmp -s "$program/varnel.ini" "$data/varnel.ini" || fail "no copy of the ini file in $data: $(ls "$data")"
+# The copy selects the language of the user's locale as Wine has it:
+# Russian for a Russian one, English otherwise.
+locale_name=$(wine_run reg query 'HKCU\Control Panel\International' /v LocaleName 2>/dev/null |
+  sed -n 's/.*REG_SZ *\([A-Za-z-]*\).*/\1/p')
+[[ -n $locale_name ]] || fail "Wine names no locale for the user"
+language=1
+[[ $locale_name == ru* ]] && language=0
+diff <(sed "s/^ActiveLang=0/ActiveLang=$language/" "$program/varnel.ini") "$data/varnel.ini" >&2 ||
+  fail "the user's ini in $data is not the shipped one selecting language $language ($locale_name)"
 click_at "$MAINWIN" "$EXIT_X" "$EXIT_Y"
 eventually "$E2E_TIMEOUT" none_installed || fail "Exit did not end the program"
 

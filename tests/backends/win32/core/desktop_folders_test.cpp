@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/program_folders.h"
+#include "platform/user_locale.h"
 
 namespace varnel::tests {
 namespace {
@@ -30,6 +32,15 @@ TEST(Win32DesktopFolders, TheDesktopIsAnAbsoluteFolderWhenThereIsOne) {
   if (desktop.empty()) GTEST_SKIP() << "the system names no desktop";
   EXPECT_TRUE(desktop.is_absolute()) << desktop;
   EXPECT_NE(desktop, platform::UserDataHome());
+}
+
+// The interface language as a locale name ("en-US"), which the first start
+// of an installed copy reads its language from.
+TEST(Win32DesktopFolders, TheUsersLocaleIsTheInterfaceLanguagesName) {
+  const std::string name = platform::UserLocaleName();
+  ASSERT_GE(name.size(), 2u) << name;
+  EXPECT_TRUE(name[0] >= 'a' && name[0] <= 'z' && name[1] >= 'a' && name[1] <= 'z') << name;
+  EXPECT_TRUE(name.size() == 2 || name[2] == '-') << name;
 }
 
 }  // namespace
