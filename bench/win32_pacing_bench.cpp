@@ -40,6 +40,7 @@
 #include "backends/win32/periodic_timers.h"
 #include "backends/win32/win32_window_system.h"
 #include "base/bitmap.h"
+#include "bench/disc_figure.h"
 #include "platform/loop_presenter.h"
 #include "platform/window_system.h"
 
@@ -47,18 +48,6 @@ namespace {
 
 using namespace varnel;
 using base::Bitmap;
-
-Bitmap Figure(std::uint32_t colour) {
-  Bitmap figure{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)};
-  for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 800; ++x) {
-      const int dx = x - 400;
-      const int dy = y - 300;
-      if (dx * dx + dy * dy < 250 * 250) figure.pixels[std::size_t(y) * 800 + x] = colour;
-    }
-  }
-  return figure;
-}
 
 // The program's loop: posted tasks run after each event, the window system
 // woken for each post.
@@ -171,7 +160,8 @@ int main(int argc, char** argv) {
   }
   win32::GdiPresenter presenter(window.get(), system, loop.Poster());
   const std::vector<Bitmap> frames = {
-      Figure(0xFFFF0000u), Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)}};
+      bench::DiscFigure(0xFFFF0000u),
+      Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)}};
   presenter.Prepare(frames[0]);
   presenter.Prepare(frames[1]);
 

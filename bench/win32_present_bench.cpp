@@ -37,6 +37,7 @@
 #include "backends/win32/win32_window_system.h"
 #include "base/bitmap.h"
 #include "base/geometry.h"
+#include "bench/disc_figure.h"
 #include "platform/font.h"
 #include "platform/window_system.h"
 
@@ -66,20 +67,6 @@ double ProcessCpuUs() {
     return double((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10.0;
   };
   return us(kernel) + us(user);
-}
-
-// A figure frame: a disc of the colour on black, as a session's figure lies
-// on its dark ground.
-Bitmap Figure(std::uint32_t colour) {
-  Bitmap figure{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)};
-  for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 800; ++x) {
-      const int dx = x - 400;
-      const int dy = y - 300;
-      if (dx * dx + dy * dy < 250 * 250) figure.pixels[std::size_t(y) * 800 + x] = colour;
-    }
-  }
-  return figure;
 }
 
 // The window thread's loop: runs posted tasks between its messages, timing
@@ -269,10 +256,11 @@ int main() {
   std::printf("%-18s %17s %17s %17s %17s %9s\n", "window   frames", "ready", "show", "ui",
               "present", "cpu mean");
   const std::vector<Bitmap> phase = {
-      Figure(0xFFFF0000u), Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)}};
+      bench::DiscFigure(0xFFFF0000u),
+      Bitmap{800, 600, std::vector<std::uint32_t>(800 * 600, base::kBlack)}};
   std::vector<Bitmap> fresh;
   for (int i = 0; i < kNewPresents; ++i) {
-    fresh.push_back(Figure(0xFF000000u | std::uint32_t(i * 4 + 3) << 16 | 0x4020u));
+    fresh.push_back(bench::DiscFigure(0xFF000000u | std::uint32_t(i * 4 + 3) << 16 | 0x4020u));
   }
   const struct {
     int width;

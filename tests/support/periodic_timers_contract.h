@@ -58,6 +58,36 @@ inline std::int64_t DeadlinesBy(Clock::time_point start, std::chrono::millisecon
   return (t + ahead - start) / period;
 }
 
+// The first `count` ticks of a timer of `period` started on `timers`, each
+// taken as its callback starts, and when the timer was started.
+struct RecordedTicks {
+  Clock::time_point start;
+  std::vector<Clock::time_point> ticks;
+};
+template <typename Timers>
+RecordedTicks RecordTicks(Timers& timers, std::chrono::milliseconds period, std::size_t count) {
+  std::mutex mutex;
+  RecordedTicks recorded;
+  recorded.ticks.reserve(count);
+  recorded.start = Clock::now();
+  const TimerId id = timers.StartPeriodic(static_cast<std::uint32_t>(period.count()), [&] {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex);
+    if (recorded.ticks.size() < count) recorded.ticks.push_back(now);
+  });
+  EXPECT_NE(id, 0u);
+  if (id == 0) return recorded;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard lock(mutex);
+        return recorded.ticks.size() >= count;
+      },
+      60s));
+  timers.Stop(id);
+  std::lock_guard lock(mutex);
+  return recorded;
+}
+
 // How every backend plans the tick of a deadline when it comes `now` after
 // it: keeping the grid, firing late by at most half a period, dropping what
 // is later. Each backend's test runs its PlanTick over these.
@@ -149,25 +179,8 @@ TYPED_TEST_P(PeriodicTimersContract, ManyTicksKeepToTheGrid) {
   constexpr std::size_t kTicks = 200;
 
   typename TestFixture::Timers timers;
-  std::mutex mutex;
-  std::vector<Clock::time_point> ticks;
-  ticks.reserve(kTicks);
-  const auto start = Clock::now();
-  const TimerId id = timers.StartPeriodic(static_cast<std::uint32_t>(period.count()), [&] {
-    const auto now = Clock::now();
-    std::lock_guard lock(mutex);
-    if (ticks.size() < kTicks) ticks.push_back(now);
-  });
-  ASSERT_NE(id, 0u);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::lock_guard lock(mutex);
-        return ticks.size() >= kTicks;
-      },
-      60s));
-  timers.Stop(id);
-
-  std::lock_guard lock(mutex);
+  const auto [start, ticks] = RecordTicks(timers, period, kTicks);
+  ASSERT_EQ(ticks.size(), kTicks);
   for (std::size_t n = 1; n <= ticks.size(); ++n) {
     ASSERT_GE(DeadlinesBy(start, period, ticks[n - 1], TypeParam::kAhead),
               static_cast<std::int64_t>(n))

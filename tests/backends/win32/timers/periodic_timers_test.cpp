@@ -72,23 +72,8 @@ TEST(MultimediaTimersTest, AFlickersTicksStartNoEarlierThanTheirDeadlines) {
   const auto period = 25ms;
   constexpr std::size_t kTicks = 24;
   MultimediaTimers timers;
-  std::mutex mutex;
-  std::vector<Clock::time_point> ticks;
-  const auto start = Clock::now();
-  const TimerId id = timers.StartPeriodic(static_cast<std::uint32_t>(period.count()), [&] {
-    const auto now = Clock::now();
-    std::lock_guard lock(mutex);
-    if (ticks.size() < kTicks) ticks.push_back(now);
-  });
-  ASSERT_NE(id, 0u);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        std::lock_guard lock(mutex);
-        return ticks.size() >= kTicks;
-      },
-      60s));
-  timers.Stop(id);
-  std::lock_guard lock(mutex);
+  const auto [start, ticks] = timers_contract::RecordTicks(timers, period, kTicks);
+  ASSERT_EQ(ticks.size(), kTicks);
   for (std::size_t n = 1; n <= ticks.size(); ++n) {
     EXPECT_GE(timers_contract::DeadlinesBy(start, period, ticks[n - 1], 0ms),
               static_cast<std::int64_t>(n))
