@@ -1,13 +1,13 @@
 #include "backends/dbus/dbus_idle_inhibitor.h"
 
-#include <dbus/dbus.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "backends/dbus/dbus_calls.h"
 
 namespace varnel::dbus {
 
@@ -30,23 +30,6 @@ constexpr const char* kPortalRequestInterface = "org.freedesktop.portal.Request"
 // GNOME's and the portal's flag for "the session is idle".
 constexpr dbus_uint32_t kIdleFlag = 8;
 
-class Error {
- public:
-  Error() { dbus_error_init(&m_error); }
-  ~Error() { dbus_error_free(&m_error); }
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
-  DBusError* Get() { return &m_error; }
-
- private:
-  DBusError m_error;
-};
-
-struct MessageDeleter {
-  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageDeleter>;
-
 Message NewCall(const Service& service, const char* path, const char* interface,
                 const char* method) {
   Message call(dbus_message_new_method_call(service.name, path, interface, method));
@@ -54,14 +37,6 @@ Message NewCall(const Service& service, const char* path, const char* interface,
   // seconds, and the window's thread waits for the answer.
   if (call) dbus_message_set_auto_start(call.get(), FALSE);
   return call;
-}
-
-// The reply, or null for an error, a timeout or a service that is absent.
-Message Send(DBusConnection* connection, const Message& call, int timeoutMs) {
-  if (!call) return nullptr;
-  Error error;
-  return Message(
-      dbus_connection_send_with_reply_and_block(connection, call.get(), timeoutMs, error.Get()));
 }
 
 std::optional<dbus_uint32_t> CookieOf(const Message& reply) {
@@ -78,28 +53,6 @@ std::optional<dbus_uint32_t> CookieOf(const Message& reply) {
 bool IsSocket(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-// Connects and registers on the bus. By hand rather than with
-// dbus_bus_register, which waits for the bus without a bound.
-DBusConnection* OpenBus(const std::string& address, int timeoutMs) {
-  Error error;
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), error.Get());
-  if (!connection) return nullptr;
-  dbus_connection_set_exit_on_disconnect(connection, FALSE);
-  Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
-                                             "Hello"));
-  const Message reply = Send(connection, hello, timeoutMs);
-  const char* uniqueName = nullptr;
-  if (!reply ||
-      !dbus_message_get_args(reply.get(), error.Get(), DBUS_TYPE_STRING, &uniqueName,
-                             DBUS_TYPE_INVALID) ||
-      !dbus_bus_set_unique_name(connection, uniqueName)) {
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
-    return nullptr;
-  }
-  return connection;
 }
 
 }  // namespace
@@ -217,8 +170,7 @@ void DBusIdleInhibitor::Release() {
     Send(m_connection, NewCall(kPortal, request.c_str(), kPortalRequestInterface, "Close"),
          m_callTimeoutMs);
   }
-  dbus_connection_close(m_connection);
-  dbus_connection_unref(m_connection);
+  CloseBus(m_connection);
   m_connection = nullptr;
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// RealtimeKit (org.freedesktop.RealtimeKit1 on the system bus), which raises
+// threads of an unprivileged process within limits of its own: what Linux
+// desktops offer a program that keeps time, where the process itself may
+// not ask for real-time scheduling. The connection is opened at the first
+// call and kept until the object goes, so that a later call (from the timer
+// thread, between two frames) is one round trip.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/thread_scheduling.h"
+
+struct DBusConnection;
+
+namespace varnel::dbus {
+
+class RealtimeKit final : public platform::RealtimeBroker {
+ public:
+  // Long enough for the service to be started on demand and answer, short
+  // enough that one that hangs does not stop a session for long.
+  static constexpr int kDefaultCallTimeoutMs = 1500;
+
+  explicit RealtimeKit(int callTimeoutMs = kDefaultCallTimeoutMs);
+  ~RealtimeKit() override;
+  RealtimeKit(const RealtimeKit&) = delete;
+  RealtimeKit& operator=(const RealtimeKit&) = delete;
+
+  std::optional<Limits> CurrentLimits() override;
+  bool MakeThreadRealtime(std::uint64_t tid, std::uint32_t priority, std::string& failure) override;
+  bool MakeThreadHighPriority(std::uint64_t tid, std::int32_t nice, std::string& failure) override;
+
+ private:
+  // The connection, opened now where it is not yet; null without a bus.
+  DBusConnection* Connection();
+  bool Call(const char* method, std::uint64_t tid, int type, const void* value,
+            std::string& failure);
+
+  int m_callTimeoutMs;
+  DBusConnection* m_connection = nullptr;
+};
+
+// The system bus: $DBUS_SYSTEM_BUS_ADDRESS, else the system's own socket.
+std::string SystemBusAddress();
+
+}  // namespace varnel::dbus
