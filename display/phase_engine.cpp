@@ -31,6 +31,7 @@ PhaseEngine::PhaseEngine(PhaseEngineServices services, PhaseEngineWindow window)
     : m_services(std::move(services)),
       m_window(std::move(window)),
       m_device(m_services.graphicsFactory),
+      m_threads(m_services.scheduling),
       m_self(std::make_shared<PhaseEngine*>(this)) {}
 
 PhaseEngine::~PhaseEngine() {
@@ -75,6 +76,7 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
     return;
   }
 
+  m_threads.RaisePresenter();
   PhaseNumber.store(1);
   if (in.fadeFigures) {
     SelectColour(1);
@@ -88,7 +90,10 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
   ReadyFigure();
   PhaseStart.store(m_services.timers.NowMs());
   Toggle.store(0);
-  TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[0], [this] { Tick(1); }));
+  TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[0], [this] {
+    Tick(1);
+    m_threads.RaiseTimer();
+  }));
 }
 
 void PhaseEngine::Tick(int phase) {
@@ -164,7 +169,7 @@ void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
 
 SessionTiming PhaseEngine::Timing() const {
   std::lock_guard lock(m_timingMutex);
-  SessionTiming timing{m_path, {}};
+  SessionTiming timing{m_path, {}, m_threads.Record()};
   for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
   return timing;
 }
@@ -206,6 +211,7 @@ void PhaseEngine::UpdateDisplayLost() {
 
 void PhaseEngine::EndSession(SessionOutcome outcome) {
   SessionRunning.store(false);
+  m_threads.Restore();
   m_outcome = outcome;
   if (outcome != SessionOutcome::Failed) m_failureText.clear();
   if (m_window.hidePointer) m_window.hidePointer(false);

@@ -36,6 +36,16 @@ struct PhaseRecord {
   bool operator==(const PhaseRecord&) const = default;
 };
 
+// "scheduling": what the session's timing threads had while it played
+// (platform::RaisedThread::Had); null for a thread that never asked (the
+// request switched off, or a session that ended before).
+struct SchedulingRecord {
+  std::optional<std::string> timer;      // "timer"
+  std::optional<std::string> presenter;  // "presenter"
+
+  bool operator==(const SchedulingRecord&) const = default;
+};
+
 struct SessionRecord {
   std::string time;        // "time": when the session ended, as the writer formats it
   std::string courseFile;  // "course_file": the course file's name
@@ -47,6 +57,7 @@ struct SessionRecord {
   std::optional<std::string> saveFailure;  // "save_failure": why it did not; else null
   std::string presentation;                // "presentation": the path the presents took
   std::optional<double> refreshHz;         // "refresh_hz": null when not known
+  SchedulingRecord scheduling;             // "scheduling"
   std::array<PhaseRecord, 3> phases{};     // "phases"
 
   bool operator==(const SessionRecord&) const = default;

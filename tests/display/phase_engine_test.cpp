@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/graphics_device.h"
 #include "tests/support/fake_graphics.h"
 #include "tests/support/manual_timers.h"
+#include "tests/support/recording_thread_scheduling.h"
 
 namespace varnel::tests {
 
@@ -30,12 +32,14 @@ using display::PhaseEngine;
 using display::PhaseEngineServices;
 using display::PhaseEngineWindow;
 using display::PhaseTiming;
+using display::SchedulingRecord;
 using display::SessionOutcome;
 using display::SessionTiming;
 namespace {
 
 using platform::DeviceResult;
 using platform::PixelFormat;
+using platform::TimingThread;
 
 constexpr char kNoGraphics[] = "DirectX 9.0 или выше не установлен!";
 constexpr char kNoVertexBuffer[] = "Error Creating Vertex Buffer";
@@ -53,7 +57,8 @@ class PhaseEngineTest : public ::testing::Test {
                                  [](int) {},
                                  [] {},
                                  [this] { calls.push_back("cancel presents"); },
-                                 [](bool) {}};
+                                 [](bool) {},
+                                 scheduling};
     PhaseEngineWindow window{
         [this](std::function<void()> task) {
           calls.push_back("post");
@@ -89,6 +94,7 @@ class PhaseEngineTest : public ::testing::Test {
   tests::ManualTimers timers{1000};
   std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
+  platform::ThreadScheduling* scheduling = nullptr;
   std::vector<std::string> calls;
   std::deque<std::function<void()>> posted;
 };
@@ -207,6 +213,127 @@ TEST_F(PhaseEngineTest, EachEndingStopsTheTicksAndTellsTheWindow) {
     EXPECT_EQ(Presents(), presents);
     EXPECT_EQ(calls, c.calls) << "nothing more after the end";
   }
+}
+
+// While the phases play, the window's thread and the timer thread have what
+// the system granted them; the timer thread asks once its first tick has
+// been shown, so that no frame waits for the answer. Every end puts both
+// back, and the record says what each had, a refusal too.
+TEST_F(PhaseEngineTest, TheTimingThreadsAreRaisedOnlyWhileThePhasesPlay) {
+  using Journal = std::vector<std::string>;
+  const Journal kBoth = {"raise presenter -> fifo 10", "raise timer -> normal", "restore timer",
+                         "restore presenter"};
+  const SchedulingRecord kBothHad{"normal", "fifo 10"};
+  struct Case {
+    const char* name;
+    std::array<std::uint16_t, 3> durations;
+    std::function<void(PhaseEngineTest&)> arrange;
+    // What happens once the session has started; may end the engine.
+    std::function<void(PhaseEngineTest&, std::unique_ptr<PhaseEngine>&)> act;
+    Journal journal;
+    SchedulingRecord had;
+  };
+  const Case cases[] = {
+      {"runs out",
+       {0, 0, 0},
+       nullptr,
+       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>&) {
+         t.timers.Advance(10000);
+         t.RunPosted();
+       },
+       kBoth,
+       kBothHad},
+      {"Escape in a phase",
+       {60, 60, 60},
+       nullptr,
+       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>& e) {
+         t.timers.Advance(2000);
+         e->Stop();
+       },
+       kBoth,
+       kBothHad},
+      {"Escape before the first tick",
+       {60, 60, 60},
+       nullptr,
+       [](PhaseEngineTest&, std::unique_ptr<PhaseEngine>& e) { e->Stop(); },
+       {"raise presenter -> fifo 10", "restore presenter"},
+       {std::nullopt, "fifo 10"}},
+      {"interrupted",
+       {60, 60, 60},
+       nullptr,
+       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>& e) {
+         t.timers.Advance(2000);
+         e->Interrupt();
+       },
+       kBoth,
+       kBothHad},
+      {"failure at a phase change",
+       {0, 0, 0},
+       nullptr,
+       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>&) {
+         t.graphics->vertexBufferResult = DeviceResult::OutOfMemory;
+         t.timers.AdvanceToNextTick();
+         t.RunPosted();
+       },
+       kBoth,
+       kBothHad},
+      {"the engine goes while playing",
+       {60, 60, 60},
+       nullptr,
+       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>& e) {
+         t.timers.Advance(2000);
+         e.reset();
+       },
+       kBoth,
+       {}},
+      {"set-up failure",
+       {60, 60, 60},
+       [](PhaseEngineTest& t) { t.noGraphics = true; },
+       [](PhaseEngineTest&, std::unique_ptr<PhaseEngine>&) {},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    timers = tests::ManualTimers(1000);
+    graphics = std::make_shared<tests::FakeGraphicsState>();
+    graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
+    noGraphics = false;
+    posted.clear();
+    if (c.arrange) c.arrange(*this);
+    Journal journal;
+    RecordingThreadScheduling recording(journal);
+    recording.grants = {{TimingThread::Presenter, "fifo 10"}};
+    std::map<TimingThread, std::size_t> presentsAtRaise;
+    recording.onRaise = [&](TimingThread which) { presentsAtRaise[which] = Presents(); };
+    scheduling = &recording;
+
+    auto engine = Make(c.durations);
+    engine->Start(nullptr);
+    c.act(*this, engine);
+
+    EXPECT_EQ(journal, c.journal);
+    if (presentsAtRaise.count(TimingThread::Timer)) {
+      EXPECT_EQ(presentsAtRaise[TimingThread::Timer], presentsAtRaise[TimingThread::Presenter] + 1)
+          << "the first tick's frame shows before the timer thread asks";
+    }
+    if (engine) {
+      EXPECT_EQ(engine->Timing().scheduling, c.had);
+      engine.reset();
+    }
+    EXPECT_EQ(journal, c.journal) << "nothing more to put back";
+    scheduling = nullptr;
+  }
+}
+
+// With the request switched off nobody is asked, and the record says so.
+TEST_F(PhaseEngineTest, WithoutASchedulingServiceTheRecordIsEmpty) {
+  auto engine = Make({0, 0, 0});
+  engine->Start(nullptr);
+  timers.Advance(10000);
+  RunPosted();
+  ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+  EXPECT_EQ(engine->Timing().scheduling, SchedulingRecord{});
 }
 
 // The window's thread may still hold the end of a session when the engine
