@@ -30,9 +30,9 @@ namespace varnel::win32 {
 using platform::PlanTick;
 using platform::TickPlan;
 
-// The multimedia timer: timeBeginPeriod(1) for the object's life, one
-// timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per timer, callbacks on
-// the system's multimedia-timer thread. For periods of 20 ms and longer
+// The multimedia timer: timeBeginPeriod(1) from the first timer to the
+// object's end, one timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per
+// timer, callbacks on the system's multimedia-timer thread. For periods of 20 ms and longer
 // (the flicker's) our grid starts 2 ms after the system's, so that its ticks
 // come ahead of our deadlines, and a callback starts at its deadline on the
 // performance counter, never before, the rest spent reading the counter:
