@@ -16,7 +16,7 @@ Prints one line per phase: count, mean, standard deviation and the worst
 distance from nominal (ms), and exits 1 when a phase has none or is off the
 limits given by --sd and --off (default 1.5 and 8 ms). --log names the
 program's sessions log, whose last line's own figures (from its present
-stamps) are shown beside. --record adds the figures to FILE as one JSON line
+stamps) are shown beside, and the scheduling its timing threads had. --record adds the figures to FILE as one JSON line
 under LABEL ("PROGRAM SCREEN RUN"); --table prints such a file's lines as
 one table, the programs side by side for each screen, run and phase.
 """
@@ -64,9 +64,26 @@ def own_phases(path):
         return []
 
 
+def own_scheduling(path):
+    """What the last session's timing threads had, as its log line says."""
+    try:
+        with open(path) as log:
+            lines = [line for line in log if line.strip()]
+        scheduling = json.loads(lines[-1]).get("scheduling") if lines else None
+    except (OSError, ValueError):
+        return None
+    if not isinstance(scheduling, dict):
+        return None
+    return (f"timer thread {scheduling.get('timer') or 'not asked'}, "
+            f"presenting thread {scheduling.get('presenter') or 'not asked'}")
+
+
 def measure(args):
     seen = changes(args.trace)
     own = own_phases(args.log) if args.log else []
+    scheduling = own_scheduling(args.log) if args.log else None
+    if scheduling:
+        print(f"scheduling: {scheduling}")
     # Where each phase's figure first shows: the phase starts with it.
     firsts = []
     for colour in "rgb"[:len(args.rates)]:

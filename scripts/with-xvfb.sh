@@ -89,6 +89,8 @@ if [[ -z "$started" ]]; then
 fi
 
 export DISPLAY=":$started"
+# For a command that sets the server's scheduling (bench/phase_timing.sh).
+export VARNEL_XVFB_PID=$xvfb_pid
 
 # A session bus of the tests' own: without any, the D-Bus client library in a
 # program under test forks a bus launcher while other threads run (which can
