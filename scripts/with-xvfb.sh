@@ -56,7 +56,13 @@ start_server() {
   for _ in $(seq 200); do
     if xdpyinfo -display ":$display" >/dev/null 2>&1; then
       rm -f "$log"
-      return 0
+      # Another script's server may have taken the number a moment before
+      # ours, which then ends on the lock: the answer was that one's.
+      [[ $(tr -d ' \n' <"/tmp/.X$display-lock" 2>/dev/null) == "$xvfb_pid" ]] && return 0
+      kill "$xvfb_pid" 2>/dev/null
+      wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=
+      return 1
     fi
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
       wait "$xvfb_pid" 2>/dev/null
