@@ -224,83 +224,29 @@ TEST_F(PhaseEngineTest, TheTimingThreadsAreRaisedOnlyWhileThePhasesPlay) {
   const Journal kBoth = {"raise presenter -> fifo 10", "raise timer -> normal", "restore timer",
                          "restore presenter"};
   const SchedulingRecord kBothHad{"normal", "fifo 10"};
-  struct Case {
+  enum class End { RunsOut, Escape, EscapeAtOnce, Interrupted, PhaseChangeFailure, EngineGone };
+  const struct {
     const char* name;
-    std::array<std::uint16_t, 3> durations;
-    std::function<void(PhaseEngineTest&)> arrange;
-    // What happens once the session has started; may end the engine.
-    std::function<void(PhaseEngineTest&, std::unique_ptr<PhaseEngine>&)> act;
+    End end;
     Journal journal;
     SchedulingRecord had;
-  };
-  const Case cases[] = {
-      {"runs out",
-       {0, 0, 0},
-       nullptr,
-       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>&) {
-         t.timers.Advance(10000);
-         t.RunPosted();
-       },
-       kBoth,
-       kBothHad},
-      {"Escape in a phase",
-       {60, 60, 60},
-       nullptr,
-       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>& e) {
-         t.timers.Advance(2000);
-         e->Stop();
-       },
-       kBoth,
-       kBothHad},
+  } cases[] = {
+      {"runs out", End::RunsOut, kBoth, kBothHad},
+      {"Escape in a phase", End::Escape, kBoth, kBothHad},
       {"Escape before the first tick",
-       {60, 60, 60},
-       nullptr,
-       [](PhaseEngineTest&, std::unique_ptr<PhaseEngine>& e) { e->Stop(); },
+       End::EscapeAtOnce,
        {"raise presenter -> fifo 10", "restore presenter"},
        {std::nullopt, "fifo 10"}},
-      {"interrupted",
-       {60, 60, 60},
-       nullptr,
-       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>& e) {
-         t.timers.Advance(2000);
-         e->Interrupt();
-       },
-       kBoth,
-       kBothHad},
-      {"failure at a phase change",
-       {0, 0, 0},
-       nullptr,
-       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>&) {
-         t.graphics->vertexBufferResult = DeviceResult::OutOfMemory;
-         t.timers.AdvanceToNextTick();
-         t.RunPosted();
-       },
-       kBoth,
-       kBothHad},
-      {"the engine goes while playing",
-       {60, 60, 60},
-       nullptr,
-       [](PhaseEngineTest& t, std::unique_ptr<PhaseEngine>& e) {
-         t.timers.Advance(2000);
-         e.reset();
-       },
-       kBoth,
-       {}},
-      {"set-up failure",
-       {60, 60, 60},
-       [](PhaseEngineTest& t) { t.noGraphics = true; },
-       [](PhaseEngineTest&, std::unique_ptr<PhaseEngine>&) {},
-       {},
-       {}},
+      {"interrupted", End::Interrupted, kBoth, kBothHad},
+      {"failure at a phase change", End::PhaseChangeFailure, kBoth, kBothHad},
+      {"the engine goes while playing", End::EngineGone, kBoth, {}},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     timers = tests::ManualTimers(1000);
     graphics = std::make_shared<tests::FakeGraphicsState>();
     graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
-    noGraphics = false;
     posted.clear();
-    if (c.arrange) c.arrange(*this);
     Journal journal;
     RecordingThreadScheduling recording(journal);
     recording.grants = {{TimingThread::Presenter, "fifo 10"}};
@@ -308,9 +254,31 @@ TEST_F(PhaseEngineTest, TheTimingThreadsAreRaisedOnlyWhileThePhasesPlay) {
     recording.onRaise = [&](TimingThread which) { presentsAtRaise[which] = Presents(); };
     scheduling = &recording;
 
-    auto engine = Make(c.durations);
+    const bool ending = c.end == End::RunsOut || c.end == End::PhaseChangeFailure;
+    auto engine = Make(ending ? std::array<std::uint16_t, 3>{0, 0, 0}
+                              : std::array<std::uint16_t, 3>{60, 60, 60});
     engine->Start(nullptr);
-    c.act(*this, engine);
+    switch (c.end) {
+      case End::RunsOut: timers.Advance(10000); break;
+      case End::PhaseChangeFailure:
+        graphics->vertexBufferResult = DeviceResult::OutOfMemory;
+        timers.AdvanceToNextTick();
+        break;
+      case End::EscapeAtOnce: engine->Stop(); break;
+      case End::Escape:
+        timers.Advance(2000);
+        engine->Stop();
+        break;
+      case End::Interrupted:
+        timers.Advance(2000);
+        engine->Interrupt();
+        break;
+      case End::EngineGone:
+        timers.Advance(2000);
+        engine.reset();
+        break;
+    }
+    RunPosted();
 
     EXPECT_EQ(journal, c.journal);
     if (presentsAtRaise.count(TimingThread::Timer)) {
@@ -324,6 +292,19 @@ TEST_F(PhaseEngineTest, TheTimingThreadsAreRaisedOnlyWhileThePhasesPlay) {
     EXPECT_EQ(journal, c.journal) << "nothing more to put back";
     scheduling = nullptr;
   }
+
+  // A display that never came up asks nothing.
+  std::vector<std::string> journal;
+  RecordingThreadScheduling recording(journal);
+  scheduling = &recording;
+  noGraphics = true;
+  auto engine = Make({60, 60, 60});
+  engine->Start(nullptr);
+  EXPECT_EQ(engine->Outcome(), SessionOutcome::Failed);
+  EXPECT_EQ(engine->Timing().scheduling, SchedulingRecord{});
+  engine.reset();
+  EXPECT_TRUE(journal.empty());
+  scheduling = nullptr;
 }
 
 // With the request switched off nobody is asked, and the record says so.

@@ -20,13 +20,13 @@ With "refusing" MakeThreadRealtime refuses everything.
 Prints "ready" once the name is owned; ends on SIGTERM or SIGINT.
 """
 import os
-import signal
 import sys
 
 import dbus
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+import stand_in_services
 
 LOG_PATH = sys.argv[1]
 REFUSING = sys.argv[2:] == ["refusing"]
@@ -36,8 +36,7 @@ LIMITS = {"MaxRealtimePriority": dbus.Int32(20), "MinNiceLevel": dbus.Int32(-15)
 
 
 def log(line):
-    with open(LOG_PATH, "a", encoding="utf-8") as out:
-        out.write(line + "\n")
+    stand_in_services.log(LOG_PATH, line)
 
 
 def rttime(pid):
@@ -121,12 +120,7 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SystemBus()
     keep = [dbus.service.BusName(INTERFACE, bus), RealtimeKit(bus)]
-    loop = GLib.MainLoop()
-    for number in (signal.SIGTERM, signal.SIGINT):
-        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, number, loop.quit)
-    open(LOG_PATH, "a", encoding="utf-8").close()
-    print("ready", flush=True)
-    loop.run()
+    stand_in_services.serve(LOG_PATH)
     del keep
 
 

@@ -2,11 +2,12 @@
 // A D-Bus daemon of the test's own, with stand-in services on it, in the
 // place of the desktop's session bus or the system bus: the variable that
 // names that bus (DBUS_SESSION_BUS_ADDRESS or DBUS_SYSTEM_BUS_ADDRESS)
-// points at it while the object lives.
+// points at it while the object lives. The stand-ins are a program that
+// takes the log to write its calls to, then its own arguments.
 //
-//   PrivateBus bus("DBUS_SESSION_BUS_ADDRESS");
+//   PrivateBus bus("DBUS_SESSION_BUS_ADDRESS", FAKE_SCRIPT);
 //   ASSERT_TRUE(bus.Up());
-//   ASSERT_TRUE(bus.Offer({FAKE_SCRIPT, bus.Log().string(), "screensaver"}));
+//   ASSERT_TRUE(bus.Offer({"screensaver"}));
 //   ... bus.Calls() ...     // the lines the stand-ins wrote to the log
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/scoped_env.h"
@@ -66,7 +68,8 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 class PrivateBus {
  public:
-  explicit PrivateBus(const std::string& addressVariable) {
+  PrivateBus(const std::string& addressVariable, std::string standIns)
+      : m_standIns(std::move(standIns)) {
     int out = -1;
     const pid_t launcher =
         SpawnWithOutput({"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1",
@@ -90,26 +93,29 @@ class PrivateBus {
 
   bool Up() const { return m_daemon > 0; }
 
-  // Starts the stand-ins (a program and its arguments) and waits until they
-  // print "ready", once they own their names.
-  bool Offer(const std::vector<std::string>& command) {
+  // Starts the stand-ins with these arguments and waits until they print
+  // "ready", once they own their names.
+  bool Offer(const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> command = {m_standIns, Log().string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     int out = -1;
     m_services = SpawnWithOutput(command, out);
     const bool ready = ReadUntil(out, "ready\n").find("ready\n") != std::string::npos;
     ::close(out);
     return m_services > 0 && ready;
   }
-  // Where the stand-ins are to write their calls, one line each.
-  std::filesystem::path Log() const { return m_dir / "calls.log"; }
+  // The calls the stand-ins have answered, one line each.
   std::vector<std::string> Calls() const { return Lines(ReadFile(Log())); }
 
  private:
+  std::filesystem::path Log() const { return m_dir / "calls.log"; }
   static void Stop(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
   }
 
+  std::string m_standIns;
   TempDir m_dir;
   pid_t m_daemon = -1;
   pid_t m_services = -1;

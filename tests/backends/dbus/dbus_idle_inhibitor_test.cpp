@@ -35,19 +35,9 @@ const bool g_countingForks = [] { return pthread_atfork(CountFork, nullptr, null
 
 // A session bus of the test's own, with the fake desktop services on it
 // that the case names.
-class SessionBus {
+class SessionBus : public PrivateBus {
  public:
-  SessionBus() : m_bus("DBUS_SESSION_BUS_ADDRESS") {}
-  bool Up() const { return m_bus.Up(); }
-  bool Offer(const std::vector<std::string>& services) {
-    std::vector<std::string> command = {VARNEL_FAKE_IDLE_SERVICES, m_bus.Log().string()};
-    command.insert(command.end(), services.begin(), services.end());
-    return m_bus.Offer(command);
-  }
-  std::vector<std::string> Calls() const { return m_bus.Calls(); }
-
- private:
-  PrivateBus m_bus;
+  SessionBus() : PrivateBus("DBUS_SESSION_BUS_ADDRESS", VARNEL_FAKE_IDLE_SERVICES) {}
 };
 
 TEST(DBusIdleInhibitor, AsksEveryServicePresentAndReleasesWhatItGot) {

@@ -28,19 +28,9 @@ using dbus::RealtimeKit;
 using platform::TimingThread;
 
 // A system bus with the stand-in on it, or with nothing.
-class SystemBus {
+class SystemBus : public PrivateBus {
  public:
-  SystemBus() : m_bus("DBUS_SYSTEM_BUS_ADDRESS") {}
-  bool Up() const { return m_bus.Up(); }
-  bool Offer(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> command = {VARNEL_FAKE_REALTIME_KIT, m_bus.Log().string()};
-    command.insert(command.end(), options.begin(), options.end());
-    return m_bus.Offer(command);
-  }
-  std::vector<std::string> Calls() const { return m_bus.Calls(); }
-
- private:
-  PrivateBus m_bus;
+  SystemBus() : PrivateBus("DBUS_SYSTEM_BUS_ADDRESS", VARNEL_FAKE_REALTIME_KIT) {}
 };
 
 TEST(RealtimeKit, ReadsTheServicesLimitsWhereItRuns) {
