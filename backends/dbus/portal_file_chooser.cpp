@@ -189,15 +189,17 @@ std::optional<std::filesystem::path> PathOfFileUri(std::string_view uri) {
   if (!uri.starts_with('/')) return std::nullopt;  // another host's file
   std::string path;
   for (std::size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] == '?' || uri[i] == '#') return std::nullopt;  // no part of a file's name
+    if (uri[i] == '?' || uri[i] == '#')
+      return std::nullopt;  // a query or fragment, not a file's name
     if (uri[i] != '%') {
       path += uri[i];
       continue;
     }
     const int high = i + 2 < uri.size() ? HexDigit(uri[i + 1]) : -1;
     const int low = high >= 0 ? HexDigit(uri[i + 2]) : -1;
-    if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
-    path += static_cast<char>(high * 16 + low);
+    const char decoded = static_cast<char>(high * 16 + low);
+    if (low < 0 || decoded == '\0' || decoded == '/') return std::nullopt;
+    path += decoded;
     i += 2;
   }
   return std::filesystem::path(path);

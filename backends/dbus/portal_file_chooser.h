@@ -41,7 +41,8 @@ class PortalFileChooser final : public platform::FileChooser {
 };
 
 // The local path of a file: URI ("file:///home/u/a%20b" -> "/home/u/a b",
-// "file://localhost/..." too); none for any other URI or a broken escape.
+// "file://localhost/..." too); none for any other URI, a broken escape, or
+// an escaped NUL or slash, which no file's name holds.
 std::optional<std::filesystem::path> PathOfFileUri(std::string_view uri);
 
 }  // namespace varnel::dbus

@@ -15,6 +15,7 @@
 #include "tests/support/private_bus.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "windows/file_services.h"
 
 namespace varnel::tests {
 namespace {
@@ -27,10 +28,8 @@ using Json = nlohmann::json;
 
 // As Add asks for a course.
 FileChooserRequest CourseRequest() {
-  FileChooserRequest request;
-  request.title = "Открыть";
-  request.filter = "Varnel Therapy Files (*.dat4)|*.dat4";
-  request.defaultExtension = "dat4";
+  FileChooserRequest request = windows::CourseOpenDialog();
+  request.title = windows::OpenDialogTitle(platform::InterfaceLanguage::Russian);
   return request;
 }
 
@@ -198,7 +197,9 @@ TEST(PathOfFileUri, LocalFilesOnly) {
       {"file:///home/u/a%20b.dat4", "/home/u/a b.dat4"},
       {"file:///home/u/%D0%BA%D1%83%D1%80%D1%81.dat4", "/home/u/курс.dat4"},
       {"file:///home/u/курс.dat4", "/home/u/курс.dat4"},
-      {"file:///a%2fb", "/a/b"},
+      // No name holds a slash: an escaped one names no file.
+      {"file:///a%2fb", std::nullopt},
+      {"file:///a%2Fb", std::nullopt},
       {"file://localhost/tmp/x", "/tmp/x"},
       {"file://otherhost/tmp/x", std::nullopt},
       {"file://localhostx/tmp/x", std::nullopt},
@@ -208,7 +209,7 @@ TEST(PathOfFileUri, LocalFilesOnly) {
       {"file:///tmp/x%zz", std::nullopt},
       {"file:///tmp/x%00", std::nullopt},
       {"file:///tmp/x?query", std::nullopt},
-      {"file:///tmp/x#part", std::nullopt},
+      {"file:///tmp/x#here", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);

@@ -15,6 +15,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "windows/file_services.h"
 
 namespace varnel::tests {
 
@@ -28,10 +29,8 @@ namespace {
 
 // As Add asks for a course.
 FileChooserRequest CourseRequest() {
-  FileChooserRequest request;
-  request.title = "Открыть";
-  request.filter = "Varnel Therapy Files (*.dat4)|*.dat4";
-  request.defaultExtension = "dat4";
+  FileChooserRequest request = windows::CourseOpenDialog();
+  request.title = windows::OpenDialogTitle(platform::InterfaceLanguage::Russian);
   return request;
 }
 
