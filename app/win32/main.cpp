@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
         return varnel::platform::SingleInstanceGuard::Claim(varnel::app::kInstanceName, guard);
       },
       std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [dataFolder = folders.data](varnel::toolkit::Application& app,
-                                  varnel::windows::MainWindow& mainWindow) {
-        return std::make_unique<varnel::app::Win32LaunchHost>(app, mainWindow, dataFolder);
+      [dataFolder = folders.data, &system](varnel::toolkit::Application& app,
+                                           varnel::windows::MainWindow& mainWindow) {
+        return std::make_unique<varnel::app::Win32LaunchHost>(app, *system, mainWindow, dataFolder);
       }};
   const int status = varnel::app::RunProgram(services);
   quitEvents.OnQuit(nullptr);

@@ -22,16 +22,6 @@ namespace {
 
 constexpr const char* kProgram = "zenity";
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
 class Fd {
  public:
   explicit Fd(int fd = -1) : m_fd(fd) {}
@@ -48,25 +38,53 @@ class Fd {
   int m_fd;
 };
 
-// Ends and reaps the child when the wait is left early (a failure while
-// waiting), so that no dialog outlives the call and no zombie stays behind.
+// Ends zenity and reaps it: asked first, then killed when it has not gone
+// within a while, so that no dialog outlives the call and no zombie stays.
+void EndAndReap(pid_t pid) {
+  constexpr int kGraceMs = 2000;
+  constexpr int kStepMs = 10;
+  ::kill(pid, SIGTERM);
+  for (int waited = 0; waited < kGraceMs; waited += kStepMs) {
+    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    ::poll(nullptr, 0, kStepMs);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Ends the child when the wait is left early (a quit, a failure while
+// waiting).
 class Child {
  public:
   explicit Child(pid_t pid) : m_pid(pid) {}
-  ~Child() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  ~Child() { End(); }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   pid_t Pid() const { return m_pid; }
   void Reaped() { m_pid = -1; }
+  void End() {
+    if (m_pid > 0) EndAndReap(std::exchange(m_pid, -1));
+  }
 
  private:
   pid_t m_pid;
 };
+
+// The X window of a window named as the portal names them ("x11:1c00005"),
+// in decimal as zenity reads it; empty for any other.
+std::string XWindowOf(const std::string& parentWindow) {
+  constexpr std::string_view kPrefix = "x11:";
+  if (!parentWindow.starts_with(kPrefix)) return {};
+  const std::string hex = parentWindow.substr(kPrefix.size());
+  if (hex.empty() || hex.size() > 16 ||
+      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return {};
+  }
+  const unsigned long long id = std::stoull(hex, nullptr, 16);
+  return id == 0 ? std::string() : std::to_string(id);
+}
 
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -102,7 +120,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   const int error = ::posix_spawnp(&pid, kProgram, &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (error == ENOENT) throw FileChooserError(kZenityMissingText);
+  if (error == ENOENT) throw platform::FileChooserUnavailable(kZenityMissingText);
   if (error != 0) {
     throw FileChooserError(std::string("The file chooser (zenity) could not be started: ") +
                            std::strerror(error));
@@ -125,30 +143,37 @@ std::vector<std::string> EnvironmentWithout(char* const* environment,
   return kept;
 }
 
-std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request) {
-  std::vector<std::string> arguments{kProgram, "--file-selection"};
+std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request,
+                                         const std::string& parentWindow) {
+  std::vector<std::string> arguments{kProgram, "--file-selection", "--modal"};
+  // Without a parent of its own zenity ties itself to the terminal it was
+  // started from ($WINDOWID), if any.
+  if (const std::string window = XWindowOf(parentWindow); !window.empty()) {
+    arguments.push_back("--attach=" + window);
+  }
   if (!request.title.empty()) arguments.push_back("--title=" + request.title);
   // A trailing separator makes zenity open the folder itself, not select it.
   if (!request.initialFolder.empty()) {
     arguments.push_back("--filename=" + (request.initialFolder / "").string());
   }
-  if (!request.filter.empty()) {
-    const std::vector<std::string_view> parts = Split(request.filter, '|');
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-      std::string filter = "--file-filter=" + std::string(parts[i]) + " |";
-      for (const std::string_view pattern : Split(parts[i + 1], ';')) {
-        filter += ' ';
-        filter += pattern;
-      }
-      arguments.push_back(std::move(filter));
+  // The shown name stays as given; GTK matches the patterns with case.
+  for (const platform::FileFilter& pair : platform::FileFilters(request.filter)) {
+    std::string filter = "--file-filter=" + pair.name + " |";
+    for (const std::string& pattern : pair.patterns) {
+      filter += ' ';
+      filter += platform::CaseBlindPattern(pattern);
     }
+    arguments.push_back(std::move(filter));
   }
   return arguments;
 }
 
-ZenityFileChooser::ZenityFileChooser(std::function<void()> whileWaiting, int pollMs,
-                                     std::vector<std::string> withheld)
-    : m_whileWaiting(std::move(whileWaiting)), m_pollMs(pollMs), m_withheld(std::move(withheld)) {}
+ZenityFileChooser::ZenityFileChooser(platform::OutsideDialogHost host, int pollMs,
+                                     std::vector<std::string> withheld, TieWindows tie)
+    : m_host(std::move(host)),
+      m_pollMs(pollMs),
+      m_withheld(std::move(withheld)),
+      m_tie(std::move(tie)) {}
 
 std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
     const platform::FileChooserRequest& request) {
@@ -159,8 +184,10 @@ std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
   }
   Fd readEnd(ends[0]);
   Fd writeEnd(ends[1]);
-  Child child(Spawn(ZenityArguments(request), m_withheld, writeEnd.Get(), readEnd.Get()));
+  const std::string parent = m_host.parentWindow ? m_host.parentWindow() : std::string();
+  Child child(Spawn(ZenityArguments(request, parent), m_withheld, writeEnd.Get(), readEnd.Get()));
   writeEnd.Close();  // so that the read end sees the end once zenity exits
+  bool tied = !m_tie || parent.empty();
 
   // Polls instead of blocking: the dialog may stay open for minutes, and the
   // program's windows must repaint meanwhile.
@@ -192,7 +219,12 @@ std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
       }
       ::poll(nullptr, 0, m_pollMs);
     }
-    if (m_whileWaiting) m_whileWaiting();
+    if (!tied) tied = m_tie(child.Pid());
+    if (m_host.whileWaiting) m_host.whileWaiting();
+    if (m_host.quitting && m_host.quitting()) {
+      child.End();
+      return std::nullopt;
+    }
   }
 
   if (!WIFEXITED(status)) throw FileChooserError("The file chooser (zenity) ended abnormally.");
@@ -205,11 +237,7 @@ std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
   }
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (output.empty()) return std::nullopt;
-  std::filesystem::path chosen(output);
-  if (!chosen.has_extension() && !request.defaultExtension.empty()) {
-    chosen += "." + request.defaultExtension;
-  }
-  return chosen;
+  return platform::WithDefaultExtension(std::filesystem::path(output), request);
 }
 
 }  // namespace varnel::posix

@@ -35,8 +35,7 @@ fi
 
 E2E_TMP=$(mktemp -d)
 E2E_PIDS=()
-# Bounded too: the program takes SIGTERM only in its event loop, not while
-# it waits for a helper such as the file chooser.
+# Bounded too: a program that hangs must not hold the test.
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
@@ -287,6 +286,41 @@ choose_file() {
     eventually $((try * 5)) arrived_or_closed "$2" && break
   done
   wait_file "$2"
+}
+
+# private_bus: a session bus of the test's own, ended with the test, as the
+# programs' DBUS_SESSION_BUS_ADDRESS: only the stand-ins the test starts
+# answer on it.
+private_bus() {
+  local pid
+  pid=$(dbus-daemon --session --fork --print-pid=1 --address="unix:path=$E2E_TMP/bus") ||
+    fail "no session bus could be started (package dbus-daemon)"
+  E2E_PIDS+=("$pid")
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/bus"
+}
+
+# title_of WINDOW: the window's title in UTF-8 (_NET_WM_NAME).
+title_of() {
+  xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# transient_for WINDOW OWNER: whether the window says it belongs to OWNER
+# (WM_TRANSIENT_FOR), as a dialog tells the window manager whose it is.
+transient_for() {
+  local owner
+  owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\)$/\1/p')
+  [[ -n "$owner" ]] && ((owner == $2))
+}
+
+# belongs_to DIALOG OWNER TITLE WHAT: checks that the dialog is titled TITLE
+# and transient for OWNER (the program may mark it so a moment after it has
+# come).
+belongs_to() {
+  local title
+  title=$(title_of "$1")
+  [[ "$title" == "$3" ]] || fail "the $4 is titled \"$title\", not \"$3\""
+  eventually "$E2E_TIMEOUT" transient_for "$1" "$2" ||
+    fail "the $4 does not belong to the main window: $(xprop -id "$1" WM_TRANSIENT_FOR 2>&1)"
 }
 
 # library_failures STAGE START: a program folder without its resource
