@@ -32,11 +32,6 @@ class ZenityFileChooser final : public platform::FileChooser {
   std::vector<std::string> m_withheld;
 };
 
-// The "NAME=value" entries of `environment` (null-terminated) but those of
-// the `withheld` names.
-std::vector<std::string> EnvironmentWithout(char* const* environment,
-                                            const std::vector<std::string>& withheld);
-
 // zenity's command line for a request, the program's name first.
 std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request);
 
