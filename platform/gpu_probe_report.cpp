@@ -1,5 +1,6 @@
 #include "platform/gpu_probe_report.h"
 
+#include <bitset>
 #include <charconv>
 #include <chrono>
 #include <system_error>
@@ -45,48 +46,51 @@ std::optional<GlLibrary> LibraryOf(std::string_view value) {
   return GlLibrary{std::string(path), {*size, *modified}};
 }
 
-// The facts said once at most; "library" and "node" repeat.
-struct Seen {
-  bool context = false, renderer = false, vendor = false, version = false, failure = false,
-       display = false;
+// The facts that are a text said once at most, in the order they are
+// written; "context" is said once too, "node" and "library" repeat.
+using TextField = std::string& (*)(GpuProbeReport&);
+constexpr struct {
+  std::string_view name;
+  TextField field;
+} kTexts[] = {
+    {"renderer", [](GpuProbeReport& r) -> std::string& { return r.probe.renderer; }},
+    {"vendor", [](GpuProbeReport& r) -> std::string& { return r.vendor; }},
+    {"version", [](GpuProbeReport& r) -> std::string& { return r.version; }},
+    {"failure", [](GpuProbeReport& r) -> std::string& { return r.probe.failure; }},
+    {"display", [](GpuProbeReport& r) -> std::string& { return r.display; }},
 };
 
-bool Once(bool& seen) {
-  if (seen) return false;
-  seen = true;
-  return true;
-}
+struct Seen {
+  bool context = false;
+  std::bitset<std::size(kTexts)> texts;
+};
 
 bool TakeLine(std::string_view name, std::string_view value, GpuProbeReport& report, Seen& seen) {
   if (name == "context") {
-    if (!Once(seen.context) || (value != "made" && value != "none")) return false;
+    if (seen.context || (value != "made" && value != "none")) return false;
+    seen.context = true;
     report.probe.contextMade = value == "made";
-  } else if (name == "renderer") {
-    if (!Once(seen.renderer)) return false;
-    report.probe.renderer = value;
-  } else if (name == "vendor") {
-    if (!Once(seen.vendor)) return false;
-    report.vendor = value;
-  } else if (name == "version") {
-    if (!Once(seen.version)) return false;
-    report.version = value;
-  } else if (name == "failure") {
-    if (!Once(seen.failure)) return false;
-    report.probe.failure = value;
-  } else if (name == "display") {
-    if (!Once(seen.display)) return false;
-    report.display = value;
-  } else if (name == "node") {
+    return true;
+  }
+  if (name == "node") {
     if (value.empty()) return false;
     report.renderNodes.emplace_back(value);
-  } else if (name == "library") {
+    return true;
+  }
+  if (name == "library") {
     auto library = LibraryOf(value);
     if (!library) return false;
     report.libraries.push_back(std::move(*library));
-  } else {
-    return false;
+    return true;
   }
-  return true;
+  for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+    if (name != kTexts[i].name) continue;
+    if (seen.texts[i]) return false;
+    seen.texts[i] = true;
+    kTexts[i].field(report) = value;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,13 +115,12 @@ std::string FormatProbeReport(const GpuProbeReport& report) {
     text += Clean(value);
     text += '\n';
   };
-  if (!report.display.empty()) line("display", report.display);
-  for (const std::string& node : report.renderNodes) line("node", node);
   line("context", report.probe.contextMade ? "made" : "none");
-  if (!report.probe.renderer.empty()) line("renderer", report.probe.renderer);
-  if (!report.vendor.empty()) line("vendor", report.vendor);
-  if (!report.version.empty()) line("version", report.version);
-  if (!report.probe.failure.empty()) line("failure", report.probe.failure);
+  GpuProbeReport texts = report;
+  for (const auto& fact : kTexts) {
+    if (!fact.field(texts).empty()) line(fact.name, fact.field(texts));
+  }
+  for (const std::string& node : report.renderNodes) line("node", node);
   for (const GlLibrary& library : report.libraries) {
     if (Clean(library.path) != library.path) continue;
     line("library", std::to_string(library.stamp.size) + " " +
