@@ -14,11 +14,11 @@
 #                   /dev/dri/renderD128 (needs root and overlayfs), so that
 #                   the probe helper runs at the first session and its
 #                   kept answer decides the second.
-# Then the probe helper alone (BUILD_DIR/app/varnel-gl-probe) on a virtual
-# X server: its own peak and time, what it costs the first session that
-# needs it, for a moment and in its own process. Prints a table in MB (1 MB
-# = 1024 kB): the main window's idle resident size, the session's peak
-# (VmHWM, the program's own) and how many helpers the program ran.
+# Prints a table in MB (1 MB = 1024 kB): the main window's idle resident
+# size, the session's peak (VmHWM, the program's own), how many times the
+# program ran the probe helper and the helper's own peak (in its own
+# process, for a moment); then the helper alone
+# (BUILD_DIR/app/varnel-gl-probe) on a virtual X server: its peak and time.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: $0 [--runs N] [--render-node] [BUILD_DIR [PRESENT...]]"
@@ -94,12 +94,13 @@ helper=$(bash "$here/../scripts/with-xvfb.sh" /usr/bin/time -f 'time %M %e' \
 
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 echo
-printf '%-52s %8s %8s %8s\n' "session" "idle MB" "peak MB" "helpers"
+printf '%-52s %8s %8s %8s %10s\n' "session" "idle MB" "peak MB" "helpers" "helper MB"
 for line in "${lines[@]}"; do
   label=${line% idle=*}
-  read -r idle peak helpers <<<"${line##*) }"
-  idle=${idle#idle=} peak=${peak#peak=} helpers=${helpers#helpers=}
-  printf '%-52s %8s %8s %8s\n' "$label" "$(mb "$idle")" "$(mb "$peak")" "$helpers"
+  read -r idle peak helpers one <<<"${line##*) }"
+  idle=${idle#idle=} peak=${peak#peak=} helpers=${helpers#helpers=} one=${one#helper=}
+  [[ $one == - ]] || one=$(mb "$one")
+  printf '%-52s %8s %8s %8s %10s\n' "$label" "$(mb "$idle")" "$(mb "$peak")" "$helpers" "$one"
 done
 if read -r kb seconds <<<"$helper" && [[ -n $kb ]]; then
   echo "the probe helper alone: peak $(mb "$kb") MB, $seconds s"

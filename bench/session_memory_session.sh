@@ -3,11 +3,13 @@
 # (7, 5 and 8 s, as bench/phase_timing_session.sh plays it) played by the
 # real program on the current X display with VARNEL_PRESENT=PRESENT, its
 # memory read from /proc every 20 ms. Prints one line:
-#   PRESENT idle=KB peak=KB helpers=N
+#   PRESENT idle=KB peak=KB helpers=N helper=KB|-
 # idle: the main window's resident size once painted and settled; peak: the
 # program's high-water mark of resident memory (VmHWM) over the whole run,
-# its children's not included; helpers: how many children it was seen to
-# run (the GL probe helper). XDG_CACHE_HOME is the caller's (a fresh folder makes the first
+# its children's not included; helpers: how many times it ran the GL probe
+# helper, and helper: the highest peak of those runs (each counted and
+# measured by /usr/bin/time, put in the staged folder in the helper's
+# place). XDG_CACHE_HOME is the caller's (a fresh folder makes the first
 # session's choice, a kept one a later session's). Run by
 # bench/session_memory.sh on a virtual X server.
 set -uo pipefail
@@ -20,6 +22,12 @@ PHASES='[{"value": 10, "colour": 0}, {"value": 7, "colour": 512}, {"value": 12, 
 app="$E2E_TMP/app"
 stage "$app"
 rm -f "$app"/IN/*
+mv "$app/varnel-gl-probe" "$app/varnel-gl-probe.real"
+helper_log=$E2E_TMP/helper.log
+: >"$helper_log"
+printf '#!/bin/sh\nexec /usr/bin/time -f %%M -a -o %q %q "$@"\n' "$helper_log" \
+  "$app/varnel-gl-probe.real" >"$app/varnel-gl-probe"
+chmod +x "$app/varnel-gl-probe"
 course "$app/IN/memory.dat4" "{\"kind\": \"short\", \"title\": \"Memory\",
   \"entries\": [{\"name\": \"Memory\", \"session_count\": 10, \"session_dates\": [46000.5],
                  \"phases\": $PHASES, \"first_figure\": 4, \"last_figure\": 4}]}"
@@ -41,15 +49,11 @@ wait_painted "$MAINWIN"
 sleep 2
 idle=$(status_kb "$pid" VmRSS)
 
-peak=0 helpers=0
-declare -A seen=()
+peak=0
 sample() {
-  local hwm child
+  local hwm
   hwm=$(status_kb "$pid" VmHWM)
   [[ -n $hwm ]] && ((hwm > peak)) && peak=$hwm
-  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
-    [[ -n ${seen[$child]:-} ]] || { seen[$child]=1; helpers=$((helpers + 1)); }
-  done
 }
 # The first Start shows the instructions, the second plays the session.
 click_and_wait_change "$MAINWIN" "$START_X" "$START_Y"
@@ -61,4 +65,6 @@ while [[ -n $(status_kb "$pid" VmHWM) ]] && ((SECONDS < end)); do
   sleep 0.02
 done
 expect_exit "$pid" 0 "the session"
-echo "$present idle=$idle peak=$peak helpers=$helpers"
+helpers=$(grep -c '^[0-9]' "$helper_log")
+helper=$(sort -n "$helper_log" | tail -n 1)
+echo "$present idle=$idle peak=$peak helpers=$helpers helper=${helper:--}"
