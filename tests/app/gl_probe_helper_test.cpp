@@ -66,5 +66,43 @@ TEST(GlProbeHelperTest, ItsKeptAnswerDecidesTheNextSessionAlone) {
   EXPECT_EQ(second.renderer, first.renderer);
 }
 
+// Helpers that fail in each way the program meets them: the answer is no
+// context, nothing is kept, and nothing of theirs reaches the user. (One
+// that answers well, against them.)
+TEST(GlProbeHelperTest, AHelperThatFailsMeansNoContextAndNothingKept) {
+  const std::string whole =
+      "varnel-gl-probe 1\ncontext made\nrenderer AMD\nlibrary 1 1 /bin/sh\nend\n";
+  const struct {
+    const char* what;
+    std::string script;  // empty: no helper at all
+    bool made = false;
+  } cases[] = {
+      {"answered", "printf '" + whole + "'", true},
+      {"missing", ""},
+      {"crashed after answering", "printf '" + whole + "'; kill -SEGV $$"},
+      {"failed after answering", "printf '" + whole + "'; exit 1"},
+      {"cut short", "printf 'varnel-gl-probe 1\\ncontext made\\nrenderer AMD\\n'"},
+      {"nonsense", "echo 'libGL error: MESA-LOADER: failed to open iris' >&2; echo yes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const auto helper = dir / "varnel-gl-probe";
+    if (!c.script.empty()) {
+      WriteFile(helper, "#!/bin/sh\n" + c.script + "\n");
+      std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    }
+    platform::GpuProbeServices services = app::SystemGpuProbeServices(helper, dir / "kept.txt");
+    services.renderNodes = [] {
+      return std::vector<std::string>{"renderD128 0x1002 0x73bf amdgpu"};
+    };
+    ::testing::internal::CaptureStderr();
+    const platform::GpuProbe probe = platform::ProbeGpuAside(services);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(probe.contextMade, c.made);
+    EXPECT_EQ(std::filesystem::exists(dir / "kept.txt"), c.made);
+  }
+}
+
 }  // namespace
 }  // namespace varnel::tests
