@@ -46,6 +46,7 @@ struct GpuProbeReport {
   // neither.
   std::string display;
   std::vector<std::string> renderNodes;
+  bool operator==(const GpuProbeReport&) const = default;
 };
 
 // The text form. Line breaks and other control characters inside a value

@@ -25,17 +25,6 @@ GpuProbeReport Sample() {
   return report;
 }
 
-void ExpectSame(const GpuProbeReport& got, const GpuProbeReport& expected) {
-  EXPECT_EQ(got.probe.contextMade, expected.probe.contextMade);
-  EXPECT_EQ(got.probe.renderer, expected.probe.renderer);
-  EXPECT_EQ(got.probe.failure, expected.probe.failure);
-  EXPECT_EQ(got.vendor, expected.vendor);
-  EXPECT_EQ(got.version, expected.version);
-  EXPECT_EQ(got.libraries, expected.libraries);
-  EXPECT_EQ(got.display, expected.display);
-  EXPECT_EQ(got.renderNodes, expected.renderNodes);
-}
-
 TEST(GpuProbeReportTest, ReadsBackWhatItWrites) {
   GpuProbeReport none;
   none.probe = {false, "", "GLXBadContext: the server refused"};
@@ -43,7 +32,7 @@ TEST(GpuProbeReportTest, ReadsBackWhatItWrites) {
     const std::string text = FormatProbeReport(report);
     const auto read = ParseProbeReport(text);
     ASSERT_TRUE(read) << text;
-    ExpectSame(*read, report);
+    EXPECT_TRUE(*read == report) << text;
   }
 }
 
