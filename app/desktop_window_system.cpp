@@ -1,13 +1,15 @@
 #include "app/desktop_window_system.h"
 
+#include "app/gpu_probe_services.h"
 #include "app/present_path.h"
-#include "backends/sdl/gl_probe.h"
 #include "backends/sdl/sdl_x11_window.h"
 #include "backends/ttf/ttf_font_provider.h"
 #include "backends/x11/x_bell.h"
 #include "backends/x11/x_errors.h"
 #include "backends/x11/x_window_pictures.h"
 #include "backends/x11/x_window_place.h"
+#include "platform/kept_gpu_probe.h"
+#include "platform/process.h"
 
 namespace varnel::app {
 
@@ -22,9 +24,15 @@ std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     return place->TopLeft(x);
   };
   // Decided when the first session's window is made, never at start-up:
-  // the probe loads the GL driver.
-  parts.openGlForFrameWindows = [choice = std::make_shared<PresentPathChoice>(
-                                     iniPath, sdl::ProbeGpu)] { return choice->Gpu(); };
+  // the probe may take the helper's time. The helper lies beside the
+  // executable (the program's or the display check's, in the same folder).
+  const auto probe = [] {
+    return platform::ProbeGpuAside(
+        SystemGpuProbeServices(platform::ExecutableFolder() / kGlProbeHelper, KeptGpuProbeFile()));
+  };
+  parts.openGlForFrameWindows = [choice = std::make_shared<PresentPathChoice>(iniPath, probe)] {
+    return choice->Gpu();
+  };
   return std::make_unique<sdl::SdlWindowSystem>(std::move(parts));
 }
 
