@@ -1,11 +1,14 @@
 #include "app/desktop_window_system.h"
 
+#include <cstdlib>
+
 #include "app/present_path.h"
 #include "backends/sdl/gl_probe.h"
 #include "backends/sdl/sdl_x11_window.h"
 #include "backends/ttf/ttf_font_provider.h"
 #include "backends/x11/x_bell.h"
 #include "backends/x11/x_errors.h"
+#include "backends/x11/x_resources.h"
 #include "backends/x11/x_window_pictures.h"
 #include "backends/x11/x_window_place.h"
 
@@ -26,6 +29,25 @@ std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
   parts.openGlForFrameWindows = [choice = std::make_shared<PresentPathChoice>(
                                      iniPath, sdl::ProbeGpu)] { return choice->Gpu(); };
   return std::make_unique<sdl::SdlWindowSystem>(std::move(parts));
+}
+
+namespace {
+
+class XDesktopScale final : public platform::DesktopScale {
+ public:
+  int Factor() override {
+    if (!sdl::SdlWindowsOnX11()) return 1;
+    platform::DesktopScaleFacts facts;
+    if (const char* gdk = std::getenv("GDK_SCALE")) facts.gdkScale = gdk;
+    facts.xftDpi = x11::XftDpi();
+    return platform::DesktopScaleFrom(facts);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<platform::DesktopScale> MakeDesktopScale() {
+  return std::make_unique<XDesktopScale>();
 }
 
 std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backends/sdl/sdl_window_system.h"
+#include "platform/display_scale.h"
 #include "platform/server_pictures.h"
 
 namespace varnel::app {
@@ -17,6 +18,11 @@ namespace varnel::app {
 // environment only).
 std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     const std::filesystem::path& iniPath = {});
+
+// The desktop's scale factor for the program's windows on X (natively or
+// through Xwayland): GDK_SCALE, else the X resources' Xft.dpi / 96. Natively
+// on Wayland 1: there the compositor scales the windows itself.
+std::unique_ptr<platform::DesktopScale> MakeDesktopScale();
 
 // Where the session display's frames are kept for repeated presents: the X
 // server's pixmaps where SDL's windows are on X11, nowhere elsewhere.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/display_scale.h"
 #include "platform/message_box.h"
 #include "platform/program_folders.h"
 #include "platform/resource_module.h"
@@ -49,6 +50,9 @@ struct ProgramServices {
       prepareLaunch;
   // The message boxes; null: the toolkit's own windows.
   platform::MessageBoxes* boxes = nullptr;
+  // The desktop's scale factor, which `[Display] Scale=` in the ini file
+  // may override; null: 1.
+  platform::DesktopScale* desktopScale = nullptr;
 };
 
 // Runs the program from start-up to shutdown; returns the exit code.

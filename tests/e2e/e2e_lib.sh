@@ -8,6 +8,7 @@ E2E_BUILD_DIR=${1:?build directory}
 # whose processors other work keeps busy, a window can take many seconds to
 # come; a wait that succeeds returns at once all the same.
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # PIL lives in the system interpreter (python3-pil), not in a user one.
 PY=/usr/bin/python3
 
@@ -215,6 +216,27 @@ painted() {
     "$PY" -c 'import sys; from PIL import Image
 sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(16) is None else 1)' \
       "$E2E_TMP/painted.png"
+}
+
+# expect_same_skin REFERENCE WINDOW SCALE WHAT: waits until the window
+# shows the skin of the reference picture, scaled up SCALE times, in the same
+# layout, its text apart (same_skin.py); fails keeping both pictures for a
+# look. SAME_SKIN_SAID: what the comparison found.
+expect_same_skin() {
+  local reference=$1 win=$2 scale=$3 kept
+  compare_skin() {
+    shot "$E2E_TMP/same-skin.png" "$win"
+    "$PY" "$E2E_LIB_DIR/same_skin.py" --scale "$scale" "$reference" "$E2E_TMP/same-skin.png" \
+      >"$E2E_TMP/same-skin.txt"
+  }
+  need_pil
+  if ! eventually "$E2E_TIMEOUT" compare_skin; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/varnel-same-skin.XXXX")
+    cp "$reference" "$kept/reference.png"
+    cp "$E2E_TMP/same-skin.png" "$kept/window.png"
+    fail "$4 (pictures in $kept): $(cat "$E2E_TMP/same-skin.txt")"
+  fi
+  SAME_SKIN_SAID=$(head -n 1 "$E2E_TMP/same-skin.txt")
 }
 
 # wait_painted WINDOW: waits until the program has painted the window: a

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The main window on a 3840x2160 screen of twice the usual density: with
+# Xft.dpi 192 it is 1280x960, centred, its skin the 640x480 window's scaled
+# up pixel for pixel and its text drawn at twice the size, and a click lands
+# where the pointer is. GDK_SCALE wins over Xft.dpi, and `[Display] Scale=`
+# in the ini file over both; a value it does not take is said on stderr.
+set -uo pipefail
+
+# A screen of its own, large enough for the doubled window.
+if [[ -n "${DISPLAY:-}" && -z "${HIDPI_E2E_SCREEN:-}" ]]; then
+  export HIDPI_E2E_SCREEN=1
+  VARNEL_XVFB_SCREEN=3840x2160x24 exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" \
+    bash "$0" "$@"
+fi
+source "$(dirname "$0")/e2e_lib.sh"
+
+MAIN='Информационная терапия'
+app="$E2E_TMP/app"
+stage "$app"
+command -v xrdb >/dev/null || fail "xrdb is needed (package x11-xserver-utils)"
+need_pil
+
+# dpi VALUE: the X server's Xft.dpi (none: the resources emptied).
+dpi() {
+  if [[ $1 == none ]]; then
+    xrdb -load /dev/null
+  else
+    echo "Xft.dpi: $1" | xrdb -load -
+  fi
+}
+
+# scale_setting VALUE: [Display] Scale= in the staged ini file (none: no
+# such line).
+ini_base="$E2E_TMP/varnel.ini.base"
+cp "$app/varnel.ini" "$ini_base"
+scale_setting() {
+  cp "$ini_base" "$app/varnel.ini"
+  [[ $1 == none ]] || printf '\n[Display]\nScale=%s\n' "$1" >>"$app/varnel.ini"
+}
+
+# main_window EXPECTED_W EXPECTED_H WHAT [VAR=VALUE...]: starts the program
+# with those variables and checks its main window's size and that it is
+# centred on the screen; leaves it running, its window in WIN.
+main_window() {
+  local w h x y
+  env "${@:4}" true || fail "bad variables: ${*:4}"
+  STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
+  env "${@:4}" "$app/varnel" >"$STARTED_OUT" 2>&1 &
+  STARTED_PID=$!
+  E2E_PIDS+=("$STARTED_PID")
+  WIN=$(wait_window "$MAIN") || exit 1
+  wait_painted "$WIN"
+  read -r x y w h < <(geometry "$WIN")
+  [[ "$w $h" == "$1 $2" ]] || fail "$3: the main window is ${w}x${h}, expected ${1}x${2}"
+  [[ "$x $y" == "$(((3840 - $1) / 2)) $(((2160 - $2) / 2))" ]] ||
+    fail "$3: the main window is at $x,$y, not centred"
+}
+
+# leave SCALE WHAT: Exit, clicked where the button shows at that scale.
+leave() {
+  click_at "$WIN" $(($1 * (81 + 65))) $(($1 * (444 + 12)))
+  expect_exit "$STARTED_PID" 0 "$2: Exit"
+}
+
+# settled PNG: the main window's picture once two in a row agree.
+settled() {
+  local previous="$E2E_TMP/previous.png"
+  shot "$previous" "$WIN"
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    shot "$1" "$WIN"
+    cmp -s "$1" "$previous" && return 0
+    cp "$1" "$previous"
+    sleep 0.1
+  done
+  fail "the main window's picture never settled"
+}
+
+# The usual density: the picture to compare with.
+dpi 96
+scale_setting none
+main_window 640 480 "Xft.dpi 96"
+settled "$E2E_TMP/one.png"
+leave 1 "Xft.dpi 96"
+
+# Twice the density: the same window twice as large.
+dpi 192
+main_window 1280 960 "Xft.dpi 192"
+expect_same_skin "$E2E_TMP/one.png" "$WIN" 2 "the 1280x960 window is not the 640x480 one doubled"
+echo "against the 640x480 window doubled: $SAME_SKIN_SAID"
+# The text is the font's at twice the size, not the small text doubled.
+shot "$E2E_TMP/two.png" "$WIN"
+"$PY" - "$E2E_TMP/one.png" "$E2E_TMP/two.png" <<'PY' || fail "the text at 192 dpi is the small text doubled"
+import sys
+from PIL import Image, ImageChops
+one = Image.open(sys.argv[1]).convert("RGB")
+two = Image.open(sys.argv[2]).convert("RGB")
+doubled = one.resize(two.size, Image.NEAREST)
+# The course list's first row holds text in both.
+box = (2 * 34, 2 * 31, 2 * (34 + 178), 2 * (31 + 19))
+sys.exit(0 if ImageChops.difference(doubled.crop(box), two.crop(box)).getbbox() else 1)
+PY
+leave 2 "Xft.dpi 192"
+
+# GDK_SCALE wins over Xft.dpi, either way.
+main_window 640 480 "GDK_SCALE=1 with Xft.dpi 192" GDK_SCALE=1
+leave 1 "GDK_SCALE=1"
+dpi none
+main_window 1280 960 "GDK_SCALE=2 without Xft.dpi" GDK_SCALE=2
+leave 2 "GDK_SCALE=2"
+
+# The ini file's setting wins over the desktop.
+dpi 192
+scale_setting 1
+main_window 640 480 "Scale=1 with Xft.dpi 192"
+leave 1 "Scale=1"
+dpi none
+scale_setting 2
+main_window 1280 960 "Scale=2 without Xft.dpi"
+leave 2 "Scale=2"
+
+# A value it does not take: the desktop's factor, and a line on stderr.
+dpi 192
+scale_setting huge
+main_window 1280 960 "Scale=huge with Xft.dpi 192"
+leave 2 "Scale=huge"
+grep -qF 'varnel: [Display] Scale=huge is not auto, 1, 2 or 3' "$STARTED_OUT" ||
+  fail "Scale=huge: stderr said: $(cat "$STARTED_OUT")"
+echo "PASS"
