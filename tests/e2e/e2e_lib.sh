@@ -8,13 +8,22 @@ E2E_BUILD_DIR=${1:?build directory}
 # whose processors other work keeps busy, a window can take many seconds to
 # come; a wait that succeeds returns at once all the same.
 E2E_TIMEOUT=${E2E_TIMEOUT:-60}
-E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # PIL lives in the system interpreter (python3-pil), not in a user one.
 PY=/usr/bin/python3
 
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "SKIP: no X display (run the tests through scripts/with-xvfb.sh)"
   exit 77
+fi
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A test that needs a screen of another size sets E2E_SCREEN (WxHxDEPTH)
+# before it sources this file: it then runs again on a virtual X server of
+# that size of its own.
+if [[ -n "${E2E_SCREEN:-}" && "${E2E_ON_SCREEN:-}" != "$E2E_SCREEN" ]]; then
+  export E2E_ON_SCREEN=$E2E_SCREEN
+  VARNEL_XVFB_SCREEN=$E2E_SCREEN exec bash "$E2E_LIB_DIR/../../scripts/with-xvfb.sh" \
+    bash "$0" "$@"
 fi
 
 # The program lets one copy run per user on the whole machine (a name in the
@@ -195,6 +204,17 @@ geometry() {
   echo "$x $y $w $h"
 }
 
+# expect_centred WINDOW W H WHAT: the window is W x H and centred on the
+# screen.
+expect_centred() {
+  local x y w h sw sh
+  read -r x y w h < <(geometry "$1")
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  [[ "$w $h" == "$2 $3" ]] || fail "$4: the window is ${w}x${h}, expected ${2}x${3}"
+  [[ "$x $y" == "$(((sw - $2) / 2)) $(((sh - $3) / 2))" ]] ||
+    fail "$4: the window is at $x,$y, not centred on the ${sw}x${sh} screen"
+}
+
 # click_at WINDOW X Y: a left click at client coordinates of the window.
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
@@ -216,6 +236,19 @@ painted() {
     "$PY" -c 'import sys; from PIL import Image
 sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(16) is None else 1)' \
       "$E2E_TMP/painted.png"
+}
+
+# settled_shot PNG WINDOW: the window's picture once two in a row agree.
+settled_shot() {
+  local previous="$E2E_TMP/previous.png"
+  shot "$previous" "$2"
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    shot "$1" "$2"
+    cmp -s "$1" "$previous" && return 0
+    cp "$1" "$previous"
+    sleep 0.1
+  done
+  fail "the picture of window $2 never settled"
 }
 
 # expect_same_skin REFERENCE WINDOW SCALE WHAT: waits until the window

@@ -7,11 +7,7 @@
 set -uo pipefail
 
 # A screen of its own, large enough for the doubled window.
-if [[ -n "${DISPLAY:-}" && -z "${HIDPI_E2E_SCREEN:-}" ]]; then
-  export HIDPI_E2E_SCREEN=1
-  VARNEL_XVFB_SCREEN=3840x2160x24 exec bash "$(dirname "$0")/../../scripts/with-xvfb.sh" \
-    bash "$0" "$@"
-fi
+E2E_SCREEN=3840x2160x24
 source "$(dirname "$0")/e2e_lib.sh"
 
 MAIN='Информационная терапия'
@@ -42,7 +38,6 @@ scale_setting() {
 # with those variables and checks its main window's size and that it is
 # centred on the screen; leaves it running, its window in WIN.
 main_window() {
-  local w h x y
   env "${@:4}" true || fail "bad variables: ${*:4}"
   STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
   env "${@:4}" "$app/varnel" >"$STARTED_OUT" 2>&1 &
@@ -50,10 +45,7 @@ main_window() {
   E2E_PIDS+=("$STARTED_PID")
   WIN=$(wait_window "$MAIN") || exit 1
   wait_painted "$WIN"
-  read -r x y w h < <(geometry "$WIN")
-  [[ "$w $h" == "$1 $2" ]] || fail "$3: the main window is ${w}x${h}, expected ${1}x${2}"
-  [[ "$x $y" == "$(((3840 - $1) / 2)) $(((2160 - $2) / 2))" ]] ||
-    fail "$3: the main window is at $x,$y, not centred"
+  expect_centred "$WIN" "$1" "$2" "$3"
 }
 
 # leave SCALE WHAT: Exit, clicked where the button shows at that scale.
@@ -62,24 +54,11 @@ leave() {
   expect_exit "$STARTED_PID" 0 "$2: Exit"
 }
 
-# settled PNG: the main window's picture once two in a row agree.
-settled() {
-  local previous="$E2E_TMP/previous.png"
-  shot "$previous" "$WIN"
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    shot "$1" "$WIN"
-    cmp -s "$1" "$previous" && return 0
-    cp "$1" "$previous"
-    sleep 0.1
-  done
-  fail "the main window's picture never settled"
-}
-
 # The usual density: the picture to compare with.
 dpi 96
 scale_setting none
 main_window 640 480 "Xft.dpi 96"
-settled "$E2E_TMP/one.png"
+settled_shot "$E2E_TMP/one.png" "$WIN"
 leave 1 "Xft.dpi 96"
 
 # Twice the density: the same window twice as large.
