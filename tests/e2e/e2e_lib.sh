@@ -238,6 +238,22 @@ sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(16) is None else 
       "$E2E_TMP/painted.png"
 }
 
+# main_window_shown W H WHAT: waits for the main window of a program just
+# started and its first paint, and checks that it is W x H and centred; its
+# id in WIN.
+main_window_shown() {
+  WIN=$(wait_window 'Информационная терапия') || exit 1
+  wait_painted "$WIN"
+  expect_centred "$WIN" "$1" "$2" "$3"
+}
+
+# leave_main_window SCALE WHAT: Exit in the main window WIN, clicked where
+# the button shows at that scale; the program STARTED_PID ends with 0.
+leave_main_window() {
+  click_at "$WIN" $(($1 * (81 + 65))) $(($1 * (444 + 12)))
+  expect_exit "$STARTED_PID" 0 "$2: Exit"
+}
+
 # settled_shot PNG WINDOW: the window's picture once two in a row agree.
 settled_shot() {
   local previous="$E2E_TMP/previous.png"

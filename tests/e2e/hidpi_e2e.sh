@@ -10,7 +10,6 @@ set -uo pipefail
 E2E_SCREEN=3840x2160x24
 source "$(dirname "$0")/e2e_lib.sh"
 
-MAIN='Информационная терапия'
 app="$E2E_TMP/app"
 stage "$app"
 command -v xrdb >/dev/null || fail "xrdb is needed (package x11-xserver-utils)"
@@ -34,24 +33,15 @@ scale_setting() {
   [[ $1 == none ]] || printf '\n[Display]\nScale=%s\n' "$1" >>"$app/varnel.ini"
 }
 
-# main_window EXPECTED_W EXPECTED_H WHAT [VAR=VALUE...]: starts the program
-# with those variables and checks its main window's size and that it is
-# centred on the screen; leaves it running, its window in WIN.
+# main_window W H WHAT [VAR=VALUE...]: starts the program with those
+# variables and checks its main window (main_window_shown).
 main_window() {
   env "${@:4}" true || fail "bad variables: ${*:4}"
   STARTED_OUT="$E2E_TMP/out.$$.$RANDOM"
   env "${@:4}" "$app/varnel" >"$STARTED_OUT" 2>&1 &
   STARTED_PID=$!
   E2E_PIDS+=("$STARTED_PID")
-  WIN=$(wait_window "$MAIN") || exit 1
-  wait_painted "$WIN"
-  expect_centred "$WIN" "$1" "$2" "$3"
-}
-
-# leave SCALE WHAT: Exit, clicked where the button shows at that scale.
-leave() {
-  click_at "$WIN" $(($1 * (81 + 65))) $(($1 * (444 + 12)))
-  expect_exit "$STARTED_PID" 0 "$2: Exit"
+  main_window_shown "$1" "$2" "$3"
 }
 
 # The usual density: the picture to compare with.
@@ -59,7 +49,7 @@ dpi 96
 scale_setting none
 main_window 640 480 "Xft.dpi 96"
 settled_shot "$E2E_TMP/one.png" "$WIN"
-leave 1 "Xft.dpi 96"
+leave_main_window 1 "Xft.dpi 96"
 
 # Twice the density: the same window twice as large.
 dpi 192
@@ -78,30 +68,30 @@ doubled = one.resize(two.size, Image.NEAREST)
 box = (2 * 34, 2 * 31, 2 * (34 + 178), 2 * (31 + 19))
 sys.exit(0 if ImageChops.difference(doubled.crop(box), two.crop(box)).getbbox() else 1)
 PY
-leave 2 "Xft.dpi 192"
+leave_main_window 2 "Xft.dpi 192"
 
 # GDK_SCALE wins over Xft.dpi, either way.
 main_window 640 480 "GDK_SCALE=1 with Xft.dpi 192" GDK_SCALE=1
-leave 1 "GDK_SCALE=1"
+leave_main_window 1 "GDK_SCALE=1"
 dpi none
 main_window 1280 960 "GDK_SCALE=2 without Xft.dpi" GDK_SCALE=2
-leave 2 "GDK_SCALE=2"
+leave_main_window 2 "GDK_SCALE=2"
 
 # The ini file's setting wins over the desktop.
 dpi 192
 scale_setting 1
 main_window 640 480 "Scale=1 with Xft.dpi 192"
-leave 1 "Scale=1"
+leave_main_window 1 "Scale=1"
 dpi none
 scale_setting 2
 main_window 1280 960 "Scale=2 without Xft.dpi"
-leave 2 "Scale=2"
+leave_main_window 2 "Scale=2"
 
 # A value it does not take: the desktop's factor, and a line on stderr.
 dpi 192
 scale_setting huge
 main_window 1280 960 "Scale=huge with Xft.dpi 192"
-leave 2 "Scale=huge"
+leave_main_window 2 "Scale=huge"
 grep -qF 'varnel: [Display] Scale=huge is not auto, 1, 2 or 3' "$STARTED_OUT" ||
   fail "Scale=huge: stderr said: $(cat "$STARTED_OUT")"
 echo "PASS"

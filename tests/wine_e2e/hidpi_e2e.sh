@@ -7,7 +7,6 @@ set -uo pipefail
 E2E_SCREEN=3840x2160x24
 source "$(dirname "$0")/wine_lib.sh"
 
-MAIN='Информационная терапия'
 need_pil
 app="$E2E_TMP/app"
 wine_stage "$app"
@@ -23,7 +22,8 @@ restore_dpi() {
     wine_run reg delete "$DESKTOP" /v LogPixels /f >/dev/null 2>&1
   fi
 }
-trap 'restore_dpi; wine_cleanup' EXIT
+trap 'restore_dpi; wine_cleanup; wine_server_restart' EXIT
+wine_server_restart
 dpi() {
   wine_run reg add "$DESKTOP" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null ||
     fail "could not set LogPixels"
@@ -32,28 +32,21 @@ dpi() {
 # main_window W H WHAT: starts the program and checks its main window.
 main_window() {
   wine_start "$app"
-  WIN=$(wait_window "$MAIN") || exit 1
-  wait_painted "$WIN"
-  expect_centred "$WIN" "$1" "$2" "$3"
-}
-# leave SCALE WHAT: Exit, clicked where the button shows at that scale.
-leave() {
-  click_at "$WIN" $(($1 * (81 + 65))) $(($1 * (444 + 12)))
-  expect_exit "$STARTED_PID" 0 "$2: Exit"
+  main_window_shown "$1" "$2" "$3"
 }
 
 dpi 96
 main_window 640 480 "96 DPI"
 settled_shot "$E2E_TMP/one.png" "$WIN"
-leave 1 "96 DPI"
+leave_main_window 1 "96 DPI"
 
 dpi 192
 main_window 1280 960 "192 DPI"
 expect_same_skin "$E2E_TMP/one.png" "$WIN" 2 "the 1280x960 window is not the 640x480 one doubled"
 echo "against the 640x480 window doubled: $SAME_SKIN_SAID"
-leave 2 "192 DPI"
+leave_main_window 2 "192 DPI"
 
 printf '\r\n[Display]\r\nScale=1\r\n' >>"$app/varnel.ini"
 main_window 640 480 "Scale=1 at 192 DPI"
-leave 1 "Scale=1"
+leave_main_window 1 "Scale=1"
 echo "PASS"
