@@ -33,21 +33,28 @@ std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
 
 namespace {
 
-class XDesktopScale final : public platform::DesktopScale {
+class SdlDesktopScale final : public platform::DesktopScale {
  public:
+  explicit SdlDesktopScale(const sdl::SdlWindowSystem& system) : m_system(system) {}
   int Factor() override {
-    if (!sdl::SdlWindowsOnX11()) return 1;
     platform::DesktopScaleFacts facts;
+    if (!sdl::SdlWindowsOnX11()) {
+      facts.outputScale = m_system.PixelsPerPoint();
+      return platform::DesktopScaleFrom(facts);
+    }
     if (const char* gdk = std::getenv("GDK_SCALE")) facts.gdkScale = gdk;
     facts.xftDpi = x11::XftDpi();
     return platform::DesktopScaleFrom(facts);
   }
+
+ private:
+  const sdl::SdlWindowSystem& m_system;
 };
 
 }  // namespace
 
-std::unique_ptr<platform::DesktopScale> MakeDesktopScale() {
-  return std::make_unique<XDesktopScale>();
+std::unique_ptr<platform::DesktopScale> MakeDesktopScale(const sdl::SdlWindowSystem& system) {
+  return std::make_unique<SdlDesktopScale>(system);
 }
 
 std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window) {

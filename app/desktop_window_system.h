@@ -19,10 +19,10 @@ namespace varnel::app {
 std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     const std::filesystem::path& iniPath = {});
 
-// The desktop's scale factor for the program's windows on X (natively or
-// through Xwayland): GDK_SCALE, else the X resources' Xft.dpi / 96. Natively
-// on Wayland 1: there the compositor scales the windows itself.
-std::unique_ptr<platform::DesktopScale> MakeDesktopScale();
+// The desktop's scale factor for the program's windows: natively on Wayland
+// the output's scale; on X (natively or through Xwayland) GDK_SCALE, else
+// the X resources' Xft.dpi / 96.
+std::unique_ptr<platform::DesktopScale> MakeDesktopScale(const sdl::SdlWindowSystem& system);
 
 // Where the session display's frames are kept for repeated presents: the X
 // server's pixmaps where SDL's windows are on X11, nowhere elsewhere.

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
-  const std::unique_ptr<varnel::platform::DesktopScale> scale = varnel::app::MakeDesktopScale();
+  const std::unique_ptr<varnel::platform::DesktopScale> scale =
+      varnel::app::MakeDesktopScale(*system);
   varnel::platform::SingleInstanceGuard guard;
   varnel::app::ProgramServices services{
       *system,
