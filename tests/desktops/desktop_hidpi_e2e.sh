@@ -15,13 +15,7 @@ SHOTS_NAME="$2.hidpi"
 source "$(dirname "$0")/desktop_session_lib.sh"
 
 app="$E2E_TMP/app"
-stage "$app"
-rm -f "$app"/IN/*
-# Phases of about 3 s: a session of about 10 s.
-course "$app/IN/short.dat4" '{"kind": "short", "title": "Кратко",
-  "entries": [{"name": "Сон", "session_count": 10,
-               "phases": [{"value": 5, "colour": 0}, {"value": 5, "colour": 512},
-                          {"value": 5, "colour": 1024}]}]}'
+stage_short_course short "Кратко"
 
 # The usual density: the program on the plain X server, before the desktop.
 start "$app"

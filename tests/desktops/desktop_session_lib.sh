@@ -36,6 +36,18 @@ fail() {
   e2e_fail "$@"
 }
 
+# stage_short_course NAME TITLE: stages the program in $app with one course
+# alone, IN/NAME.dat4, whose phases of about 3 s make a session of about
+# 10 s.
+stage_short_course() {
+  stage "$app"
+  rm -f "$app"/IN/*
+  course "$app/IN/$1.dat4" '{"kind": "short", "title": "'"$2"'",
+    "entries": [{"name": "Сон", "session_count": 10,
+                 "phases": [{"value": 5, "colour": 0}, {"value": 5, "colour": 512},
+                            {"value": 5, "colour": 1024}]}]}'
+}
+
 # screen_colours PNG: "red green blue dark other total" pixel counts (of the
 # picture shrunk 4 times each way, which keeps what matters and is faster):
 # a phase colour (its figure's edges blended with black still count), black,
