@@ -7,10 +7,12 @@
 # a session whose display covers the screen as at scale 1.
 set -uo pipefail
 # A screen of its own, twice as large as the desktops' usual one.
+# shellcheck disable=SC2034  # read by e2e_lib.sh
 E2E_SCREEN=2048x1536x24
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 source "$(dirname "$0")/../e2e/session_lib.sh"
 source "$(dirname "$0")/desktop_lib.sh"
+# shellcheck disable=SC2034  # read by desktop_session_lib.sh
 SHOTS_NAME="$2.hidpi"
 source "$(dirname "$0")/desktop_session_lib.sh"
 
@@ -25,10 +27,11 @@ settled_shot "$E2E_TMP/one.png" "$win"
 click_at "$win" "$START_X" "$EXIT_Y"
 expect_exit "$STARTED_PID" 0 "Exit on the plain X server"
 
+# shellcheck disable=SC2034  # read by desktop_lib.sh
 DESKTOP_SIZE=2048x1536 DESKTOP_SCALE=2
 start_desktop "$DESKTOP_NAME"
 start_main_window
-read -r x y w h < <(window_rect "$MAINWIN")
+read -r _ _ w h < <(window_rect "$MAINWIN")
 [[ "$w $h" == "640 480" ]] || fail "the main window is ${w}x${h} of sway's points, expected 640x480"
 compare_doubled() {
   local px py pw ph

@@ -7,6 +7,7 @@
 set -uo pipefail
 
 # A screen of its own, large enough for the doubled window.
+# shellcheck disable=SC2034  # read by e2e_lib.sh
 E2E_SCREEN=3840x2160x24
 source "$(dirname "$0")/e2e_lib.sh"
 

@@ -4,6 +4,7 @@
 # the 640x480 window of 96 DPI scaled up but for its text, and Exit is
 # clicked where it shows; `[Display] Scale=1` keeps it 640x480.
 set -uo pipefail
+# shellcheck disable=SC2034  # read by e2e_lib.sh
 E2E_SCREEN=3840x2160x24
 source "$(dirname "$0")/wine_lib.sh"
 
