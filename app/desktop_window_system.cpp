@@ -1,11 +1,14 @@
 #include "app/desktop_window_system.h"
 
+#include <cstdlib>
+
 #include "app/gpu_probe_services.h"
 #include "app/present_path.h"
 #include "backends/sdl/sdl_x11_window.h"
 #include "backends/ttf/ttf_font_provider.h"
 #include "backends/x11/x_bell.h"
 #include "backends/x11/x_errors.h"
+#include "backends/x11/x_resources.h"
 #include "backends/x11/x_window_pictures.h"
 #include "backends/x11/x_window_place.h"
 #include "platform/kept_gpu_probe.h"
@@ -34,6 +37,32 @@ std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     return choice->Gpu();
   };
   return std::make_unique<sdl::SdlWindowSystem>(std::move(parts));
+}
+
+namespace {
+
+class SdlDesktopScale final : public platform::DesktopScale {
+ public:
+  explicit SdlDesktopScale(const sdl::SdlWindowSystem& system) : m_system(system) {}
+  int Factor() override {
+    platform::DesktopScaleFacts facts;
+    if (!sdl::SdlWindowsOnX11()) {
+      facts.outputScale = m_system.PixelsPerPoint();
+      return platform::DesktopScaleFrom(facts);
+    }
+    if (const char* gdk = std::getenv("GDK_SCALE")) facts.gdkScale = gdk;
+    facts.xftDpi = x11::XftDpi();
+    return platform::DesktopScaleFrom(facts);
+  }
+
+ private:
+  const sdl::SdlWindowSystem& m_system;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::DesktopScale> MakeDesktopScale(const sdl::SdlWindowSystem& system) {
+  return std::make_unique<SdlDesktopScale>(system);
 }
 
 std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window) {

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
+  const std::unique_ptr<varnel::platform::DesktopScale> scale =
+      varnel::app::MakeDesktopScale(*system);
   varnel::platform::SingleInstanceGuard guard;
   varnel::app::ProgramServices services{
       *system,
@@ -56,7 +58,9 @@ int main(int argc, char** argv) {
                                            varnel::windows::MainWindow& mainWindow) {
         return std::make_unique<varnel::app::SystemLaunchHost>(
             app, mainWindow, dataFolder, varnel::app::MakeDesktopIdleInhibitor(*system));
-      }};
+      },
+      nullptr,
+      scale.get()};
   const int status = varnel::app::RunProgram(services);
   quitSignals.OnQuit(nullptr);
   return status;

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/path_text.h"
 #include "platform/program_folders.h"
 #include "platform/temp_files.h"
@@ -33,10 +35,26 @@ void ShowError(toolkit::Application& app, std::string text, std::string caption)
   app.ShowMessage(std::move(request));
 }
 
+int DesktopFactor(const ProgramServices& services) {
+  return services.desktopScale ? services.desktopScale->Factor() : 1;
+}
+
+// The desktop's factor unless the ini file fixes one; a value it does not
+// take is said on stderr.
+int ProgramScale(const ProgramServices& services, const std::filesystem::path& ini) {
+  const platform::ScaleSettingRead read =
+      platform::ReadScaleSetting(platform::IniFile(ini).ReadString("Display", "Scale", ""));
+  if (!read.complaint.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kCommandName, read.complaint.c_str());
+  }
+  return platform::ChooseScale(read, DesktopFactor(services));
+}
+
 // Before the application exists a box runs on an application of its own,
 // with no other form.
-void ShowError(const ProgramServices& services, std::string text, std::string caption) {
+void ShowError(const ProgramServices& services, int scale, std::string text, std::string caption) {
   toolkit::Application boxes(services.system, services.boxes);
+  boxes.SetScale(scale);
   boxes.SetStderrName(kCommandName);
   // The buttons speak the message table's language, as the system's own
   // boxes speak the user's.
@@ -70,16 +88,17 @@ int RunProgram(ProgramServices& services) {
   };
   if (std::string failure = platform::PrepareDataFolder(folders, ini.filename(), inUsersLanguage);
       !failure.empty()) {
-    ShowError(services, std::move(failure), "Error");
+    ShowError(services, DesktopFactor(services), std::move(failure), "Error");
     return 1;
   }
+  const int scale = ProgramScale(services, ini);
 
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
     messages::CreateMessageTable(ini);
   } catch (const std::exception& failure) {
-    ShowError(services, failure.what(), "Error");
+    ShowError(services, scale, failure.what(), "Error");
     return 1;
   }
 
@@ -91,10 +110,10 @@ int RunProgram(ProgramServices& services) {
   switch (services.claimInstance()) {
     case platform::InstanceClaim::Claimed: break;
     case platform::InstanceClaim::Failed:
-      ShowError(services, "Error create file mapping!", "Error");
+      ShowError(services, scale, "Error create file mapping!", "Error");
       return 0;
     case platform::InstanceClaim::AlreadyRunning:
-      ShowError(services, "Application already Run!", "Error");
+      ShowError(services, scale, "Application already Run!", "Error");
       return 0;
   }
 
@@ -103,13 +122,13 @@ int RunProgram(ProgramServices& services) {
   const std::filesystem::path libraryPath =
       platform::ResolveCaseInsensitive(platform::ResourceLibraryPath(folders.program));
   if (!platform::FileExists(libraryPath)) {
-    ShowError(services, MessageText(21) + platform::Utf8Of(libraryPath), MessageText(22));
+    ShowError(services, scale, MessageText(21) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
   try {
     g_resourceLibrary = platform::ResourceModule::Open(libraryPath);
   } catch (const platform::ResourceError&) {
-    ShowError(services, MessageText(23) + platform::Utf8Of(libraryPath), MessageText(22));
+    ShowError(services, scale, MessageText(23) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
   platform::MakeCourseFolder(folders);
@@ -123,6 +142,7 @@ int RunProgram(ProgramServices& services) {
 
   // 5. to 7. The application and its windows.
   toolkit::Application app(system, services.boxes);
+  app.SetScale(scale);
   app.SetTitle(kApplicationTitle);
   app.SetStderrName(kCommandName);
   app.SetInterfaceLanguage(messages::TheInterfaceLanguage());

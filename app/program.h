@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display_scale.h"
 #include "platform/message_box.h"
 #include "platform/program_folders.h"
 #include "platform/resource_module.h"
@@ -51,6 +52,9 @@ struct ProgramServices {
       prepareLaunch;
   // The message boxes; null: the toolkit's own windows.
   platform::MessageBoxes* boxes = nullptr;
+  // The desktop's scale factor, which `[Display] Scale=` in the ini file
+  // may override; null: 1.
+  platform::DesktopScale* desktopScale = nullptr;
   // The user's locale, which picks the language of a new data folder's ini.
   std::function<std::string()> userLocale = platform::UserLocaleName;
 };

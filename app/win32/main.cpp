@@ -13,6 +13,7 @@
 #include "app/program_arguments.h"
 #include "app/win32/win32_launch.h"
 #include "backends/win32/quit_events.h"
+#include "backends/win32/system_dpi.h"
 #include "backends/win32/win32_window_system.h"
 #include "platform/process.h"
 #include "platform/program_folders.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
           varnel::platform::ProgramArguments(argc, argv), folders, std::cout)) {
     return *answered;
   }
+  varnel::win32::BecomeDpiAware();
+  varnel::win32::SystemDpiScale scale;
   varnel::win32::QuitEvents quitEvents;
   std::unique_ptr<varnel::win32::Win32WindowSystem> system;
   try {
@@ -46,7 +49,9 @@ int main(int argc, char** argv) {
       [dataFolder = folders.data, &system](varnel::toolkit::Application& app,
                                            varnel::windows::MainWindow& mainWindow) {
         return std::make_unique<varnel::app::Win32LaunchHost>(app, *system, mainWindow, dataFolder);
-      }};
+      },
+      nullptr,
+      &scale};
   const int status = varnel::app::RunProgram(services);
   quitEvents.OnQuit(nullptr);
   return status;

@@ -16,6 +16,16 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exit 77
 fi
 
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A test that needs a screen of another size sets E2E_SCREEN (WxHxDEPTH)
+# before it sources this file: it then runs again on a virtual X server of
+# that size of its own.
+if [[ -n "${E2E_SCREEN:-}" && "${E2E_ON_SCREEN:-}" != "$E2E_SCREEN" ]]; then
+  export E2E_ON_SCREEN=$E2E_SCREEN
+  VARNEL_XVFB_SCREEN=$E2E_SCREEN exec bash "$E2E_LIB_DIR/../../scripts/with-xvfb.sh" \
+    bash "$0" "$@"
+fi
+
 # The program lets one copy run per user on the whole machine (a name in the
 # abstract socket namespace), so any other copy of the same user (a program
 # left running, another checkout's tests) would stand in for the one under
@@ -195,6 +205,17 @@ geometry() {
   echo "$x $y $w $h"
 }
 
+# expect_centred WINDOW W H WHAT: the window is W x H and centred on the
+# screen.
+expect_centred() {
+  local x y w h sw sh
+  read -r x y w h < <(geometry "$1")
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  [[ "$w $h" == "$2 $3" ]] || fail "$4: the window is ${w}x${h}, expected ${2}x${3}"
+  [[ "$x $y" == "$(((sw - $2) / 2)) $(((sh - $3) / 2))" ]] ||
+    fail "$4: the window is at $x,$y, not centred on the ${sw}x${sh} screen"
+}
+
 # click_at WINDOW X Y: a left click at client coordinates of the window.
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
@@ -216,6 +237,56 @@ painted() {
     "$PY" -c 'import sys; from PIL import Image
 sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(16) is None else 1)' \
       "$E2E_TMP/painted.png"
+}
+
+# main_window_shown W H WHAT: waits for the main window of a program just
+# started and its first paint, and checks that it is W x H and centred; its
+# id in WIN.
+main_window_shown() {
+  WIN=$(wait_window 'Информационная терапия') || exit 1
+  wait_painted "$WIN"
+  expect_centred "$WIN" "$1" "$2" "$3"
+}
+
+# leave_main_window SCALE WHAT: Exit in the main window WIN, clicked where
+# the button shows at that scale; the program STARTED_PID ends with 0.
+leave_main_window() {
+  click_at "$WIN" $(($1 * (81 + 65))) $(($1 * (444 + 12)))
+  expect_exit "$STARTED_PID" 0 "$2: Exit"
+}
+
+# settled_shot PNG WINDOW: the window's picture once two in a row agree.
+settled_shot() {
+  local previous="$E2E_TMP/previous.png"
+  shot "$previous" "$2"
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    shot "$1" "$2"
+    cmp -s "$1" "$previous" && return 0
+    cp "$1" "$previous"
+    sleep 0.1
+  done
+  fail "the picture of window $2 never settled"
+}
+
+# expect_same_skin REFERENCE WINDOW SCALE WHAT: waits until the window
+# shows the skin of the reference picture, scaled up SCALE times, in the same
+# layout, its text apart (same_skin.py); fails keeping both pictures for a
+# look. SAME_SKIN_SAID: what the comparison found.
+expect_same_skin() {
+  local reference=$1 win=$2 scale=$3 kept
+  compare_skin() {
+    shot "$E2E_TMP/same-skin.png" "$win"
+    "$PY" "$E2E_LIB_DIR/same_skin.py" --scale "$scale" "$reference" "$E2E_TMP/same-skin.png" \
+      >"$E2E_TMP/same-skin.txt"
+  }
+  need_pil
+  if ! eventually "$E2E_TIMEOUT" compare_skin; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/varnel-same-skin.XXXX")
+    cp "$reference" "$kept/reference.png"
+    cp "$E2E_TMP/same-skin.png" "$kept/window.png"
+    fail "$4 (pictures in $kept): $(cat "$E2E_TMP/same-skin.txt")"
+  fi
+  SAME_SKIN_SAID=$(head -n 1 "$E2E_TMP/same-skin.txt")
 }
 
 # wait_painted WINDOW: waits until the program has painted the window: a
