@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # phase_timing.sh [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N]
-#                 [--cpus LIST] [--busy N] [--keep DIR] [BUILD_DIR [SIZE...]]:
+#                 [--cpus LIST] [--busy N] [--every MS] [--keep DIR]
+#                 [BUILD_DIR [SIZE...]]:
 # plays one real session (three phases, 3.5, 2.5 and 2 Hz) on a virtual X
 # server of each screen size (default 1024x768 1920x1080 3840x2160), watched
 # from outside by varnel-colour-trace, and prints per phase the half-periods'
-# mean, standard deviation and worst distance from nominal.
+# mean, standard deviation and worst distance from nominal, and for each
+# phase change the dark time seen against the time due, beside the
+# program's own figures from its sessions log.
 #   --windows    also plays it with the Windows program of WINDOWS_BUILD_DIR
 #                (default build/windows) under Wine, right after the Linux
 #                program's at each size, watched by the same Linux tools;
@@ -16,14 +19,19 @@
 #                (taskset -c LIST), away from other work on the machine.
 #   --busy N     keeps N processors busy meanwhile (`yes` loops, ended
 #                afterwards).
+#   --every MS   how often the observer reads the screen's centre (default
+#                0.1 ms: a millisecond's reading would blur the phase
+#                changes' half-millisecond limit).
 #   --keep DIR   keeps the traces there.
-# Ends with a table of every run, the programs side by side. Exits 1 when a
-# phase's deviation is above 1.5 ms or a half-period is more than 8 ms off.
+# Ends with tables of every run, the programs side by side. Exits 1 when a
+# phase's deviation is above 1.5 ms, a half-period is more than 8 ms off or
+# a phase change more than 0.5 ms.
 # BUILD_DIR: build/default, the Linux build (whose tools watch both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--keep DIR] [BUILD_DIR [SIZE...]]"
+usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--every MS] [--keep DIR] [BUILD_DIR [SIZE...]]"
 busy=0
+every=0.1
 keep=
 windows=
 linux=1
@@ -40,6 +48,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --keep) keep=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
+    --every) every=$2; shift 2 ;;
     --no-linux) linux=; shift ;;
     --windows)
       shift
@@ -54,7 +63,8 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ && $every =~ ^[0-9]*\.?[0-9]+$ ]] ||
+  { echo "$usage" >&2; exit 2; }
 [[ -n $linux || -n $windows ]] || { echo "$0: --no-linux leaves no program" >&2; exit 2; }
 if [[ -n $cpus && -z ${PHASE_TIMING_PINNED:-} ]]; then
   PHASE_TIMING_PINNED=1 exec taskset -c "$cpus" "$BASH" "$0" "${all[@]}"
@@ -85,7 +95,7 @@ done
 
 [[ -n $cpus ]] && echo "on processors $cpus"
 status=0
-export PHASE_TIMING_RECORD=$record
+export PHASE_TIMING_RECORD=$record PHASE_TIMING_EVERY=$every
 for size in "${sizes[@]}"; do
   for run in $(seq "$runs"); do
     programs=()
