@@ -40,11 +40,6 @@ class ZenityFileChooser final : public platform::FileChooser {
   TieWindows m_tie;
 };
 
-// The "NAME=value" entries of `environment` (null-terminated) but those of
-// the `withheld` names.
-std::vector<std::string> EnvironmentWithout(char* const* environment,
-                                            const std::vector<std::string>& withheld);
-
 // zenity's command line for a request, the program's name first: modal, tied
 // to `parentWindow` (named as the portal names windows) where that is an X
 // window, the filter's patterns blind to case.
