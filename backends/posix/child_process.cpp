@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "backends/posix/utf8_locale.h"
+
 extern char** environ;
 
 namespace varnel::posix {
@@ -103,7 +105,8 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 int Spawn(const std::vector<std::string>& arguments, const ChildOptions& options, int outputFd,
           int unusedFd, pid_t& pid) {
   const std::vector<char*> argv = Pointers(arguments);
-  const std::vector<std::string> environment = EnvironmentWithout(environ, options.withheld);
+  std::vector<std::string> environment = EnvironmentWithout(environ, options.withheld);
+  if (options.utf8Locale) environment = SpeakingUtf8(std::move(environment));
   const std::vector<char*> envp = Pointers(environment);
 
   posix_spawn_file_actions_t actions;

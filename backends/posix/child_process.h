@@ -15,6 +15,10 @@ struct ChildOptions {
   // Variables of this program's environment the child does not get (those
   // the program set for itself alone).
   std::vector<std::string> withheld;
+  // Any UTF-8 argument reaches the child as it is: where the locale its
+  // environment names cannot carry it (C, or one the machine does not have),
+  // the child gets LC_ALL=C.UTF-8.
+  bool utf8Locale = false;
   // The child's standard error goes nowhere instead of to this program's.
   bool quiet = false;
   // Called every `pollMs` or sooner while the child runs, so that the

@@ -68,6 +68,9 @@ std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
   const std::string parent = m_host.parentWindow ? m_host.parentWindow() : std::string();
   ChildOptions options;
   options.withheld = m_withheld;
+  // The title is the message table's, in any language the user's locale
+  // may not be able to carry.
+  options.utf8Locale = true;
   options.pollMs = m_pollMs;
   int pid = 0;
   options.started = [&pid](int started) { pid = started; };

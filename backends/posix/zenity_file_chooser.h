@@ -21,7 +21,8 @@ class ZenityFileChooser final : public platform::FileChooser {
   // zenity runs as a process of its own; meanwhile the host's whileWaiting
   // is called every `pollMs` or sooner, so that the program's windows keep
   // painting. zenity gets the program's environment without the `withheld`
-  // variables (those the program set for itself alone).
+  // variables (those the program set for itself alone), in a locale that can
+  // carry any title.
   explicit ZenityFileChooser(platform::OutsideDialogHost host, int pollMs = kPollMs,
                              std::vector<std::string> withheld = {}, TieWindows tie = {});
 
