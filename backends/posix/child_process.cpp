@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
+
+#include "backends/posix/utf8_locale.h"
 
 extern char** environ;
 
@@ -35,32 +38,44 @@ class Fd {
   int m_fd;
 };
 
-// Ends and reaps the child when the wait is left early (a failure while
-// waiting), so that no child outlives the call and no zombie stays behind.
+void KillAndReap(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Ends the child and reaps it: asked first, then killed when it has not gone
+// within a while, so that no child outlives the call and no zombie stays.
+void EndAndReap(pid_t pid) {
+  constexpr auto kGrace = std::chrono::seconds(2);
+  constexpr int kStepMs = 10;
+  ::kill(pid, SIGTERM);
+  for (const Clock::time_point deadline = Clock::now() + kGrace; Clock::now() < deadline;) {
+    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    ::poll(nullptr, 0, kStepMs);
+  }
+  KillAndReap(pid);
+}
+
+// Ends the child when the wait is left early (a stop, a failure while
+// waiting).
 class Child {
  public:
   explicit Child(pid_t pid) : m_pid(pid) {}
-  ~Child() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    Reap();
-  }
+  ~Child() { End(); }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   pid_t Pid() const { return m_pid; }
   void Reaped() { m_pid = -1; }
+  void End() {
+    if (m_pid > 0) EndAndReap(std::exchange(m_pid, -1));
+  }
   void Kill() {
-    ::kill(m_pid, SIGKILL);
-    Reap();
+    if (m_pid > 0) KillAndReap(std::exchange(m_pid, -1));
   }
 
  private:
-  void Reap() {
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    m_pid = -1;
-  }
-
   pid_t m_pid;
 };
 
@@ -90,7 +105,8 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 int Spawn(const std::vector<std::string>& arguments, const ChildOptions& options, int outputFd,
           int unusedFd, pid_t& pid) {
   const std::vector<char*> argv = Pointers(arguments);
-  const std::vector<std::string> environment = EnvironmentWithout(environ, options.withheld);
+  std::vector<std::string> environment = EnvironmentWithout(environ, options.withheld);
+  if (options.utf8Locale) environment = SpeakingUtf8(std::move(environment));
   const std::vector<char*> envp = Pointers(environment);
 
   posix_spawn_file_actions_t actions;
@@ -147,6 +163,7 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions&
     return run;
   }
   Child child(pid);
+  if (options.started) options.started(pid);
   writeEnd.Close();  // so that the read end sees the end once the child exits
   const std::optional<Clock::time_point> deadline =
       options.timeLimit ? std::optional(Clock::now() + *options.timeLimit) : std::nullopt;
@@ -189,6 +206,11 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const ChildOptions&
       ::poll(nullptr, 0, WaitMs(options, deadline));
     }
     if (options.whileWaiting) options.whileWaiting();
+    if (options.stop && options.stop()) {
+      child.End();
+      run.end = ChildRun::End::Stopped;
+      return run;
+    }
   }
   if (WIFEXITED(status)) {
     run.end = ChildRun::End::Exited;

@@ -21,7 +21,8 @@ class ZenityFileChooser final : public platform::FileChooser {
   // zenity runs as a process of its own; meanwhile the host's whileWaiting
   // is called every `pollMs` or sooner, so that the program's windows keep
   // painting. zenity gets the program's environment without the `withheld`
-  // variables (those the program set for itself alone).
+  // variables (those the program set for itself alone), in a locale that can
+  // carry any title.
   explicit ZenityFileChooser(platform::OutsideDialogHost host, int pollMs = kPollMs,
                              std::vector<std::string> withheld = {}, TieWindows tie = {});
 
@@ -39,11 +40,6 @@ class ZenityFileChooser final : public platform::FileChooser {
   std::vector<std::string> m_withheld;
   TieWindows m_tie;
 };
-
-// The "NAME=value" entries of `environment` (null-terminated) but those of
-// the `withheld` names.
-std::vector<std::string> EnvironmentWithout(char* const* environment,
-                                            const std::vector<std::string>& withheld);
 
 // zenity's command line for a request, the program's name first: modal, tied
 // to `parentWindow` (named as the portal names windows) where that is an X

@@ -7,7 +7,10 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace varnel::tests {
 
@@ -62,6 +65,32 @@ TEST(ChildProcessTest, AChildPastItsTimeLimitIsKilledAndGone) {
     EXPECT_EQ(run.end, ChildRun::End::TimedOut);
     const pid_t pid = static_cast<pid_t>(std::stol(run.output));
     EXPECT_NE(::kill(pid, 0), 0) << "process " << pid << " still there";
+  }
+}
+
+// Stopped while it runs (once it has said who it is), the child is ended and
+// reaped, also one that does not hear SIGTERM; `started` named that child.
+TEST(ChildProcessTest, AStopEndsTheChildEvenOneDeafToSigterm) {
+  for (const bool deaf : {false, true}) {
+    SCOPED_TRACE(deaf ? "deaf to SIGTERM" : "hears SIGTERM");
+    const TempDir dir;
+    const std::filesystem::path pidFile = dir / "pid";
+    int started = 0;
+    ChildOptions options;
+    options.started = [&started](int pid) { started = pid; };
+    options.stop = [&pidFile] {
+      const std::string text = std::filesystem::exists(pidFile) ? ReadFile(pidFile) : "";
+      return text.ends_with('\n');
+    };
+    const ChildRun run = Shell(std::string(deaf ? "trap '' TERM; " : "") + "echo $$ > '" +
+                                   pidFile.string() + "'; exec sleep 60",
+                               options);
+    EXPECT_EQ(run.end, ChildRun::End::Stopped);
+    ASSERT_TRUE(std::filesystem::exists(pidFile));
+    const pid_t pid = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+    EXPECT_EQ(started, pid);
+    EXPECT_EQ(::kill(pid, 0), -1) << "process " << pid << " still there";
+    EXPECT_EQ(errno, ESRCH);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -236,6 +237,46 @@ TEST_F(ZenityTest, ZenityGetsTheEnvironmentWithoutTheWithheldVariables) {
   ScopedEnv kept("KEPT", "yes");
   ZenityFileChooser({}, 5, {"XCOMPOSEFILE"}).ChooseFileToOpen({});
   EXPECT_EQ(ReadFile(dir / "env"), "unset yes\n");
+}
+
+// The title is Russian whatever the user's locale. Where zenity's locale
+// cannot carry it (C, a locale the machine lacks: GLib refuses the argument
+// and zenity fails) zenity gets C.UTF-8; a locale that speaks UTF-8 it keeps.
+TEST_F(ZenityTest, ZenityGetsALocaleThatCarriesAnyTitle) {
+  Install("echo \"${LC_ALL-unset} ${LC_MESSAGES-unset} ${LANG-unset}\" > '" +
+          (dir / "env").string() + "'\nexit 1\n");
+  // No category of the test's own environment is to decide.
+  std::deque<ScopedEnv> clean;
+  for (const char* name : {"LC_ALL", "LANG", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE",
+                           "LC_MONETARY", "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS",
+                           "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+    clean.emplace_back(name, std::nullopt);
+  }
+  constexpr const char* kMissing = "xx_XX.UTF-8";
+  const struct {
+    const char* what;
+    std::optional<std::string> all, messages, lang;
+    std::string expected;
+  } cases[] = {
+      {"the C locale", "C", {}, {}, "C.UTF-8 unset unset\n"},
+      {"POSIX", {}, {}, "POSIX", "C.UTF-8 unset POSIX\n"},
+      {"no locale named", {}, {}, {}, "C.UTF-8 unset unset\n"},
+      {"messages in a missing locale", {}, kMissing, "C.UTF-8", "C.UTF-8 xx_XX.UTF-8 C.UTF-8\n"},
+      {"all in a missing locale", kMissing, {}, {}, "C.UTF-8 unset unset\n"},
+      {"Latin-1", {}, {}, "de_DE.ISO-8859-1", "C.UTF-8 unset de_DE.ISO-8859-1\n"},
+      {"C.UTF-8", {}, {}, "C.UTF-8", "unset unset C.UTF-8\n"},
+      {"an empty LC_ALL does not count", "", {}, "C.UTF-8", " unset C.UTF-8\n"},
+      {"LC_ALL over a missing category", "C.UTF-8", kMissing, {}, "C.UTF-8 xx_XX.UTF-8 unset\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv all("LC_ALL", c.all);
+    ScopedEnv messages("LC_MESSAGES", c.messages);
+    ScopedEnv lang("LANG", c.lang);
+    std::filesystem::remove(dir / "env");
+    ZenityFileChooser({}, 5).ChooseFileToOpen(CourseRequest());
+    EXPECT_EQ(ReadFile(dir / "env"), c.expected);
+  }
 }
 
 // Without zenity another chooser may stand in, and the failure says so.
