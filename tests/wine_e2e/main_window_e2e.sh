@@ -12,15 +12,17 @@ need_pil
 # The start-up failures of the resource library.
 library_failures wine_stage wine_start
 
-# The Linux program's main window, for the picture to compare with.
+# The Linux program's main window, for the picture to compare with. The
+# pointer stays off both windows, whose buttons light up under it (an
+# earlier test may have left it where Start comes).
 linux="$E2E_TMP/linux"
 stage "$linux"
+xdotool mousemove 0 0
 start "$linux"
 pid=$STARTED_PID
 win=$(wait_window "$MAIN") || exit 1
 wait_painted "$win"
-sleep 0.5
-shot "$E2E_TMP/linux.png" "$win"
+settled_shot "$E2E_TMP/linux.png" "$win"
 click_at "$win" $((81 + 65)) $((444 + 12))
 expect_exit "$pid" 0 "Exit on Linux"
 
@@ -28,6 +30,7 @@ expect_exit "$pid" 0 "Exit on Linux"
 # the sample courses and the same skin where there is no text.
 app="$E2E_TMP/app"
 wine_stage "$app"
+xdotool mousemove 0 0
 wine_start "$app"
 first=$STARTED_PID
 win=$(wait_window "$MAIN") || exit 1
