@@ -2,9 +2,11 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "messages/message_table.h"
 #include "platform/case_path.h"
@@ -13,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/path_text.h"
+#include "platform/process.h"
 #include "platform/program_folders.h"
 #include "platform/temp_files.h"
 #include "toolkit/application.h"
@@ -73,6 +76,26 @@ struct LibraryScope {
 }  // namespace
 
 const platform::ResourceModule* ResourceLibrary() { return g_resourceLibrary.get(); }
+
+ProgramPlace FindProgramPlace() {
+  const std::filesystem::path executable = platform::ExecutablePath();
+  return {executable, platform::ProgramFoldersFor(executable.parent_path())};
+}
+
+ProgramServices EntryServices(
+    platform::WindowSystem& system, const ProgramPlace& place, platform::SingleInstanceGuard& guard,
+    std::function<std::unique_ptr<LaunchHost>(toolkit::Application&, windows::MainWindow&)>
+        prepareLaunch,
+    platform::DesktopScale* desktopScale) {
+  return {system,
+          place.executable,
+          place.folders,
+          [&guard] { return platform::SingleInstanceGuard::Claim(kInstanceName, guard); },
+          std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
+          std::move(prepareLaunch),
+          nullptr,
+          desktopScale};
+}
 
 int RunProgram(ProgramServices& services) {
   platform::WindowSystem& system = services.system;

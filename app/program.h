@@ -59,6 +59,23 @@ struct ProgramServices {
   std::function<std::string()> userLocale = platform::UserLocaleName;
 };
 
+// Where the running program lies and keeps its data, as both entries find
+// it before anything else.
+struct ProgramPlace {
+  std::filesystem::path executable;
+  platform::ProgramFolders folders;
+};
+ProgramPlace FindProgramPlace();
+
+// The services every entry gives the program: its place, the guard claimed
+// under kInstanceName into `guard`, VARNEL_EXIT_AFTER_FIRST_PAINT for the
+// start-up benchmark; the system's own window system, launch and scale.
+ProgramServices EntryServices(
+    platform::WindowSystem& system, const ProgramPlace& place, platform::SingleInstanceGuard& guard,
+    std::function<std::unique_ptr<LaunchHost>(toolkit::Application&, windows::MainWindow&)>
+        prepareLaunch,
+    platform::DesktopScale* desktopScale);
+
 // Runs the program from start-up to shutdown; returns the exit code.
 int RunProgram(ProgramServices& services);
 

@@ -2,9 +2,7 @@
 // whose answer reaches a console or file the program's stdout was given.
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,14 +14,11 @@
 #include "backends/win32/system_dpi.h"
 #include "backends/win32/win32_window_system.h"
 #include "platform/process.h"
-#include "platform/program_folders.h"
 
 int main(int argc, char** argv) {
-  const std::filesystem::path executable = varnel::platform::ExecutablePath();
-  const varnel::platform::ProgramFolders folders =
-      varnel::platform::ProgramFoldersFor(executable.parent_path());
+  const varnel::app::ProgramPlace place = varnel::app::FindProgramPlace();
   if (const std::optional<int> answered = varnel::app::AnswerProgramArguments(
-          varnel::platform::ProgramArguments(argc, argv), folders, std::cout)) {
+          varnel::platform::ProgramArguments(argc, argv), place.folders, std::cout)) {
     return *answered;
   }
   varnel::win32::BecomeDpiAware();
@@ -38,20 +33,13 @@ int main(int argc, char** argv) {
   }
   quitEvents.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
-  varnel::app::ProgramServices services{
-      *system,
-      executable,
-      folders,
-      [&guard] {
-        return varnel::platform::SingleInstanceGuard::Claim(varnel::app::kInstanceName, guard);
-      },
-      std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [dataFolder = folders.data, &system](varnel::toolkit::Application& app,
-                                           varnel::windows::MainWindow& mainWindow) {
+  varnel::app::ProgramServices services = varnel::app::EntryServices(
+      *system, place, guard,
+      [dataFolder = place.folders.data, &system](varnel::toolkit::Application& app,
+                                                 varnel::windows::MainWindow& mainWindow) {
         return std::make_unique<varnel::app::Win32LaunchHost>(app, *system, mainWindow, dataFolder);
       },
-      nullptr,
-      &scale};
+      &scale);
   const int status = varnel::app::RunProgram(services);
   quitEvents.OnQuit(nullptr);
   return status;
