@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backends/sdl/sdl_window_system.h"
+#include "platform/display_scale.h"
 #include "platform/server_pictures.h"
 
 namespace varnel::app {
@@ -17,6 +18,11 @@ namespace varnel::app {
 // environment only).
 std::unique_ptr<sdl::SdlWindowSystem> MakeDesktopWindowSystem(
     const std::filesystem::path& iniPath = {});
+
+// The desktop's scale factor for the program's windows: natively on Wayland
+// the output's scale; on X (natively or through Xwayland) GDK_SCALE, else
+// the X resources' Xft.dpi / 96.
+std::unique_ptr<platform::DesktopScale> MakeDesktopScale(const sdl::SdlWindowSystem& system);
 
 // Where the session display's frames are kept for repeated presents: the X
 // server's pixmaps where SDL's windows are on X11, nowhere elsewhere.

@@ -1,9 +1,7 @@
 // The program's entry: no argument is read but --help and --version.
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,14 +15,11 @@
 #include "backends/sdl/video_start.h"
 #include "messages/message_table.h"
 #include "platform/process.h"
-#include "platform/program_folders.h"
 
 int main(int argc, char** argv) {
-  const std::filesystem::path executable = varnel::platform::ExecutablePath();
-  const varnel::platform::ProgramFolders folders =
-      varnel::platform::ProgramFoldersFor(executable.parent_path());
+  const varnel::app::ProgramPlace place = varnel::app::FindProgramPlace();
   if (const std::optional<int> answered = varnel::app::AnswerProgramArguments(
-          varnel::platform::ProgramArguments(argc, argv), folders, std::cout)) {
+          varnel::platform::ProgramArguments(argc, argv), place.folders, std::cout)) {
     return *answered;
   }
   // The environment only changes here, before any thread exists to read it.
@@ -36,27 +31,24 @@ int main(int argc, char** argv) {
     // The ini is read at the first session, long after start-up has made it.
     // Without a display nothing else happens: no guard is claimed, no file
     // touched.
-    system =
-        varnel::app::MakeDesktopWindowSystem(varnel::messages::IniPathIn(folders.data, executable));
+    system = varnel::app::MakeDesktopWindowSystem(
+        varnel::messages::IniPathIn(place.folders.data, place.executable));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "varnel: cannot open a display: %s\n", failure.what());
     return 1;
   }
   quitSignals.OnQuit([&system] { system->RequestQuit(); });
+  const std::unique_ptr<varnel::platform::DesktopScale> scale =
+      varnel::app::MakeDesktopScale(*system);
   varnel::platform::SingleInstanceGuard guard;
-  varnel::app::ProgramServices services{
-      *system,
-      executable,
-      folders,
-      [&guard] {
-        return varnel::platform::SingleInstanceGuard::Claim(varnel::app::kInstanceName, guard);
-      },
-      std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [dataFolder = folders.data, &system](varnel::toolkit::Application& app,
-                                           varnel::windows::MainWindow& mainWindow) {
+  varnel::app::ProgramServices services = varnel::app::EntryServices(
+      *system, place, guard,
+      [dataFolder = place.folders.data, &system](varnel::toolkit::Application& app,
+                                                 varnel::windows::MainWindow& mainWindow) {
         return std::make_unique<varnel::app::SystemLaunchHost>(
             app, mainWindow, dataFolder, varnel::app::MakeDesktopIdleInhibitor(*system));
-      }};
+      },
+      scale.get());
   const int status = varnel::app::RunProgram(services);
   quitSignals.OnQuit(nullptr);
   return status;

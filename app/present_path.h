@@ -15,8 +15,8 @@ namespace varnel::app {
 
 class PresentPathChoice {
  public:
-  // `iniPath` empty: only the environment is read. `probe` tries a context
-  // (ProbeGpu on the real display).
+  // `iniPath` empty: only the environment is read. `probe` learns what
+  // OpenGL renders on (platform::ProbeGpuAside on the real system).
   PresentPathChoice(std::filesystem::path iniPath, std::function<platform::GpuProbe()> probe);
 
   // Whether the GPU path is taken. The first call reads the setting,

@@ -1,16 +1,21 @@
 #include "app/program.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "messages/message_table.h"
 #include "platform/case_path.h"
 #include "platform/date_format.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/path_text.h"
+#include "platform/process.h"
 #include "platform/program_folders.h"
 #include "platform/temp_files.h"
 #include "toolkit/application.h"
@@ -33,10 +38,26 @@ void ShowError(toolkit::Application& app, std::string text, std::string caption)
   app.ShowMessage(std::move(request));
 }
 
+int DesktopFactor(const ProgramServices& services) {
+  return services.desktopScale ? services.desktopScale->Factor() : 1;
+}
+
+// The desktop's factor unless the ini file fixes one; a value it does not
+// take is said on stderr.
+int ProgramScale(const ProgramServices& services, const std::filesystem::path& ini) {
+  const platform::ScaleSettingRead read =
+      platform::ReadScaleSetting(platform::IniFile(ini).ReadString("Display", "Scale", ""));
+  if (!read.complaint.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kCommandName, read.complaint.c_str());
+  }
+  return platform::ChooseScale(read, DesktopFactor(services));
+}
+
 // Before the application exists a box runs on an application of its own,
 // with no other form.
-void ShowError(const ProgramServices& services, std::string text, std::string caption) {
+void ShowError(const ProgramServices& services, int scale, std::string text, std::string caption) {
   toolkit::Application boxes(services.system, services.boxes);
+  boxes.SetScale(scale);
   boxes.SetStderrName(kCommandName);
   // The buttons speak the message table's language, as the system's own
   // boxes speak the user's.
@@ -56,6 +77,26 @@ struct LibraryScope {
 
 const platform::ResourceModule* ResourceLibrary() { return g_resourceLibrary.get(); }
 
+ProgramPlace FindProgramPlace() {
+  const std::filesystem::path executable = platform::ExecutablePath();
+  return {executable, platform::ProgramFoldersFor(executable.parent_path())};
+}
+
+ProgramServices EntryServices(
+    platform::WindowSystem& system, const ProgramPlace& place, platform::SingleInstanceGuard& guard,
+    std::function<std::unique_ptr<LaunchHost>(toolkit::Application&, windows::MainWindow&)>
+        prepareLaunch,
+    platform::DesktopScale* desktopScale) {
+  return {system,
+          place.executable,
+          place.folders,
+          [&guard] { return platform::SingleInstanceGuard::Claim(kInstanceName, guard); },
+          std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
+          std::move(prepareLaunch),
+          nullptr,
+          desktopScale};
+}
+
 int RunProgram(ProgramServices& services) {
   platform::WindowSystem& system = services.system;
 
@@ -70,16 +111,17 @@ int RunProgram(ProgramServices& services) {
   };
   if (std::string failure = platform::PrepareDataFolder(folders, ini.filename(), inUsersLanguage);
       !failure.empty()) {
-    ShowError(services, std::move(failure), "Error");
+    ShowError(services, DesktopFactor(services), std::move(failure), "Error");
     return 1;
   }
+  const int scale = ProgramScale(services, ini);
 
   // 1. The message table first: the start-up boxes below take their texts from it.
   LangScope lang;
   try {
     messages::CreateMessageTable(ini);
   } catch (const std::exception& failure) {
-    ShowError(services, failure.what(), "Error");
+    ShowError(services, scale, failure.what(), "Error");
     return 1;
   }
 
@@ -91,10 +133,10 @@ int RunProgram(ProgramServices& services) {
   switch (services.claimInstance()) {
     case platform::InstanceClaim::Claimed: break;
     case platform::InstanceClaim::Failed:
-      ShowError(services, "Error create file mapping!", "Error");
+      ShowError(services, scale, "Error create file mapping!", "Error");
       return 0;
     case platform::InstanceClaim::AlreadyRunning:
-      ShowError(services, "Application already Run!", "Error");
+      ShowError(services, scale, "Application already Run!", "Error");
       return 0;
   }
 
@@ -103,13 +145,13 @@ int RunProgram(ProgramServices& services) {
   const std::filesystem::path libraryPath =
       platform::ResolveCaseInsensitive(platform::ResourceLibraryPath(folders.program));
   if (!platform::FileExists(libraryPath)) {
-    ShowError(services, MessageText(21) + platform::Utf8Of(libraryPath), MessageText(22));
+    ShowError(services, scale, MessageText(21) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
   try {
     g_resourceLibrary = platform::ResourceModule::Open(libraryPath);
   } catch (const platform::ResourceError&) {
-    ShowError(services, MessageText(23) + platform::Utf8Of(libraryPath), MessageText(22));
+    ShowError(services, scale, MessageText(23) + platform::Utf8Of(libraryPath), MessageText(22));
     return 0;
   }
   platform::MakeCourseFolder(folders);
@@ -123,6 +165,7 @@ int RunProgram(ProgramServices& services) {
 
   // 5. to 7. The application and its windows.
   toolkit::Application app(system, services.boxes);
+  app.SetScale(scale);
   app.SetTitle(kApplicationTitle);
   app.SetStderrName(kCommandName);
   app.SetInterfaceLanguage(messages::TheInterfaceLanguage());

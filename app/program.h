@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display_scale.h"
 #include "platform/message_box.h"
 #include "platform/program_folders.h"
 #include "platform/resource_module.h"
@@ -51,9 +52,29 @@ struct ProgramServices {
       prepareLaunch;
   // The message boxes; null: the toolkit's own windows.
   platform::MessageBoxes* boxes = nullptr;
+  // The desktop's scale factor, which `[Display] Scale=` in the ini file
+  // may override; null: 1.
+  platform::DesktopScale* desktopScale = nullptr;
   // The user's locale, which picks the language of a new data folder's ini.
   std::function<std::string()> userLocale = platform::UserLocaleName;
 };
+
+// Where the running program lies and keeps its data, as both entries find
+// it before anything else.
+struct ProgramPlace {
+  std::filesystem::path executable;
+  platform::ProgramFolders folders;
+};
+ProgramPlace FindProgramPlace();
+
+// The services every entry gives the program: its place, the guard claimed
+// under kInstanceName into `guard`, VARNEL_EXIT_AFTER_FIRST_PAINT for the
+// start-up benchmark; the system's own window system, launch and scale.
+ProgramServices EntryServices(
+    platform::WindowSystem& system, const ProgramPlace& place, platform::SingleInstanceGuard& guard,
+    std::function<std::unique_ptr<LaunchHost>(toolkit::Application&, windows::MainWindow&)>
+        prepareLaunch,
+    platform::DesktopScale* desktopScale);
 
 // Runs the program from start-up to shutdown; returns the exit code.
 int RunProgram(ProgramServices& services);

@@ -1,8 +1,11 @@
 #pragma once
-// Add's services on this system: zenity as the open-file dialog, the desktop
-// folder that the desktop declares, and the window system's bell.
+// Add's services on this system: the desktop portal's file chooser, or
+// zenity where the desktop has none, tied to the main window and ended when
+// the program is told to end; the desktop folder that the desktop declares;
+// and the window system's bell.
 
-#include "backends/posix/zenity_file_chooser.h"
+#include "backends/x11/x_transient_for.h"
+#include "platform/file_chooser.h"
 #include "windows/main_window.h"
 
 namespace varnel::app {
@@ -18,7 +21,8 @@ class SystemFileCommands {
 
  private:
   windows::MainWindow& m_mainForm;
-  posix::ZenityFileChooser m_chooser;
+  x11::XTransientFor m_transientFor;
+  platform::FallbackFileChooser m_chooser;
 };
 
 }  // namespace varnel::app

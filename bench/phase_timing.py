@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Half-periods of a session's phases as an outside observer saw them.
 
-Usage: phase_timing.py TRACE RATE... [--sd MS] [--off MS] [--log SESSIONS]
+Usage: phase_timing.py TRACE RATE... [--sd MS] [--off MS] [--change MS] [--log SESSIONS]
                        [--record FILE --label LABEL]
        phase_timing.py --table FILE
 
@@ -14,9 +14,14 @@ the timer's period, half a cycle truncated to whole milliseconds.
 
 Prints one line per phase: count, mean, standard deviation and the worst
 distance from nominal (ms), and exits 1 when a phase has none or is off the
-limits given by --sd and --off (default 1.5 and 8 ms). --log names the
-program's sessions log, whose last line's own figures (from its present
-stamps) are shown beside, and the scheduling its timing threads had. --record adds the figures to FILE as one JSON line
+limits given by --sd and --off (default 1.5 and 8 ms). Then one line per
+phase change: how long the screen stayed dark from the last figure of one
+phase to the first of the next, against what was due (phase 2 opens with a
+figure frame, one period after the tick that ended phase 1; phase 3 with a
+second dark frame, so two of its periods); exits 1 too when one is more than
+--change MS (default 0.5 ms) off. --log names the program's sessions log,
+whose last line's own figures (from its present stamps) are shown beside,
+and the scheduling its timing threads had. --record adds the figures to FILE as one JSON line
 under LABEL ("PROGRAM SCREEN RUN"); --table prints such a file's lines as
 one table, the programs side by side for each screen, run and phase.
 """
@@ -54,24 +59,52 @@ def changes(path):
     return out
 
 
-def own_phases(path):
-    """The phases of the sessions log's last session, or [] without one."""
+def own_session(path):
+    """The sessions log's last session, or {} without one."""
     try:
         with open(path) as log:
             lines = [line for line in log if line.strip()]
-        return json.loads(lines[-1]).get("phases", []) if lines else []
+        return json.loads(lines[-1]) if lines else {}
     except (OSError, ValueError):
-        return []
+        return {}
 
 
-def own_scheduling(path):
-    """What the last session's timing threads had, as its log line says."""
-    try:
-        with open(path) as log:
-            lines = [line for line in log if line.strip()]
-        scheduling = json.loads(lines[-1]).get("scheduling") if lines else None
-    except (OSError, ValueError):
-        return None
+# The phases whose first tick draws a dark frame: their dark at the change
+# lasts two of their periods.
+OPENS_DARK = {3}
+
+
+def phase_changes(seen, firsts, nominals, own, limit):
+    """One line per change between phases as seen, with the program's own
+    figure beside; their records and whether each kept to its limit."""
+    ok = True
+    out = []
+    own_changes = {(c.get("from"), c.get("to")): c for c in own.get("phase_changes") or []}
+    for n in range(1, len(firsts)):
+        if firsts[n] is None or firsts[n - 1] is None:
+            continue
+        darks = [t for t, k in seen if k == "k" and firsts[n - 1] < t < firsts[n]]
+        if not darks:
+            continue
+        shown = firsts[n] - darks[-1]
+        due = nominals[n] * (2 if n + 1 in OPENS_DARK else 1)
+        good = abs(shown - due) <= limit
+        ok = ok and good
+        mine = ""
+        own_off = None
+        c = own_changes.get((n, n + 1))
+        if c and c.get("shown_ms") is not None and c.get("due_ms") is not None:
+            own_off = c["shown_ms"] - c["due_ms"]
+            mine = f"; the program's own: {c['shown_ms']:.2f} of {c['due_ms']:.2f} due ({own_off:+.2f})"
+        print(f"phase {n} -> {n + 1}: dark {shown:.2f} ms of {due} due ({shown - due:+.2f})"
+              f"{mine}{'' if good else '  OFF LIMITS'}")
+        out.append({"from": n, "to": n + 1, "due": due, "shown": shown, "own_off": own_off})
+    return ok, out
+
+
+def scheduling_of(session):
+    """What the session's timing threads had, as its log line says."""
+    scheduling = session.get("scheduling")
     if not isinstance(scheduling, dict):
         return None
     return (f"timer thread {scheduling.get('timer') or 'not asked'}, "
@@ -80,8 +113,9 @@ def own_scheduling(path):
 
 def measure(args):
     seen = changes(args.trace)
-    own = own_phases(args.log) if args.log else []
-    scheduling = own_scheduling(args.log) if args.log else None
+    session = own_session(args.log) if args.log else {}
+    own = session.get("phases", [])
+    scheduling = scheduling_of(session)
     if scheduling:
         print(f"scheduling: {scheduling}")
     # Where each phase's figure first shows: the phase starts with it.
@@ -117,12 +151,26 @@ def measure(args):
               f"{mine}{'' if good else '  OFF LIMITS'}")
         phases.append({"rate": rate, "nominal": nominal, "count": len(halves), "mean": mean,
                        "sd": sd, "worst": worst - nominal})
+    nominals = [math.floor(500.0 / rate) for rate in args.rates]
+    changes_ok, changes_seen = phase_changes(seen, firsts, nominals, session, args.change)
+    ok = ok and changes_ok
     if args.record:
         program, screen, run = (args.label.split() + ["", "", ""])[:3]
         with open(args.record, "a") as out:
             out.write(json.dumps({"program": program, "screen": screen, "run": run,
-                                  "phases": phases}) + "\n")
+                                  "phases": phases, "changes": changes_seen}) + "\n")
     return 0 if ok else 1
+
+
+def print_header(columns, programs, cells):
+    """A table's title row and rule: the columns, then each program's cells."""
+    header = "| " + " | ".join(columns) + " |"
+    rule = "|" + " --- |" * len(columns)
+    for program in programs:
+        header += f" {program} " + " | ".join(cells) + " |"
+        rule += " --- |" * len(cells)
+    print(header)
+    print(rule)
 
 
 def table(path):
@@ -133,13 +181,7 @@ def table(path):
     programs = list(dict.fromkeys(r["program"] for r in records))
     keys = list(dict.fromkeys((r["screen"], r["run"]) for r in records))
     found = {(r["program"], r["screen"], r["run"]): r["phases"] for r in records}
-    header = "| screen | run | phase | nominal |"
-    rule = "| --- | --- | --- | --- |"
-    for program in programs:
-        header += f" {program} mean | sd | worst |"
-        rule += " --- | --- | --- |"
-    print(header)
-    print(rule)
+    print_header(["screen", "run", "phase", "nominal"], programs, ["mean", "sd", "worst"])
     for screen, run in keys:
         count = max(len(found.get((p, screen, run), [])) for p in programs)
         for n in range(count):
@@ -155,7 +197,34 @@ def table(path):
                 nominal = f"{phase['rate']:g} Hz, {phase['nominal']} ms"
                 cells += f" {phase['mean']:.2f} | {phase['sd']:.2f} | {phase['worst']:+.1f} |"
             print(f"{row} {nominal} |{cells}")
+    changes_table(records, programs, keys)
     return 0
+
+
+def changes_table(records, programs, keys):
+    """The phase changes of the recorded runs: the dark as seen against its
+    due time, and the program's own figure (from its present stamps)."""
+    found = {(r["program"], r["screen"], r["run"]): r.get("changes", []) for r in records}
+    if not any(found.values()):
+        return
+    print()
+    print_header(["screen", "run", "change", "due"], programs, ["seen", "off", "own off"])
+    for screen, run in keys:
+        pairs = list(dict.fromkeys((c["from"], c["to"]) for p in programs
+                                   for c in found.get((p, screen, run), [])))
+        for pair in pairs:
+            due = ""
+            cells = ""
+            for program in programs:
+                change = next((c for c in found.get((program, screen, run), [])
+                               if (c["from"], c["to"]) == pair), None)
+                if change is None:
+                    cells += " - | - | - |"
+                    continue
+                due = f"{change['due']} ms"
+                own = "-" if change.get("own_off") is None else f"{change['own_off']:+.2f}"
+                cells += f" {change['shown']:.2f} | {change['shown'] - change['due']:+.2f} | {own} |"
+            print(f"| {screen} | {run} | {pair[0]} -> {pair[1]} | {due} |{cells}")
 
 
 def main():
@@ -166,6 +235,7 @@ def main():
     parser.add_argument("rates", nargs="+", type=float)
     parser.add_argument("--sd", type=float, default=1.5)
     parser.add_argument("--off", type=float, default=8.0)
+    parser.add_argument("--change", type=float, default=0.5)
     parser.add_argument("--log")
     parser.add_argument("--record")
     parser.add_argument("--label", default="program")

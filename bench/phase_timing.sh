@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # phase_timing.sh [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N]
-#                 [--cpus LIST] [--busy N] [--realtime on|off|both]
+#                 [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both]
 #                 [--server-rr N] [--observer-rr N] [--keep DIR]
 #                 [BUILD_DIR [SIZE...]]:
 # plays one real session (three phases, 3.5, 2.5 and 2 Hz) on a virtual X
 # server of each screen size (default 1024x768 1920x1080 3840x2160), watched
 # from outside by varnel-colour-trace, and prints per phase the half-periods'
-# mean, standard deviation and worst distance from nominal.
+# mean, standard deviation and worst distance from nominal, and for each
+# phase change the dark time seen against the time due, beside the
+# program's own figures from its sessions log.
 #   --windows    also plays it with the Windows program of WINDOWS_BUILD_DIR
 #                (default build/windows) under Wine, right after the Linux
 #                program's at each size, watched by the same Linux tools;
@@ -30,14 +32,19 @@
 #   --observer-rr N
 #                runs the observer at SCHED_RR priority N, so that a busy
 #                machine delays its samples no more than a camera's.
+#   --every MS   how often the observer reads the screen's centre (default
+#                0.1 ms: a millisecond's reading would blur the phase
+#                changes' half-millisecond limit).
 #   --keep DIR   keeps the traces there.
-# Ends with a table of every run, the programs side by side. Exits 1 when a
-# phase's deviation is above 1.5 ms or a half-period is more than 8 ms off.
+# Ends with tables of every run, the programs side by side. Exits 1 when a
+# phase's deviation is above 1.5 ms, a half-period is more than 8 ms off or
+# a phase change more than 0.5 ms.
 # BUILD_DIR: build/default, the Linux build (whose tools watch both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--realtime on|off|both] [--server-rr N] [--observer-rr N] [--keep DIR] [BUILD_DIR [SIZE...]]"
+usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both] [--server-rr N] [--observer-rr N] [--keep DIR] [BUILD_DIR [SIZE...]]"
 busy=0
+every=0.1
 realtime=on
 server_rr=0
 observer_rr=0
@@ -60,6 +67,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --keep) keep=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
+    --every) every=$2; shift 2 ;;
     --no-linux) linux=; shift ;;
     --windows)
       shift
@@ -74,8 +82,9 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ && $realtime =~ ^(on|off|both)$ &&
-  $server_rr =~ ^[0-9]+$ && $observer_rr =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ && $every =~ ^[0-9]*\.?[0-9]+$ &&
+  $realtime =~ ^(on|off|both)$ && $server_rr =~ ^[0-9]+$ && $observer_rr =~ ^[0-9]+$ ]] ||
+  { echo "$usage" >&2; exit 2; }
 [[ -n $linux || -n $windows ]] || { echo "$0: --no-linux leaves no program" >&2; exit 2; }
 if [[ -n $cpus && -z ${PHASE_TIMING_PINNED:-} ]]; then
   PHASE_TIMING_PINNED=1 exec taskset -c "$cpus" "$BASH" "$0" "${all[@]}"
@@ -109,8 +118,8 @@ done
 ((server_rr)) && echo "the X servers at SCHED_RR $server_rr"
 ((observer_rr)) && echo "the observer at SCHED_RR $observer_rr"
 status=0
-export PHASE_TIMING_RECORD=$record PHASE_TIMING_SERVER_RR=$server_rr \
-  PHASE_TIMING_OBSERVER_RR=$observer_rr
+export PHASE_TIMING_RECORD=$record PHASE_TIMING_EVERY=$every \
+  PHASE_TIMING_SERVER_RR=$server_rr PHASE_TIMING_OBSERVER_RR=$observer_rr
 ways=(on)
 [[ $realtime == off ]] && ways=(off)
 [[ $realtime == both ]] && ways=(on off)

@@ -2,8 +2,9 @@
 # phase_timing_session.sh BUILD_DIR [WINDOWS_BUILD_DIR]: one session of three
 # phases (3.5, 2.5 and 2 Hz; 7, 5 and 8 s) played by the real program on the
 # current X display, watched by varnel-colour-trace at the screen's centre
-# every millisecond; prints each phase's half-periods (bench/phase_timing.py)
-# beside what the program's own sessions log says of them. The Linux program
+# every PHASE_TIMING_EVERY ms (default 0.1); prints each phase's half-periods
+# and phase changes (bench/phase_timing.py) beside what the program's own
+# sessions log says of them. The Linux program
 # of BUILD_DIR, or with WINDOWS_BUILD_DIR the Windows program of that build
 # under Wine (tests/wine_e2e/wine_lib.sh); the trace tool and the course tool
 # are BUILD_DIR's either way, so that both programs are watched alike.
@@ -64,7 +65,7 @@ click_at "$main" "$START_X" "$START_Y"
 monitor=$(wait_window Monitor1) || exit 1
 trace=$E2E_TMP/trace
 "${observer[@]}" "$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" \
-  --window "$monitor" --every 1 --for 120 &
+  --window "$monitor" --every "${PHASE_TIMING_EVERY:-0.1}" --for 120 &
 trace_pid=$!
 E2E_PIDS+=("$trace_pid")
 wait_exit "$trace_pid" $((30 + E2E_TIMEOUT))

@@ -4,7 +4,8 @@
 // instead of showing it. Played once on our timer and once on SDL_AddTimer
 // (through an adapter to PeriodicTimers), one after the other.
 //
-// Per phase, times from when its timer was set:
+// Per phase, times from where its timer's grid began (the tick that ended
+// the phase before, or the end of the warm-up):
 //   end:    how long after the nominal duration the tick that ended the
 //           phase began, and how much later still its timer was killed and
 //           the next phase (or the stop) took over: the dark frame's present
@@ -83,7 +84,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // about to call a timer removed just before.
 class SdlTimers final : public PeriodicTimers {
  public:
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override {
     if (periodMs == 0 || !callback) return 0;
     std::lock_guard lock(m_mutex);
     const TimerId id = ++m_lastId;
@@ -92,7 +94,15 @@ class SdlTimers final : public PeriodicTimers {
     m_contexts.push_back({this, id});
     Timer& timer = m_timers[id];
     timer.callback = std::make_shared<const std::function<void()>>(std::move(callback));
-    timer.sdlId = SDL_AddTimer(periodMs, &SdlTimers::Tick, &m_contexts.back());
+    timer.periodMs = periodMs;
+    // Only the first tick can be put on the grid: SDL counts each interval
+    // from when it woke.
+    const auto now = Clock::now();
+    const auto first = varnel::platform::FirstDeadline(varnel::platform::SteadyPoint(startUs),
+                                                       std::chrono::milliseconds(periodMs), now);
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(first - now).count();
+    timer.sdlId = SDL_AddTimer(static_cast<Uint32>(std::max<std::int64_t>(delay, 1)),
+                               &SdlTimers::Tick, &m_contexts.back());
     if (timer.sdlId == 0) {
       m_timers.erase(id);
       return 0;
@@ -120,13 +130,14 @@ class SdlTimers final : public PeriodicTimers {
   struct Timer {
     std::shared_ptr<const std::function<void()>> callback;
     SDL_TimerID sdlId = 0;
+    Uint32 periodMs = 0;
   };
   struct Context {
     SdlTimers* timers;
     TimerId id;
   };
 
-  static Uint32 Tick(Uint32 interval, void* param) {
+  static Uint32 Tick(Uint32 /*interval*/, void* param) {
     const auto& context = *static_cast<const Context*>(param);
     SdlTimers& self = *context.timers;
     std::shared_ptr<const std::function<void()>> callback;
@@ -143,7 +154,8 @@ class SdlTimers final : public PeriodicTimers {
     std::lock_guard lock(self.m_mutex);
     self.m_runningId = 0;
     self.m_callbackDone.notify_all();
-    return self.m_timers.count(context.id) != 0 ? interval : 0;
+    const auto it = self.m_timers.find(context.id);
+    return it != self.m_timers.end() ? it->second.periodMs : 0;
   }
 
   std::mutex m_mutex;
@@ -158,7 +170,7 @@ class SdlTimers final : public PeriodicTimers {
 // What one phase's timer did.
 struct PhaseLog {
   std::uint32_t periodMs = 0;
-  Clock::time_point set;
+  Clock::time_point set;     // where its grid began
   Clock::time_point killed;  // first kill
   bool wasKilled = false;
   std::vector<Clock::time_point> ticks;
@@ -170,7 +182,8 @@ class RecordingTimers final : public PeriodicTimers {
  public:
   explicit RecordingTimers(PeriodicTimers& inner) : m_inner(inner) {}
 
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override {
     std::size_t phase = 0;
     {
       std::lock_guard lock(m_mutex);
@@ -178,7 +191,7 @@ class RecordingTimers final : public PeriodicTimers {
       phase = m_phases.size() - 1;
       m_phases[phase].periodMs = periodMs;
       m_phases[phase].ticks.reserve(1024);
-      m_phases[phase].set = Clock::now();
+      m_phases[phase].set = varnel::platform::SteadyPoint(startUs);
     }
     m_current.store(static_cast<int>(phase + 1));
     auto tick = [this, phase, callback = std::move(callback)] {
@@ -189,7 +202,7 @@ class RecordingTimers final : public PeriodicTimers {
       }
       callback();
     };
-    const TimerId id = m_inner.StartPeriodic(periodMs, std::move(tick));
+    const TimerId id = m_inner.StartPeriodicFrom(startUs, periodMs, std::move(tick));
     std::lock_guard lock(m_mutex);
     m_ids[id] = phase;
     return id;

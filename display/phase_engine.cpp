@@ -1,5 +1,6 @@
 #include "display/phase_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -52,6 +53,7 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
   if (m_window.runClickTimer) m_window.runClickTimer(true);
 
   const PhaseInputs& in = Inputs;
+  std::int64_t originUs = 0;
   try {
     m_device.CreateDisplayDevice(window);
     {
@@ -63,9 +65,14 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
     // Black frames while the display settles into its mode; the code image
     // is not shown before the first phase.
     for (int frame = 0; frame < kWarmUpFrames; ++frame) {
+      const std::int64_t dueUs = m_services.timers.NowUs();
       m_device.DrawDarkFrame(false);
+      RecordPresent(0, FrameKind::Dark, dueUs);
       if (m_services.sleep) m_services.sleep(kWarmUpPauseMs);
     }
+    // The session starts here; what is made ready from now on delays no
+    // tick.
+    originUs = m_services.timers.NowUs();
     Figure.store(in.figures[0]);
     // A vertex buffer that cannot be made at the start ends the session
     // like a failed set-up: a black screen with a hidden pointer waiting for
@@ -80,7 +87,7 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
   PhaseNumber.store(1);
   if (in.fadeFigures) {
     SelectColour(1);
-    if (!Fade(0, kFullFigureSize)) return;
+    if (!Fade(0, kFullFigureSize, originUs)) return;
   }
   SelectColour(1);
   for (int phase = 1; phase <= 3; ++phase) {
@@ -88,16 +95,34 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
   }
   // A new figure costs its first present more than the ones after it.
   ReadyFigure();
-  PhaseStart.store(m_services.timers.NowMs());
   Toggle.store(0);
-  TimerId.store(m_services.timers.StartPeriodic(PhasePeriod[0], [this] {
-    Tick(1);
-    m_threads.RaiseTimer();
-  }));
+  StartPhaseTimer(1, originUs);
+}
+
+void PhaseEngine::StartPhaseTimer(int phase, std::int64_t originUs) {
+  m_phaseOriginUs = originUs;
+  // The same moment on the millisecond clock, which the phase's end is
+  // measured on.
+  const std::int64_t agoMs = (m_services.timers.NowUs() - originUs) / 1000;
+  PhaseStart.store(m_services.timers.NowMs() - static_cast<std::uint32_t>(agoMs));
+  // After each tick the timer thread asks for its scheduling; only the
+  // session's first tick asks the system.
+  TimerId.store(
+      m_services.timers.StartPeriodicFrom(originUs, PhasePeriod[Index(phase)], [this, phase] {
+        Tick(phase);
+        m_threads.RaiseTimer();
+      }));
+}
+
+std::int64_t PhaseEngine::TickDeadline(int phase, std::int64_t nowUs) const {
+  const std::int64_t periodUs = std::int64_t{PhasePeriod[Index(phase)]} * 1000;
+  // A quarter of a period either way of a deadline is still that deadline.
+  const std::int64_t ticks = (nowUs - m_phaseOriginUs + periodUs / 4) / periodUs;
+  return m_phaseOriginUs + std::max<std::int64_t>(ticks, 1) * periodUs;
 }
 
 void PhaseEngine::Tick(int phase) {
-  const std::int64_t dueUs = m_services.timers.NowUs();
+  const std::int64_t dueUs = TickDeadline(phase, m_services.timers.NowUs());
   if (Toggle.load() == 1) {
     if (!SessionRunning.load()) return;
     RenderFigure(kFullFigureSize);
@@ -119,8 +144,10 @@ void PhaseEngine::Tick(int phase) {
 
   // The phase has ended; one periodic timer at a time.
   m_services.timers.Stop(TimerId.load());
+  // The next phase's schedule follows on the frame shown last before it.
+  std::int64_t lastDueUs = dueUs;
   try {
-    if (in.fadeFigures && !Fade(kFullFigureSize, 0)) return;
+    if (in.fadeFigures && !Fade(kFullFigureSize, 0, lastDueUs)) return;
     if (phase == 3) {
       PostToWindow([](PhaseEngine& engine) {
         engine.EndSession(SessionOutcome::Completed);
@@ -132,9 +159,9 @@ void PhaseEngine::Tick(int phase) {
       SelectColour(phase + 1);
       Figure.store(in.figures[Index(phase + 1)]);
       m_device.CreateFigureBuffer(Figure.load());
-      if (!Fade(0, kFullFigureSize)) return;
+      if (!Fade(0, kFullFigureSize, lastDueUs)) return;
     }
-    EnterPhase(phase + 1);
+    EnterPhase(phase + 1, lastDueUs);
   } catch (const std::exception& failure) {
     // Nothing may escape onto the timer thread; the window's thread ends
     // the session and reports it.
@@ -143,7 +170,7 @@ void PhaseEngine::Tick(int phase) {
   }
 }
 
-void PhaseEngine::EnterPhase(int phase) {
+void PhaseEngine::EnterPhase(int phase, std::int64_t originUs) {
   if (!SessionRunning.load()) return;
   const PhaseInputs& in = Inputs;
   PhaseNumber.store(static_cast<std::uint8_t>(phase));
@@ -155,9 +182,7 @@ void PhaseEngine::EnterPhase(int phase) {
   // Phase 2 opens with a figure frame, phase 3 with a second dark frame. Set
   // before the timer starts, so that its first tick cannot come first.
   Toggle.store(phase == 2 ? 1 : 0);
-  PhaseStart.store(m_services.timers.NowMs());
-  TimerId.store(
-      m_services.timers.StartPeriodic(PhasePeriod[Index(phase)], [this, phase] { Tick(phase); }));
+  StartPhaseTimer(phase, originUs);
 }
 
 void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
@@ -165,11 +190,12 @@ void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
   if (!stamp) return;
   std::lock_guard lock(m_timingMutex);
   m_timing.Record(phase, kind, dueUs, stamp->shownUs);
+  m_changes.Record(phase, kind, dueUs, stamp->shownUs);
 }
 
 SessionTiming PhaseEngine::Timing() const {
   std::lock_guard lock(m_timingMutex);
-  SessionTiming timing{m_path, {}, m_threads.Record()};
+  SessionTiming timing{m_path, {}, m_changes.Changes(), m_threads.Record()};
   for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
   return timing;
 }
@@ -244,11 +270,14 @@ void PhaseEngine::ReadyFigure() {
   m_device.ReadyFigureFrame(kFullFigureSize, Figure.load(), colours, Inputs.showCodeImage);
 }
 
-bool PhaseEngine::Fade(int from, int to) {
+bool PhaseEngine::Fade(int from, int to, std::int64_t& lastDueUs) {
   const int step = from < to ? kFadeStep : -kFadeStep;
   for (int size = from;; size += step) {
     if (!SessionRunning.load()) return false;
+    const std::int64_t dueUs = m_services.timers.NowUs();
     RenderFigure(size);
+    RecordPresent(0, FrameKind::Figure, dueUs);
+    lastDueUs = dueUs;
     if (size == to) return true;
   }
 }

@@ -30,9 +30,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "display/display_device.h"
 #include "display/palette.h"
+#include "display/phase_change_timing.h"
 #include "display/present_timing.h"
 #include "display/session_outcome.h"
 #include "display/session_record.h"
@@ -112,11 +114,12 @@ struct PhaseEngineWindow {
   std::function<void(const std::string& text)> showFailure;
 };
 
-// How a session's presents reached the screen: the path they took and, per
-// phase, their timing.
+// How a session's presents reached the screen: the path they took, per
+// phase their timing, and each change of phase.
 struct SessionTiming {
   platform::PresentPath path;
   std::array<PhaseTiming, 3> phases{};
+  std::vector<PhaseChange> changes;
   // What the timing threads had while the session played.
   SchedulingRecord scheduling;
 };
@@ -141,6 +144,7 @@ class PhaseEngine {
   // 0: the next tick draws a dark frame and tests for the phase end;
   // 1: the next tick draws a figure frame.
   std::atomic<std::uint8_t> Toggle{0};
+  // On the millisecond clock: where the current phase's schedule began.
   std::atomic<std::uint32_t> PhaseStart{0};
   // Written before the first timer starts, read-only afterwards.
   std::array<std::uint16_t, 3> PhasePeriod{};
@@ -158,9 +162,12 @@ class PhaseEngine {
   void FailBeforeStart(const std::string& message);
   // The timer's callback in a phase, on the timer thread.
   void Tick(int phase);
-  // Makes `phase` the current one and starts its timer; from the tick that
-  // ended the phase before.
-  void EnterPhase(int phase);
+  // Makes `phase` the current one and starts its timer, whose first tick is
+  // due one period after `originUs` (the microsecond clock), when the frame
+  // shown last before the phase was due: the tick that ended the phase
+  // before, or the last frame of a fade. From the tick that ended the phase
+  // before; what it costs delays no tick.
+  void EnterPhase(int phase, std::int64_t originUs);
   // The user ends the session (Escape): Aborted, and the window closes.
   void Stop();
   // Ends a session still playing as Interrupted, without closing the window:
@@ -189,9 +196,15 @@ class PhaseEngine {
   // present, drawn from a copy of the colour state, which it leaves as it
   // was.
   void ReadyFigure();
-  // One fade: figure frames from `from` to `to` in steps of kFadeStep; false
-  // when a stop cut it short.
-  bool Fade(int from, int to);
+  // One fade: figure frames from `from` to `to` in steps of kFadeStep, each
+  // paced by its present; false when a stop cut it short. `lastDueUs` is
+  // when the last frame drawn was due.
+  bool Fade(int from, int to, std::int64_t& lastDueUs);
+  // The phase's timer on the schedule that began at `originUs`.
+  void StartPhaseTimer(int phase, std::int64_t originUs);
+  // The deadline of the tick of `phase` that runs at `nowUs`: its timer
+  // serves each deadline at it or a little later, never by half a period.
+  std::int64_t TickDeadline(int phase, std::int64_t nowUs) const;
   // The session's end as a set-up failure ends it.
   void Fail(const std::string& message);
   // What every way of ending a session does, closing aside.
@@ -205,8 +218,8 @@ class PhaseEngine {
   // while this engine exists and its session has not stopped meanwhile.
   void PostToWindow(std::function<void(PhaseEngine&)> task);
   void UpdateDisplayLost();
-  // Notes when the frame just drawn reached the screen; it was asked for at
-  // dueUs. On the timer thread.
+  // Notes when the frame just drawn reached the screen; it was due at dueUs.
+  // `phase` 0 for frames between phases (warm-up, fades).
   void RecordPresent(int phase, FrameKind kind, std::int64_t dueUs);
 
   PhaseEngineServices m_services;
@@ -220,9 +233,13 @@ class PhaseEngine {
   DisplayDevice m_device;
   Palette m_palette{};
   ColourState m_colour;
+  // Where the current phase's schedule began (microsecond clock); written
+  // before its timer starts.
+  std::int64_t m_phaseOriginUs = 0;
   mutable std::mutex m_timingMutex;
   platform::PresentPath m_path;
   PresentTiming m_timing{0};
+  PhaseChangeTiming m_changes;
   TimingThreads m_threads;
   // Lets posted tasks find out whether this engine still exists.
   std::shared_ptr<PhaseEngine*> m_self;

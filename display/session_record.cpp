@@ -62,7 +62,30 @@ std::string PhaseToJson(const PhaseRecord& phase) {
   return out + "}";
 }
 
+std::string PhaseChangeToJson(const PhaseChangeRecord& change) {
+  std::string out = "{";
+  Field(out, "from");
+  AppendInteger(out, change.from);
+  Field(out, "to");
+  AppendInteger(out, change.to);
+  Field(out, "frame");
+  AppendString(out, FrameName(change.frame));
+  Field(out, "due_ms");
+  AppendNumber(out, change.dueMs, kMillisecondsDecimals);
+  Field(out, "shown_ms");
+  AppendNumber(out, change.shownMs, kMillisecondsDecimals);
+  return out + "}";
+}
+
 }  // namespace
+
+std::string_view FrameName(FrameKind kind) { return kind == FrameKind::Dark ? "dark" : "figure"; }
+
+std::optional<FrameKind> FrameFromName(std::string_view name) {
+  if (name == "dark") return FrameKind::Dark;
+  if (name == "figure") return FrameKind::Figure;
+  return std::nullopt;
+}
 
 std::string_view OutcomeName(SessionOutcome outcome) {
   for (const OutcomeNameEntry& entry : kOutcomeNames) {
@@ -89,6 +112,11 @@ PhaseRecord MakePhaseRecord(double rateHz, std::uint32_t durationS, const PhaseT
   phase.missedRefreshes = timing.missedRefreshes;
   phase.clockSteps = timing.clockSteps;
   return phase;
+}
+
+PhaseChangeRecord MakePhaseChangeRecord(const PhaseChange& change) {
+  return {change.from, change.to, change.kind, static_cast<double>(change.dueUs) / 1e3,
+          static_cast<double>(change.shownUs) / 1e3};
 }
 
 std::string SessionRecordToJson(const SessionRecord& record) {
@@ -125,6 +153,13 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   for (std::size_t i = 0; i < record.phases.size(); ++i) {
     if (i > 0) out += ',';
     out += PhaseToJson(record.phases[i]);
+  }
+  out += ']';
+  Field(out, "phase_changes");
+  out += '[';
+  for (std::size_t i = 0; i < record.phaseChanges.size(); ++i) {
+    if (i > 0) out += ',';
+    out += PhaseChangeToJson(record.phaseChanges[i]);
   }
   return out + "]}";
 }

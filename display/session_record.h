@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "display/phase_change_timing.h"
 #include "display/present_timing.h"
 #include "display/session_outcome.h"
 
@@ -34,6 +36,19 @@ struct PhaseRecord {
   std::int64_t clockSteps = 0;  // "clock_steps"
 
   bool operator==(const PhaseRecord&) const = default;
+};
+
+// One change of phase: "from" (0: the warm-up) and "to", "frame" ("dark" or
+// "figure", what the screen showed across it), "due_ms" and "shown_ms" (from
+// the present stamps).
+struct PhaseChangeRecord {
+  int from = 0;
+  int to = 0;
+  FrameKind frame = FrameKind::Dark;
+  double dueMs = 0;
+  double shownMs = 0;
+
+  bool operator==(const PhaseChangeRecord&) const = default;
 };
 
 // "scheduling": what the session's timing threads had while it played
@@ -59,6 +74,9 @@ struct SessionRecord {
   std::optional<double> refreshHz;         // "refresh_hz": null when not known
   SchedulingRecord scheduling;             // "scheduling"
   std::array<PhaseRecord, 3> phases{};     // "phases"
+  // "phase_changes": those whose new frame was shown (lines of older logs
+  // lack it).
+  std::vector<PhaseChangeRecord> phaseChanges;
 
   bool operator==(const SessionRecord&) const = default;
 };
@@ -70,6 +88,11 @@ std::optional<SessionOutcome> OutcomeFromName(std::string_view name);
 
 // A phase's record from its nominal values and its measured timing.
 PhaseRecord MakePhaseRecord(double rateHz, std::uint32_t durationS, const PhaseTiming& timing);
+PhaseChangeRecord MakePhaseChangeRecord(const PhaseChange& change);
+
+// "dark" or "figure", and back.
+std::string_view FrameName(FrameKind kind);
+std::optional<FrameKind> FrameFromName(std::string_view name);
 
 // The record as one line of JSON, without a line break. Strings that are not
 // UTF-8 have each stray byte replaced by U+FFFD, so the line is always JSON.

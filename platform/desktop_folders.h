@@ -20,6 +20,12 @@ std::filesystem::path UserDesktopFolder();
 // there is none.
 std::filesystem::path UserDataHome();
 
+// The user's cache home, for what the program can always learn again:
+// $XDG_CACHE_HOME when it is an absolute path, otherwise ~/.cache; empty
+// when the user has no home folder. On Windows the local application data
+// folder, as UserDataHome().
+std::filesystem::path UserCacheHome();
+
 // Why UserDataHome() is empty, in the system's own terms, as a clause that
 // can stand in a sentence: what the user would have to set or make.
 std::string UserDataHomeMissing();

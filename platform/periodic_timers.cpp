@@ -10,4 +10,11 @@ TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::n
   return {fire, latest + period};
 }
 
+std::chrono::steady_clock::time_point FirstDeadline(std::chrono::steady_clock::time_point start,
+                                                    std::chrono::nanoseconds period,
+                                                    std::chrono::steady_clock::time_point now) {
+  if (now < start + period) return start + period;
+  return start + ((now - start) / period + 1) * period;
+}
+
 }  // namespace varnel::platform

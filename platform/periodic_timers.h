@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace varnel::platform {
 
@@ -15,12 +16,21 @@ class PeriodicTimers {
 
   virtual ~PeriodicTimers() = default;
 
-  // Starts a periodic timer: `callback` runs on the timer thread at
-  // start + k * periodMs (k = 1, 2, ...), 1 ms resolution or better, without
-  // drift. Ticks that cannot be served in time (an overlong callback, a late
+  // Starts a periodic timer on a grid that began at `startUs` (NowUs's
+  // clock, in the past or ahead): `callback` runs on the timer thread at
+  // startUs + k * periodMs for each k >= 1 whose deadline lies ahead when
+  // the timer is started, 1 ms resolution or better, without drift. So a
+  // phase's ticks can keep to one schedule however long it took to start
+  // them. Ticks that cannot be served in time (an overlong callback, a late
   // wake-up) are dropped, never bunched up. Returns an id other than 0, or 0
   // when no timer was started (period 0, empty callback, no thread).
-  virtual TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) = 0;
+  virtual TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                                    std::function<void()> callback) = 0;
+
+  // A grid that begins now.
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) {
+    return StartPeriodicFrom(NowUs(), periodMs, std::move(callback));
+  }
 
   // Stops a timer: once it returns no further callback of it starts and,
   // unless called from the timer thread, one in progress has returned. A
@@ -52,5 +62,18 @@ struct TickPlan {
 TickPlan PlanTick(std::chrono::steady_clock::time_point deadline, std::chrono::nanoseconds period,
                   std::chrono::steady_clock::time_point now,
                   std::chrono::nanoseconds earliness = std::chrono::nanoseconds::zero());
+
+// The first deadline start + k * period (k >= 1) after `now`: where a timer
+// started at `now` on the grid that began at `start` ticks first.
+std::chrono::steady_clock::time_point FirstDeadline(std::chrono::steady_clock::time_point start,
+                                                    std::chrono::nanoseconds period,
+                                                    std::chrono::steady_clock::time_point now);
+
+// A time of NowUs's clock as a point of the steady clock it reads.
+inline std::chrono::steady_clock::time_point SteadyPoint(std::int64_t us) {
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::microseconds(us)));
+}
 
 }  // namespace varnel::platform

@@ -34,6 +34,7 @@ struct GpuProbe {
   bool contextMade = false;
   std::string renderer;  // GL_RENDERER, when made
   std::string failure;   // why not, when not
+  bool operator==(const GpuProbe&) const = default;
 };
 
 struct PresentDecision {

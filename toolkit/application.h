@@ -31,6 +31,12 @@ class Application {
 
   platform::WindowSystem& System() const { return *m_system; }
 
+  // How many pixels of the screen each pixel of the forms covers, across
+  // and down (2 on a screen of twice the usual density); set before the
+  // first form is shown.
+  int Scale() const { return m_scale; }
+  void SetScale(int scale) { m_scale = scale < 1 ? 1 : scale; }
+
   const std::string& Title() const { return m_title; }
   void SetTitle(std::string utf8) { m_title = std::move(utf8); }
 
@@ -109,6 +115,7 @@ class Application {
   };
 
   platform::WindowSystem* m_system;
+  int m_scale = 1;
   std::string m_title;
   std::string m_stderrName;
   Form* m_mainForm = nullptr;

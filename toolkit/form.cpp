@@ -19,7 +19,7 @@ Form::~Form() { m_app->RemoveForm(this); }
 void Form::SetBounds(const base::Rect& bounds) {
   if (bounds == m_bounds) return;
   m_bounds = bounds;
-  if (m_native) m_native->SetBounds(bounds);
+  if (m_native) m_native->SetBounds(ToWindow(bounds));
   Invalidate();
 }
 
@@ -28,9 +28,40 @@ void Form::SetClientSize(int width, int height) {
 }
 
 void Form::CentreOnScreen() {
-  const base::Size screen = m_app->System().ScreenSize();
+  const base::Size screen = ScreenSize();
   SetBounds({(screen.width - m_bounds.width) / 2, (screen.height - m_bounds.height) / 2,
              m_bounds.width, m_bounds.height});
+}
+
+base::Size Form::ScreenSize() const {
+  const base::Size screen = m_app->System().ScreenSize();
+  return {screen.width / Scale(), screen.height / Scale()};
+}
+
+int Form::Scale() const { return m_presentsFrames ? 1 : m_app->Scale(); }
+
+namespace {
+
+// Rounded toward minus infinity, also for positions left of the screen.
+int DownBy(int value, int scale) {
+  return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
+}
+
+}  // namespace
+
+base::Rect Form::ToWindow(const base::Rect& bounds) const {
+  const int scale = Scale();
+  return {bounds.left * scale, bounds.top * scale, bounds.width * scale, bounds.height * scale};
+}
+
+base::Rect Form::FromWindow(const base::Rect& bounds) const {
+  const int scale = Scale();
+  return {DownBy(bounds.left, scale), DownBy(bounds.top, scale), (bounds.width + scale - 1) / scale,
+          (bounds.height + scale - 1) / scale};
+}
+
+Point Form::FromWindow(Point position) const {
+  return {DownBy(position.x, Scale()), DownBy(position.y, Scale())};
 }
 
 void Form::SetCaption(std::string utf8) {
@@ -55,9 +86,9 @@ void Form::Show() {
   }
   if (!m_native) {
     m_native = m_app->System().CreateWindow(
-        {m_caption, m_bounds, m_topmost, m_fullScreen, m_ownerWindow, m_presentsFrames});
+        {m_caption, ToWindow(m_bounds), m_topmost, m_fullScreen, m_ownerWindow, m_presentsFrames});
     // The window system decides where a full-screen window goes.
-    m_bounds = m_native->Bounds();
+    m_bounds = FromWindow(m_native->Bounds());
   }
   m_visible = true;
   // Painted by the loop before it next waits, where a failing paint is
@@ -203,10 +234,11 @@ Control* Form::ControlAt(Point client) const {
 void Form::Compose() {
   const int width = std::max(0, m_bounds.width);
   const int height = std::max(0, m_bounds.height);
-  m_picture.width = width;
-  m_picture.height = height;
-  m_picture.pixels.resize(static_cast<std::size_t>(width) * height);
-  Canvas canvas(m_picture, m_app->System().Fonts());
+  const int scale = Scale();
+  m_picture.width = width * scale;
+  m_picture.height = height * scale;
+  m_picture.pixels.resize(static_cast<std::size_t>(m_picture.width) * m_picture.height);
+  Canvas canvas(m_picture, m_app->System().Fonts(), scale);
   canvas.FillRect({0, 0, width, height}, m_colour);
   Paint(canvas);
   // A control may remove others while painting; walk a copy.
@@ -248,8 +280,11 @@ bool IsInput(Event::Type type) {
 
 }  // namespace
 
-void Form::HandleEvent(const Event& event) {
-  if (IsInput(event.type) && !m_enabled) return;
+void Form::HandleEvent(const Event& received) {
+  if (IsInput(received.type) && !m_enabled) return;
+  // Controls live in the form's pixels; the window reports its own.
+  Event event = received;
+  event.position = FromWindow(received.position);
   switch (event.type) {
     case Event::Type::Expose: Repaint(); break;
     case Event::Type::MouseMove:

@@ -25,11 +25,21 @@ class Form {
 
   Application& App() const { return *m_app; }
 
-  // Screen position and size of the client area (the whole window).
+  // Screen position and size of the client area (the whole window), in the
+  // form's logical pixels: the window has Scale() pixels for each of them.
   const base::Rect& Bounds() const { return m_bounds; }
   void SetBounds(const base::Rect& bounds);
   void SetClientSize(int width, int height);
   void CentreOnScreen();
+  // The screen's size in the form's logical pixels.
+  base::Size ScreenSize() const;
+
+  // The application's scale; 1 for a form that presents frames (they are
+  // the device's, pixel for pixel, at any scale).
+  int Scale() const;
+  // Screen pixels (a window's bounds) in the form's pixels: rounded down, the
+  // size rounded up, so that it covers the whole of them.
+  base::Rect FromWindow(const base::Rect& bounds) const;
 
   const std::string& Caption() const { return m_caption; }
   void SetCaption(std::string utf8);
@@ -86,7 +96,8 @@ class Form {
   // others in creation order (which alone is the order until this is called).
   // Painting and hit-testing keep creation order.
   void SetTabOrder(std::vector<Control*> order);
-  // The composed picture of the client area (for tests and screenshots).
+  // The composed picture of the client area, Scale() pixels for each of the
+  // form's (for tests and screenshots).
   const base::Bitmap& Picture() const { return m_picture; }
 
   // Called by the application for an event addressed to this form's window.
@@ -122,6 +133,8 @@ class Form {
   std::vector<Control*> TabStops() const;
   Control* ControlAt(base::Point client) const;
   void Compose();
+  base::Rect ToWindow(const base::Rect& bounds) const;
+  base::Point FromWindow(base::Point position) const;
   void UpdateHover(base::Point client);
   void HandleKey(int key, bool shift, bool repeat);
   void ReleasePointer();

@@ -19,23 +19,6 @@ constexpr Colour kFrameColour = base::kGrey;
 // A disabled list keeps its selection visible, in grey, under grey text.
 constexpr Colour kDisabledBar = 0xFFD0D0D0;
 
-// The pixels of the canvas's area, in the canvas's own coordinates.
-void CopyArea(const Canvas& canvas, base::Size size, base::Bitmap& out) {
-  out.width = size.width;
-  out.height = size.height;
-  out.pixels.assign(static_cast<std::size_t>(std::max(0, size.width)) * std::max(0, size.height),
-                    0);
-  const base::Bitmap& target = canvas.Target();
-  const Rect clip = canvas.Clip();
-  for (int y = clip.top; y < clip.Bottom(); ++y) {
-    for (int x = clip.left; x < clip.Right(); ++x) {
-      out.pixels[static_cast<std::size_t>(y - canvas.Origin().y) * size.width +
-                 (x - canvas.Origin().x)] =
-          target.pixels[static_cast<std::size_t>(y) * target.width + x];
-    }
-  }
-}
-
 }  // namespace
 
 ListBox::ListBox(Form& owner) : ScrollingControl(owner) {}
@@ -100,8 +83,9 @@ int ListBox::RowAt(base::Point local) const {
 
 void ListBox::Paint(Canvas& canvas) {
   const base::Size size{Bounds().width, Bounds().height};
-  if (m_updateDepth > 0 && m_frozen.width == size.width && m_frozen.height == size.height) {
-    canvas.DrawBitmap(m_frozen, {0, 0});
+  if (m_updateDepth > 0 && m_frozen.width == size.width * canvas.Scale() &&
+      m_frozen.height == size.height * canvas.Scale()) {
+    canvas.DrawCopy(m_frozen, {0, 0});
     return;
   }
   const Rect area{0, 0, size.width, size.height};
@@ -128,7 +112,7 @@ void ListBox::Paint(Canvas& canvas) {
   canvas.FrameRect(area, kFrameColour);
   // Black and white dots show on the skin's light and dark parts alike.
   if (focused) canvas.DotFrameRect(focusMark, base::kBlack, base::kWhite);
-  CopyArea(canvas, size, m_frozen);
+  m_frozen = canvas.CopyOut(size);
 }
 
 void ListBox::MouseDown(base::Point local, platform::MouseButton button, int clicks) {

@@ -192,7 +192,7 @@ MessageBoxForm::~MessageBoxForm() = default;
 void MessageBoxForm::Layout(const platform::MessageBoxRequest& request) {
   platform::FontProvider& fonts = App().System().Fonts();
   const auto font = fonts.Get(Font());
-  const base::Size screen = App().System().ScreenSize();
+  const base::Size screen = ScreenSize();
   const int maxWidth = MaxTextWidth(screen);
 
   // Lines break where the text says (CR LF, a lone CR, a lone LF) and wrap
@@ -255,7 +255,7 @@ void MessageBoxForm::Layout(const platform::MessageBoxRequest& request) {
 
   // Centred on the owner (or the screen), and kept on the screen.
   const Rect around =
-      request.owner ? request.owner->Bounds() : Rect{0, 0, screen.width, screen.height};
+      request.owner ? FromWindow(request.owner->Bounds()) : Rect{0, 0, screen.width, screen.height};
   const int boxLeft = around.left + (around.width - width) / 2;
   const int boxTop = around.top + (around.height - height) / 2;
   SetBounds({std::clamp(boxLeft, 0, std::max(0, screen.width - width)),

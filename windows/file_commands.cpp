@@ -9,6 +9,7 @@
 #include "platform/case_path.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "toolkit/application.h"
 #include "windows/add_sources.h"
 #include "windows/main_window.h"
 #include "windows/main_window_layout.h"
@@ -56,13 +57,16 @@ void MainWindow::OnAddClick() {
   const std::string desktop = Files.desktopDir ? Files.desktopDir() : std::string();
   openDialog.initialFolder =
       DiskInDrive('a', Files.beep) ? std::filesystem::path("A:") : platform::PathFromUtf8(desktop);
+  openDialog.title = OpenDialogTitle(messages::TheInterfaceLanguage());
 
   std::optional<std::filesystem::path> chosen;
   if (Files.chooser) {
     const InputOff modal(*this);
     chosen = Files.chooser->ChooseFileToOpen(openDialog);
   }
-  if (!chosen) return;
+  // Told to end while the dialog was open: the program ends as it would
+  // have without it, moving nothing.
+  if (!chosen || App().Terminated()) return;
 
   // Only the name of the chosen file counts: whatever folders it names, the
   // course lands in IN itself.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_chooser.h"
+#include "platform/message_box.h"
 
 namespace varnel::windows {
 
@@ -17,7 +18,14 @@ struct FileCommandServices {
   std::function<void()> beep;
 };
 
-// The settings of the window's open-file dialog openDialog; Add sets its folder.
+// The system's own title of a dialog that opens a file, in the language of
+// the program's texts.
+inline std::string OpenDialogTitle(platform::InterfaceLanguage language) {
+  return language == platform::InterfaceLanguage::Russian ? "Открыть" : "Open";
+}
+
+// The settings of the window's open-file dialog openDialog; Add sets its
+// folder and title.
 inline platform::FileChooserRequest CourseOpenDialog() {
   platform::FileChooserRequest dialog;
   dialog.filter = "Varnel Therapy Files (*.dat4)|*.dat4";

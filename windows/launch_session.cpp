@@ -99,6 +99,9 @@ void MainWindow::LogSession(const session::DisplayInputs& inputs, SessionOutcome
       record.phases[i] =
           display::MakePhaseRecord(inputs.rates[i], inputs.durations[i], timing.phases[i]);
     }
+    for (const display::PhaseChange& change : timing.changes) {
+      record.phaseChanges.push_back(display::MakePhaseChangeRecord(change));
+    }
     Launch.appendSessionLog(display::SessionRecordToJson(record) + "\n");
   } catch (const std::exception&) {
     // The log is for looking back; the session has been accounted already.

@@ -33,7 +33,7 @@ TimeShiftSplash::TimeShiftSplash(toolkit::Application& app)
 
 void TimeShiftSplash::ShowTimeShiftSplash(int index) {
   yearsLabel.SetCaption(session::SplashText(index));
-  const base::Size screen = App().System().ScreenSize();
+  const base::Size screen = ScreenSize();
   SetBounds({0, 0, screen.width, screen.height});
   // Each half is truncated on its own, not their difference: with odd sizes
   // the text sits a pixel further on, where it has always been.

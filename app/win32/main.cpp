@@ -2,9 +2,7 @@
 // whose answer reaches a console or file the program's stdout was given.
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,18 +11,18 @@
 #include "app/program_arguments.h"
 #include "app/win32/win32_launch.h"
 #include "backends/win32/quit_events.h"
+#include "backends/win32/system_dpi.h"
 #include "backends/win32/win32_window_system.h"
 #include "platform/process.h"
-#include "platform/program_folders.h"
 
 int main(int argc, char** argv) {
-  const std::filesystem::path executable = varnel::platform::ExecutablePath();
-  const varnel::platform::ProgramFolders folders =
-      varnel::platform::ProgramFoldersFor(executable.parent_path());
+  const varnel::app::ProgramPlace place = varnel::app::FindProgramPlace();
   if (const std::optional<int> answered = varnel::app::AnswerProgramArguments(
-          varnel::platform::ProgramArguments(argc, argv), folders, std::cout)) {
+          varnel::platform::ProgramArguments(argc, argv), place.folders, std::cout)) {
     return *answered;
   }
+  varnel::win32::BecomeDpiAware();
+  varnel::win32::SystemDpiScale scale;
   varnel::win32::QuitEvents quitEvents;
   std::unique_ptr<varnel::win32::Win32WindowSystem> system;
   try {
@@ -35,18 +33,13 @@ int main(int argc, char** argv) {
   }
   quitEvents.OnQuit([&system] { system->RequestQuit(); });
   varnel::platform::SingleInstanceGuard guard;
-  varnel::app::ProgramServices services{
-      *system,
-      executable,
-      folders,
-      [&guard] {
-        return varnel::platform::SingleInstanceGuard::Claim(varnel::app::kInstanceName, guard);
+  varnel::app::ProgramServices services = varnel::app::EntryServices(
+      *system, place, guard,
+      [dataFolder = place.folders.data, &system](varnel::toolkit::Application& app,
+                                                 varnel::windows::MainWindow& mainWindow) {
+        return std::make_unique<varnel::app::Win32LaunchHost>(app, *system, mainWindow, dataFolder);
       },
-      std::getenv("VARNEL_EXIT_AFTER_FIRST_PAINT") != nullptr,
-      [dataFolder = folders.data](varnel::toolkit::Application& app,
-                                  varnel::windows::MainWindow& mainWindow) {
-        return std::make_unique<varnel::app::Win32LaunchHost>(app, mainWindow, dataFolder);
-      }};
+      &scale);
   const int status = varnel::app::RunProgram(services);
   quitEvents.OnQuit(nullptr);
   return status;

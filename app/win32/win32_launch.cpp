@@ -36,11 +36,14 @@ LaunchSystem WindowsLaunchSystem(win32::MultimediaTimers& timers,
 
 }  // namespace
 
-Win32LaunchHost::Win32LaunchHost(toolkit::Application& app, windows::MainWindow& mainForm,
-                                 std::filesystem::path dataFolder)
+Win32LaunchHost::Win32LaunchHost(toolkit::Application& app, win32::Win32WindowSystem& system,
+                                 windows::MainWindow& mainForm, std::filesystem::path dataFolder)
     : m_mainForm(mainForm),
       m_graphics(app.System(), app.Poster()),
-      m_chooser([&mainForm] { return mainForm.Native(); }),
+      // The dialog runs a loop of its own, in which the program's loop does
+      // not hear a quit request: asked of the window system directly.
+      m_chooser([&mainForm] { return mainForm.Native(); },
+                [&app, &system] { return app.Terminated() || system.QuitPending(); }),
       m_launch(app, mainForm, std::move(dataFolder),
                WindowsLaunchSystem(
                    m_timers, m_graphics, m_screenSaver,

@@ -3,7 +3,8 @@
 // presenter's graphics, clicks through SendInput, the timing threads'
 // scheduling (unless VARNEL_REALTIME=off), the system's screen-saver
 // timeout, the display and the system kept awake through the execution
-// state, and Add's open-file dialog owned by the main window.
+// state, and Add's open-file dialog owned by the main window and ended when
+// the program is told to end.
 
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "backends/win32/screen_saver.h"
 #include "backends/win32/thread_scheduling.h"
 #include "backends/win32/win32_graphics.h"
+#include "backends/win32/win32_window_system.h"
 #include "windows/main_window.h"
 
 namespace varnel::app {
@@ -22,8 +24,8 @@ class Win32LaunchHost final : public LaunchHost {
  public:
   // Fills the main window's launch services (SessionLaunch) and its
   // file-command services; empties the latter again when destroyed.
-  Win32LaunchHost(toolkit::Application& app, windows::MainWindow& mainForm,
-                  std::filesystem::path dataFolder);
+  Win32LaunchHost(toolkit::Application& app, win32::Win32WindowSystem& system,
+                  windows::MainWindow& mainForm, std::filesystem::path dataFolder);
   ~Win32LaunchHost() override;
   Win32LaunchHost(const Win32LaunchHost&) = delete;
   Win32LaunchHost& operator=(const Win32LaunchHost&) = delete;

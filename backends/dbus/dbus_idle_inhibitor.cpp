@@ -1,13 +1,9 @@
 #include "backends/dbus/dbus_idle_inhibitor.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <optional>
-#include <string_view>
 #include <utility>
 
-#include "backends/dbus/dbus_calls.h"
+#include "backends/dbus/dbus_message.h"
 
 namespace varnel::dbus {
 
@@ -32,11 +28,7 @@ constexpr dbus_uint32_t kIdleFlag = 8;
 
 Message NewCall(const Service& service, const char* path, const char* interface,
                 const char* method) {
-  Message call(dbus_message_new_method_call(service.name, path, interface, method));
-  // A service that is not running stays so: activating one can take
-  // seconds, and the window's thread waits for the answer.
-  if (call) dbus_message_set_auto_start(call.get(), FALSE);
-  return call;
+  return dbus::NewCall(service.name, path, interface, method);
 }
 
 std::optional<dbus_uint32_t> CookieOf(const Message& reply) {
@@ -50,35 +42,7 @@ std::optional<dbus_uint32_t> CookieOf(const Message& reply) {
   return cookie;
 }
 
-bool IsSocket(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
 }  // namespace
-
-std::string SessionBusAddress() {
-  if (const char* variable = std::getenv("DBUS_SESSION_BUS_ADDRESS"); variable && *variable) {
-    // Entries are tried in order; an autolaunch entry would start a bus.
-    std::string address;
-    std::string_view rest = variable;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find(';');
-      const std::string_view entry = rest.substr(0, end);
-      if (!entry.empty() && !entry.starts_with("autolaunch:")) {
-        if (!address.empty()) address += ';';
-        address += entry;
-      }
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
-    return address;
-  }
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::string socket = std::string(runtime) + "/bus";
-    if (IsSocket(socket)) return "unix:path=" + socket;
-  }
-  return {};
-}
 
 DBusIdleInhibitor::DBusIdleInhibitor(std::string applicationName, int callTimeoutMs)
     : m_applicationName(std::move(applicationName)), m_callTimeoutMs(callTimeoutMs) {}
@@ -86,11 +50,10 @@ DBusIdleInhibitor::DBusIdleInhibitor(std::string applicationName, int callTimeou
 DBusIdleInhibitor::~DBusIdleInhibitor() { Release(); }
 
 void DBusIdleInhibitor::Inhibit(const std::string& reason) {
-  if (m_connection) return;
-  const std::string address = SessionBusAddress();
-  if (address.empty()) return;
-  m_connection = OpenBus(address, m_callTimeoutMs);
-  if (!m_connection) return;
+  if (m_bus) return;
+  m_bus = SessionBus::Open(m_callTimeoutMs);
+  if (!m_bus) return;
+  DBusConnection* connection = m_bus->Get();
 
   const char* application = m_applicationName.c_str();
   const char* why = reason.c_str();
@@ -99,7 +62,7 @@ void DBusIdleInhibitor::Inhibit(const std::string& reason) {
   if (screenSaver) {
     dbus_message_append_args(screenSaver.get(), DBUS_TYPE_STRING, &application, DBUS_TYPE_STRING,
                              &why, DBUS_TYPE_INVALID);
-    m_screenSaverCookie = CookieOf(Send(m_connection, screenSaver, m_callTimeoutMs));
+    m_screenSaverCookie = CookieOf(Send(connection, screenSaver, m_callTimeoutMs));
   }
 
   Message gnome = NewCall(kGnomeSession, kGnomeSession.path, kGnomeSession.interface, "Inhibit");
@@ -109,31 +72,16 @@ void DBusIdleInhibitor::Inhibit(const std::string& reason) {
     dbus_message_append_args(gnome.get(), DBUS_TYPE_STRING, &application, DBUS_TYPE_UINT32, &window,
                              DBUS_TYPE_STRING, &why, DBUS_TYPE_UINT32, &kIdleFlag,
                              DBUS_TYPE_INVALID);
-    m_gnomeCookie = CookieOf(Send(m_connection, gnome, m_callTimeoutMs));
+    m_gnomeCookie = CookieOf(Send(connection, gnome, m_callTimeoutMs));
   }
 
   Message portal = NewCall(kPortal, kPortal.path, kPortal.interface, "Inhibit");
   if (portal) {
-    const char* noWindow = "";
-    const char* reasonKey = "reason";
-    DBusMessageIter arguments;
-    DBusMessageIter options;
-    DBusMessageIter entry;
-    DBusMessageIter value;
-    dbus_message_iter_init_append(portal.get(), &arguments);
-    const bool built =
-        dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &noWindow) &&
-        dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UINT32, &kIdleFlag) &&
-        dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &options) &&
-        dbus_message_iter_open_container(&options, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) &&
-        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &reasonKey) &&
-        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &value) &&
-        dbus_message_iter_append_basic(&value, DBUS_TYPE_STRING, &why) &&
-        dbus_message_iter_close_container(&entry, &value) &&
-        dbus_message_iter_close_container(&options, &entry) &&
-        dbus_message_iter_close_container(&arguments, &options);
-    if (built) {
-      const Message reply = Send(m_connection, portal, m_callTimeoutMs);
+    MessageWriter arguments(portal.get());
+    arguments.String("").Uint32(kIdleFlag).Open(DBUS_TYPE_ARRAY, "{sv}");
+    arguments.Option("reason", "s").String(reason).EndOption().Close();
+    if (arguments.Ok()) {
+      const Message reply = Send(connection, portal, m_callTimeoutMs);
       Error error;
       const char* request = nullptr;
       if (reply && dbus_message_get_args(reply.get(), error.Get(), DBUS_TYPE_OBJECT_PATH, &request,
@@ -149,29 +97,29 @@ bool DBusIdleInhibitor::Held() const {
 }
 
 void DBusIdleInhibitor::Release() {
-  if (!m_connection) return;
+  if (!m_bus) return;
+  DBusConnection* connection = m_bus->Get();
   // Each answered before the next, so that the services have seen every
   // release before the connection closes.
   if (const auto cookie = std::exchange(m_screenSaverCookie, std::nullopt)) {
     Message call = NewCall(kScreenSaver, kScreenSaver.path, kScreenSaver.interface, "UnInhibit");
     if (call) {
       dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &*cookie, DBUS_TYPE_INVALID);
-      Send(m_connection, call, m_callTimeoutMs);
+      Send(connection, call, m_callTimeoutMs);
     }
   }
   if (const auto cookie = std::exchange(m_gnomeCookie, std::nullopt)) {
     Message call = NewCall(kGnomeSession, kGnomeSession.path, kGnomeSession.interface, "Uninhibit");
     if (call) {
       dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &*cookie, DBUS_TYPE_INVALID);
-      Send(m_connection, call, m_callTimeoutMs);
+      Send(connection, call, m_callTimeoutMs);
     }
   }
   if (const std::string request = std::exchange(m_portalRequest, {}); !request.empty()) {
-    Send(m_connection, NewCall(kPortal, request.c_str(), kPortalRequestInterface, "Close"),
+    Send(connection, NewCall(kPortal, request.c_str(), kPortalRequestInterface, "Close"),
          m_callTimeoutMs);
   }
-  CloseBus(m_connection);
-  m_connection = nullptr;
+  m_bus.reset();
 }
 
 }  // namespace varnel::dbus

@@ -5,12 +5,12 @@
 // every one that agreed is released again.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "backends/dbus/session_bus.h"
 #include "platform/idle_inhibitor.h"
-
-struct DBusConnection;
 
 namespace varnel::dbus {
 
@@ -37,16 +37,10 @@ class DBusIdleInhibitor final : public platform::IdleInhibitor {
  private:
   std::string m_applicationName;
   int m_callTimeoutMs;
-  DBusConnection* m_connection = nullptr;
+  std::unique_ptr<SessionBus> m_bus;
   std::optional<std::uint32_t> m_screenSaverCookie;
   std::optional<std::uint32_t> m_gnomeCookie;
   std::string m_portalRequest;
 };
-
-// The session bus the program connects to: $DBUS_SESSION_BUS_ADDRESS (less
-// any autolaunch entry), else $XDG_RUNTIME_DIR/bus when that socket exists;
-// empty when there is none. Never a bus to be started: libdbus would fork a
-// launcher for it, which outlives the program.
-std::string SessionBusAddress();
 
 }  // namespace varnel::dbus

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "backends/dbus/dbus_calls.h"
+#include "backends/dbus/dbus_message.h"
+#include "backends/dbus/session_bus.h"
 
 namespace varnel::dbus {
 
@@ -57,23 +58,23 @@ RealtimeKit::RealtimeKit(int callTimeoutMs) : m_callTimeoutMs(callTimeoutMs) {
   dbus_threads_init_default();
 }
 
-RealtimeKit::~RealtimeKit() { CloseBus(m_connection); }
+RealtimeKit::~RealtimeKit() = default;
 
-DBusConnection* RealtimeKit::Connection() {
-  if (!m_connection) m_connection = OpenBus(SystemBusAddress(), m_callTimeoutMs);
-  return m_connection;
+SessionBus* RealtimeKit::Bus() {
+  if (!m_bus) m_bus = SessionBus::OpenAddress(SystemBusAddress(), m_callTimeoutMs);
+  return m_bus.get();
 }
 
 std::optional<platform::RealtimeBroker::Limits> RealtimeKit::CurrentLimits() {
-  DBusConnection* connection = Connection();
-  if (!connection) return std::nullopt;
+  SessionBus* bus = Bus();
+  if (!bus) return std::nullopt;
   const auto property = [&](const char* name) -> std::optional<std::int64_t> {
-    Message call(dbus_message_new_method_call(kService, kPath, kProperties, "Get"));
+    Message call = NewCall(kService, kPath, kProperties, "Get");
     if (!call) return std::nullopt;
     const char* interface = kInterface;
     dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
                              DBUS_TYPE_INVALID);
-    return IntegerOf(Send(connection, call, m_callTimeoutMs));
+    return IntegerOf(Send(bus->Get(), call, m_callTimeoutMs));
   };
   const std::optional<std::int64_t> priority = property("MaxRealtimePriority");
   if (!priority) return std::nullopt;  // not there (or not answering): nothing more to ask
@@ -85,17 +86,22 @@ std::optional<platform::RealtimeBroker::Limits> RealtimeKit::CurrentLimits() {
 
 bool RealtimeKit::Call(const char* method, std::uint64_t tid, int type, const void* value,
                        std::string& failure) {
-  DBusConnection* connection = Connection();
-  if (!connection) {
+  SessionBus* bus = Bus();
+  if (!bus) {
     failure = "no system bus";
     return false;
   }
-  Message call(dbus_message_new_method_call(kService, kPath, kInterface, method));
-  const dbus_uint64_t thread = tid;
-  if (call) {
-    dbus_message_append_args(call.get(), DBUS_TYPE_UINT64, &thread, type, value, DBUS_TYPE_INVALID);
+  Message call = NewCall(kService, kPath, kInterface, method);
+  if (!call) {
+    failure = "no memory for the call";
+    return false;
   }
-  return Send(connection, call, m_callTimeoutMs, &failure) != nullptr;
+  const dbus_uint64_t thread = tid;
+  dbus_message_append_args(call.get(), DBUS_TYPE_UINT64, &thread, type, value, DBUS_TYPE_INVALID);
+  Error error;
+  if (Send(bus->Get(), call, m_callTimeoutMs, &error)) return true;
+  failure = error.IsSet() ? error.Text() : "no answer";
+  return false;
 }
 
 bool RealtimeKit::MakeThreadRealtime(std::uint64_t tid, std::uint32_t priority,

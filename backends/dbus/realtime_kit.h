@@ -7,19 +7,21 @@
 // thread, between two frames) is one round trip.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/thread_scheduling.h"
 
-struct DBusConnection;
-
 namespace varnel::dbus {
+
+class SessionBus;
 
 class RealtimeKit final : public platform::RealtimeBroker {
  public:
-  // Long enough for the service to be started on demand and answer, short
-  // enough that one that hangs does not stop a session for long.
+  // Long enough for a busy service to answer, short enough that one that
+  // hangs does not stop a session for long. A service that does not run is
+  // not started: RealtimeKit runs where a desktop's sound server asked it.
   static constexpr int kDefaultCallTimeoutMs = 1500;
 
   explicit RealtimeKit(int callTimeoutMs = kDefaultCallTimeoutMs);
@@ -33,12 +35,12 @@ class RealtimeKit final : public platform::RealtimeBroker {
 
  private:
   // The connection, opened now where it is not yet; null without a bus.
-  DBusConnection* Connection();
+  SessionBus* Bus();
   bool Call(const char* method, std::uint64_t tid, int type, const void* value,
             std::string& failure);
 
   int m_callTimeoutMs;
-  DBusConnection* m_connection = nullptr;
+  std::unique_ptr<SessionBus> m_bus;
 };
 
 // The system bus: $DBUS_SYSTEM_BUS_ADDRESS, else the system's own socket.

@@ -99,6 +99,10 @@ std::filesystem::path UserDataHome() {
   return BaseFolder("XDG_DATA_HOME", HomeFolder(), std::filesystem::path(".local") / "share");
 }
 
+std::filesystem::path UserCacheHome() {
+  return BaseFolder("XDG_CACHE_HOME", HomeFolder(), ".cache");
+}
+
 std::string UserDataHomeMissing() { return "neither XDG_DATA_HOME nor HOME names one"; }
 
 std::string UserDataFolderName() { return "varnel"; }

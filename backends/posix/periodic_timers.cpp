@@ -31,8 +31,8 @@ PosixPeriodicTimers::~PosixPeriodicTimers() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-platform::PeriodicTimers::TimerId PosixPeriodicTimers::StartPeriodic(
-    std::uint32_t periodMs, std::function<void()> callback) {
+platform::PeriodicTimers::TimerId PosixPeriodicTimers::StartPeriodicFrom(
+    std::int64_t startUs, std::uint32_t periodMs, std::function<void()> callback) {
   if (periodMs == 0 || !callback) return 0;
   auto shared = std::make_shared<const std::function<void()>>(std::move(callback));
   std::lock_guard lock(m_mutex);
@@ -46,7 +46,9 @@ platform::PeriodicTimers::TimerId PosixPeriodicTimers::StartPeriodic(
   }
   const TimerId id = NewId();
   const std::chrono::nanoseconds period = std::chrono::milliseconds(periodMs);
-  m_timers.emplace(id, Timer{period, Clock::now() + period, std::move(shared)});
+  const Clock::time_point first =
+      platform::FirstDeadline(platform::SteadyPoint(startUs), period, Clock::now());
+  m_timers.emplace(id, Timer{period, first, std::move(shared)});
   m_wake.notify_one();
   return id;
 }

@@ -38,7 +38,8 @@ class PosixPeriodicTimers final : public platform::PeriodicTimers {
   PosixPeriodicTimers(const PosixPeriodicTimers&) = delete;
   PosixPeriodicTimers& operator=(const PosixPeriodicTimers&) = delete;
 
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override;
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override;
   void Stop(TimerId id) override;
   std::uint32_t NowMs() override;
   std::int64_t NowUs() override;

@@ -1,18 +1,11 @@
 #include "backends/posix/zenity_file_chooser.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-extern char** environ;
+#include "backends/posix/child_process.h"
 
 namespace varnel::posix {
 
@@ -22,194 +15,99 @@ namespace {
 
 constexpr const char* kProgram = "zenity";
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
+// The X window of a window named as the portal names them ("x11:1c00005"),
+// in decimal as zenity reads it; empty for any other.
+std::string XWindowOf(const std::string& parentWindow) {
+  constexpr std::string_view kPrefix = "x11:";
+  if (!parentWindow.starts_with(kPrefix)) return {};
+  const std::string hex = parentWindow.substr(kPrefix.size());
+  if (hex.empty() || hex.size() > 16 ||
+      hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return {};
   }
-}
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : m_fd(fd) {}
-  ~Fd() { Close(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return m_fd; }
-  void Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd;
-};
-
-// Ends and reaps the child when the wait is left early (a failure while
-// waiting), so that no dialog outlives the call and no zombie stays behind.
-class Child {
- public:
-  explicit Child(pid_t pid) : m_pid(pid) {}
-  ~Child() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t Pid() const { return m_pid; }
-  void Reaped() { m_pid = -1; }
-
- private:
-  pid_t m_pid;
-};
-
-std::vector<char*> Pointers(const std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& withheld,
-            int outputFd, int unusedFd) {
-  const std::vector<char*> argv = Pointers(arguments);
-  const std::vector<std::string> environment = EnvironmentWithout(environ, withheld);
-  const std::vector<char*> envp = Pointers(environment);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, unusedFd);
-  // The child starts with no signal blocked and a plain SIGPIPE, whatever
-  // this thread has set for itself.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = -1;
-  const int error = ::posix_spawnp(&pid, kProgram, &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error == ENOENT) throw FileChooserError(kZenityMissingText);
-  if (error != 0) {
-    throw FileChooserError(std::string("The file chooser (zenity) could not be started: ") +
-                           std::strerror(error));
-  }
-  return pid;
+  const unsigned long long id = std::stoull(hex, nullptr, 16);
+  return id == 0 ? std::string() : std::to_string(id);
 }
 
 }  // namespace
 
-std::vector<std::string> EnvironmentWithout(char* const* environment,
-                                            const std::vector<std::string>& withheld) {
-  std::vector<std::string> kept;
-  for (char* const* entry = environment; entry && *entry; ++entry) {
-    const std::string_view text(*entry);
-    const std::string_view name = text.substr(0, text.find('='));
-    bool keep = true;
-    for (const std::string& w : withheld) keep = keep && name != w;
-    if (keep) kept.emplace_back(text);
+std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request,
+                                         const std::string& parentWindow) {
+  std::vector<std::string> arguments{kProgram, "--file-selection", "--modal"};
+  // Without a parent of its own zenity ties itself to the terminal it was
+  // started from ($WINDOWID), if any.
+  if (const std::string window = XWindowOf(parentWindow); !window.empty()) {
+    arguments.push_back("--attach=" + window);
   }
-  return kept;
-}
-
-std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request) {
-  std::vector<std::string> arguments{kProgram, "--file-selection"};
   if (!request.title.empty()) arguments.push_back("--title=" + request.title);
   // A trailing separator makes zenity open the folder itself, not select it.
   if (!request.initialFolder.empty()) {
     arguments.push_back("--filename=" + (request.initialFolder / "").string());
   }
-  if (!request.filter.empty()) {
-    const std::vector<std::string_view> parts = Split(request.filter, '|');
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-      std::string filter = "--file-filter=" + std::string(parts[i]) + " |";
-      for (const std::string_view pattern : Split(parts[i + 1], ';')) {
-        filter += ' ';
-        filter += pattern;
-      }
-      arguments.push_back(std::move(filter));
+  // The shown name stays as given; GTK matches the patterns with case.
+  for (const platform::FileFilter& pair : platform::FileFilters(request.filter)) {
+    std::string filter = "--file-filter=" + pair.name + " |";
+    for (const std::string& pattern : pair.patterns) {
+      filter += ' ';
+      filter += platform::CaseBlindPattern(pattern);
     }
+    arguments.push_back(std::move(filter));
   }
   return arguments;
 }
 
-ZenityFileChooser::ZenityFileChooser(std::function<void()> whileWaiting, int pollMs,
-                                     std::vector<std::string> withheld)
-    : m_whileWaiting(std::move(whileWaiting)), m_pollMs(pollMs), m_withheld(std::move(withheld)) {}
+ZenityFileChooser::ZenityFileChooser(platform::OutsideDialogHost host, int pollMs,
+                                     std::vector<std::string> withheld, TieWindows tie)
+    : m_host(std::move(host)),
+      m_pollMs(pollMs),
+      m_withheld(std::move(withheld)),
+      m_tie(std::move(tie)) {}
 
 std::optional<std::filesystem::path> ZenityFileChooser::ChooseFileToOpen(
     const platform::FileChooserRequest& request) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw FileChooserError(std::string("The file chooser (zenity) could not be started: ") +
-                           std::strerror(errno));
-  }
-  Fd readEnd(ends[0]);
-  Fd writeEnd(ends[1]);
-  Child child(Spawn(ZenityArguments(request), m_withheld, writeEnd.Get(), readEnd.Get()));
-  writeEnd.Close();  // so that the read end sees the end once zenity exits
+  const std::string parent = m_host.parentWindow ? m_host.parentWindow() : std::string();
+  ChildOptions options;
+  options.withheld = m_withheld;
+  // The title is the message table's, in any language the user's locale
+  // may not be able to carry.
+  options.utf8Locale = true;
+  options.pollMs = m_pollMs;
+  int pid = 0;
+  options.started = [&pid](int started) { pid = started; };
+  bool tied = !m_tie || parent.empty();
+  options.whileWaiting = [&] {
+    if (!tied) tied = m_tie(pid);
+    if (m_host.whileWaiting) m_host.whileWaiting();
+  };
+  // Once the host is quitting, the dialog goes with it.
+  options.stop = m_host.quitting;
+  ChildRun run = RunChild(ZenityArguments(request, parent), options);
 
-  // Polls instead of blocking: the dialog may stay open for minutes, and the
-  // program's windows must repaint meanwhile.
-  std::string output;
-  bool outputEnded = false;
-  int status = 0;
-  for (;;) {
-    if (!outputEnded) {
-      pollfd readable{readEnd.Get(), POLLIN, 0};
-      if (::poll(&readable, 1, m_pollMs) > 0) {
-        char buffer[4096];
-        const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
-        if (n > 0) {
-          output.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          outputEnded = true;
-        }
-      }
-    } else {
-      const pid_t done = ::waitpid(child.Pid(), &status, WNOHANG);
-      if (done == child.Pid()) {
-        child.Reaped();
-        break;
-      }
-      if (done < 0 && errno != EINTR) {
-        child.Reaped();
-        throw FileChooserError(std::string("The file chooser (zenity) was lost: ") +
-                               std::strerror(errno));
-      }
-      ::poll(nullptr, 0, m_pollMs);
-    }
-    if (m_whileWaiting) m_whileWaiting();
+  using End = ChildRun::End;
+  switch (run.end) {
+    case End::Exited: break;
+    case End::Stopped: return std::nullopt;
+    case End::NotStarted:
+      if (run.code == ENOENT) throw platform::FileChooserUnavailable(kZenityMissingText);
+      throw FileChooserError(std::string("The file chooser (zenity) could not be started: ") +
+                             std::strerror(run.code));
+    case End::Lost:
+      throw FileChooserError(std::string("The file chooser (zenity) was lost: ") +
+                             std::strerror(run.code));
+    case End::Signalled:
+    case End::TimedOut: throw FileChooserError("The file chooser (zenity) ended abnormally.");
   }
-
-  if (!WIFEXITED(status)) throw FileChooserError("The file chooser (zenity) ended abnormally.");
-  switch (WEXITSTATUS(status)) {
+  switch (run.code) {
     case 0: break;
     case 1: return std::nullopt;  // Cancel, or the dialog was closed
     default:
       throw FileChooserError("The file chooser (zenity) failed with exit status " +
-                             std::to_string(WEXITSTATUS(status)) + ".");
+                             std::to_string(run.code) + ".");
   }
+  std::string& output = run.output;
   if (!output.empty() && output.back() == '\n') output.pop_back();
   if (output.empty()) return std::nullopt;
-  std::filesystem::path chosen(output);
-  if (!chosen.has_extension() && !request.defaultExtension.empty()) {
-    chosen += "." + request.defaultExtension;
-  }
-  return chosen;
+  return platform::WithDefaultExtension(std::filesystem::path(output), request);
 }
 
 }  // namespace varnel::posix

@@ -13,32 +13,39 @@ class ZenityFileChooser final : public platform::FileChooser {
  public:
   static constexpr int kPollMs = 50;
 
-  // zenity runs as a process of its own; meanwhile `whileWaiting` is called
-  // every `pollMs` or sooner, so that the program's windows keep painting.
-  // zenity gets the program's environment without the `withheld` variables
-  // (those the program set for itself alone).
-  explicit ZenityFileChooser(std::function<void()> whileWaiting, int pollMs = kPollMs,
-                             std::vector<std::string> withheld = {});
+  // Ties the windows of the process `pid` to the dialog's parent where
+  // zenity does not (its file selection takes --attach but ignores it); true
+  // once it has, so that it is not asked again.
+  using TieWindows = std::function<bool(int pid)>;
+
+  // zenity runs as a process of its own; meanwhile the host's whileWaiting
+  // is called every `pollMs` or sooner, so that the program's windows keep
+  // painting. zenity gets the program's environment without the `withheld`
+  // variables (those the program set for itself alone), in a locale that can
+  // carry any title.
+  explicit ZenityFileChooser(platform::OutsideDialogHost host, int pollMs = kPollMs,
+                             std::vector<std::string> withheld = {}, TieWindows tie = {});
 
   // Runs zenity (found on PATH, started without a shell) and reads the chosen
-  // path from its output; exit status 1 means cancelled. Throws
-  // FileChooserError when zenity cannot be started or fails.
+  // path from its output; exit status 1 means cancelled. Once the host is
+  // quitting zenity is ended and nothing is chosen. Throws
+  // FileChooserUnavailable when zenity is not installed, FileChooserError
+  // when it cannot be started or fails.
   std::optional<std::filesystem::path> ChooseFileToOpen(
       const platform::FileChooserRequest& request) override;
 
  private:
-  std::function<void()> m_whileWaiting;
+  platform::OutsideDialogHost m_host;
   int m_pollMs;
   std::vector<std::string> m_withheld;
+  TieWindows m_tie;
 };
 
-// The "NAME=value" entries of `environment` (null-terminated) but those of
-// the `withheld` names.
-std::vector<std::string> EnvironmentWithout(char* const* environment,
-                                            const std::vector<std::string>& withheld);
-
-// zenity's command line for a request, the program's name first.
-std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request);
+// zenity's command line for a request, the program's name first: modal, tied
+// to `parentWindow` (named as the portal names windows) where that is an X
+// window, the filter's patterns blind to case.
+std::vector<std::string> ZenityArguments(const platform::FileChooserRequest& request,
+                                         const std::string& parentWindow = {});
 
 inline constexpr const char* kZenityMissingText = "The file chooser (zenity) is not installed.";
 

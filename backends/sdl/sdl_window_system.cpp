@@ -38,15 +38,34 @@ void FixSize(SDL_Window* window, int width, int height) {
   throw std::runtime_error(what + ": " + SDL_GetError());
 }
 
+// Sizes in SDL's window coordinates (points) for a rectangle of pixels.
+int PointsOf(int pixels, int pixelsPerPoint) {
+  return pixels >= 0 ? (pixels + pixelsPerPoint - 1) / pixelsPerPoint : pixels / pixelsPerPoint;
+}
+
 class SdlWindow final : public platform::NativeWindow {
  public:
   using PlaceOfXWindow = std::function<std::optional<Point>(unsigned long)>;
 
-  SdlWindow(SDL_Window* window, bool fullScreen, PlaceOfXWindow placeOfXWindow)
-      : m_window(window), m_fullScreen(fullScreen), m_placeOfXWindow(std::move(placeOfXWindow)) {
+  // `pixelsPerPoint`: how many of the screen's pixels a point of SDL's
+  // window coordinates covers (the Wayland output's scale); the window's
+  // bounds are told in pixels. A window of `highDensity` has as many pixels
+  // and shows its pictures through a renderer of its own (SDL's window
+  // surface has one pixel a point); any other is scaled by the compositor.
+  SdlWindow(SDL_Window* window, bool fullScreen, PlaceOfXWindow placeOfXWindow, int pixelsPerPoint,
+            bool highDensity)
+      : m_window(window),
+        m_fullScreen(fullScreen),
+        m_placeOfXWindow(std::move(placeOfXWindow)),
+        m_pixelsPerPoint(pixelsPerPoint),
+        m_highDensity(highDensity) {
     SDL_SetWindowData(m_window, kSelf, this);
   }
-  ~SdlWindow() override { SDL_DestroyWindow(m_window); }
+  ~SdlWindow() override {
+    if (m_texture) SDL_DestroyTexture(m_texture);
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    SDL_DestroyWindow(m_window);
+  }
 
   // The window of an SDL window that this system made; null for another.
   static SdlWindow* Of(SDL_Window* window) {
@@ -62,7 +81,10 @@ class SdlWindow final : public platform::NativeWindow {
 
   platform::WindowId Id() const override { return SDL_GetWindowID(m_window); }
 
-  void SetBounds(const Rect& requested) override {
+  void SetBounds(const Rect& requestedPixels) override {
+    const int k = m_pixelsPerPoint;
+    const Rect requested{requestedPixels.left / k, requestedPixels.top / k,
+                         PointsOf(requestedPixels.width, k), PointsOf(requestedPixels.height, k)};
     // A full-screen window stands for a display mode of its own, which is
     // shown scaled over the whole screen: it keeps covering the screen
     // whatever size that mode has.
@@ -73,7 +95,7 @@ class SdlWindow final : public platform::NativeWindow {
     }
     // SDL waits for the window manager after a move, so only what changes
     // is asked for.
-    const Rect now = Bounds();
+    const Rect now = PointBounds();
     if (now.left != screenBounds.left || now.top != screenBounds.top) {
       SDL_SetWindowPosition(m_window, screenBounds.left, screenBounds.top);
     }
@@ -86,6 +108,13 @@ class SdlWindow final : public platform::NativeWindow {
   }
 
   Rect Bounds() const override {
+    const Rect r = PointBounds();
+    const int k = m_pixelsPerPoint;
+    return {r.left * k, r.top * k, r.width * k, r.height * k};
+  }
+
+  // In SDL's window coordinates.
+  Rect PointBounds() const {
     Rect r;
     SDL_GetWindowPosition(m_window, &r.left, &r.top);
     if (const std::optional<Point> placed = FullScreenPlace()) {
@@ -131,6 +160,10 @@ class SdlWindow final : public platform::NativeWindow {
   }
 
   void Present(const base::Bitmap& picture) override {
+    if (m_highDensity) {
+      PresentThroughRenderer(picture);
+      return;
+    }
     // SDL makes the surface anew after a resize and returns the same one
     // otherwise, so it is asked for on every call.
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
@@ -165,6 +198,41 @@ class SdlWindow final : public platform::NativeWindow {
                       picture.width * 4, format, surface.pixels, surface.pitch);
   }
 
+  void PresentThroughRenderer(const base::Bitmap& picture) {
+    if (!m_renderer) {
+      m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+      if (!m_renderer) ThrowSdlError("cannot make a renderer");
+    }
+    if (picture.width <= 0 || picture.height <= 0) return;
+    if (m_texture &&
+        (m_textureSize.width != picture.width || m_textureSize.height != picture.height)) {
+      SDL_DestroyTexture(std::exchange(m_texture, nullptr));
+    }
+    if (!m_texture) {
+      m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+      if (!m_texture) ThrowSdlError("cannot make a texture");
+      SDL_SetTextureBlendMode(m_texture, SDL_BLENDMODE_NONE);
+      m_textureSize = {picture.width, picture.height};
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0) ThrowSdlError("cannot lock");
+    for (int y = 0; y < picture.height; ++y) {
+      const std::uint32_t* from = picture.pixels.data() + std::size_t(y) * picture.width;
+      auto* to = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + std::size_t(y) * pitch);
+      // Opaque, as on X: the compositor must not see through the window.
+      for (int x = 0; x < picture.width; ++x) to[x] = from[x] | 0xFF000000u;
+    }
+    SDL_UnlockTexture(m_texture);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    // The renderer draws in the window's pixels: the picture one to one.
+    const SDL_Rect to{0, 0, picture.width, picture.height};
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, &to);
+    SDL_RenderPresent(m_renderer);
+  }
+
   // SDL reports a full-screen window at the screen's origin. Its move
   // events can miss the last of a window manager's moves (weston's, when it
   // turns a framed window full-screen), so on X the server is asked.
@@ -181,6 +249,11 @@ class SdlWindow final : public platform::NativeWindow {
   SDL_Window* m_window;
   bool m_fullScreen;
   PlaceOfXWindow m_placeOfXWindow;
+  int m_pixelsPerPoint;
+  bool m_highDensity;
+  SDL_Renderer* m_renderer = nullptr;
+  SDL_Texture* m_texture = nullptr;
+  base::Size m_textureSize;
   std::optional<Point> m_placed;
   static constexpr const char* kSelf = "varnel.window";
 };
@@ -268,6 +341,7 @@ SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
   // spares the OpenGL start-up. Wayland has no such surfaces: there SDL shows
   // them through a renderer of its own, so the choice is left to it.
   if (SdlWindowsOnX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  m_pixelsPerPoint = ProbePixelsPerPoint();
   // Keys are all the program reads; text input would only open an input
   // method connection.
   SDL_StopTextInput();
@@ -276,6 +350,23 @@ SdlWindowSystem::SdlWindowSystem(Parts parts) : m_parts(std::move(parts)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ThrowSdlError("cannot register an event");
   }
+}
+
+// Natively on Wayland a window that asks for high density gets the output's
+// scale at once, before it is shown; on X a point is a pixel.
+int SdlWindowSystem::ProbePixelsPerPoint() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "wayland") != 0) return 1;
+  SDL_Window* probe =
+      SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!probe) return 1;
+  int points = 0;
+  int height = 0;
+  int pixels = 0;
+  SDL_GetWindowSize(probe, &points, &height);
+  SDL_GetWindowSizeInPixels(probe, &pixels, &height);
+  SDL_DestroyWindow(probe);
+  return points > 0 && pixels >= points ? pixels / points : 1;
 }
 
 SdlWindowSystem::~SdlWindowSystem() {
@@ -287,15 +378,21 @@ std::unique_ptr<platform::NativeWindow> SdlWindowSystem::CreateWindow(
     const platform::WindowOptions& options) {
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
   if (options.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  Rect bounds = options.bounds;
+  // The session display's frames stay as the compositor scales them.
+  const bool highDensity = m_pixelsPerPoint > 1 && !options.presentsFrames;
+  if (highDensity) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  const int k = m_pixelsPerPoint;
+  Rect bounds{options.bounds.left / k, options.bounds.top / k, PointsOf(options.bounds.width, k),
+              PointsOf(options.bounds.height, k)};
   if (options.fullScreen) {
     // The desktop's full-screen state, never a change of the display mode:
     // window managers and compositors then put the window over panels and
     // docks and give it the focus, which some refuse a plain borderless
     // window. Created over the whole screen as well, for a screen without a
     // window manager.
-    const base::Size screen = ScreenSize();
-    bounds = {0, 0, screen.width, screen.height};
+    SDL_DisplayMode mode{};
+    SDL_GetDesktopDisplayMode(0, &mode);
+    bounds = {0, 0, mode.w, mode.h};
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   if (options.presentsFrames && m_parts.openGlForFrameWindows && m_parts.openGlForFrameWindows()) {
@@ -315,13 +412,14 @@ std::unique_ptr<platform::NativeWindow> SdlWindowSystem::CreateWindow(
   // On X11 this is the transient-for hint: the window manager keeps the
   // window above its owner and may centre it there.
   if (SDL_Window* owner = SdlWindowOf(options.owner)) SDL_SetWindowModalFor(window, owner);
-  return std::make_unique<SdlWindow>(window, options.fullScreen, m_parts.placeOfXWindow);
+  return std::make_unique<SdlWindow>(window, options.fullScreen, m_parts.placeOfXWindow,
+                                     m_pixelsPerPoint, highDensity);
 }
 
 base::Size SdlWindowSystem::ScreenSize() const {
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
-  return {mode.w, mode.h};
+  return {mode.w * m_pixelsPerPoint, mode.h * m_pixelsPerPoint};
 }
 
 bool SdlWindowSystem::WaitEvent(Event& event, int timeoutMs) {
@@ -340,7 +438,10 @@ bool SdlWindowSystem::WaitEvent(Event& event, int timeoutMs) {
     }
     if (!got) return false;
     event = Event{};
-    if (Translate(sdl, event)) return true;
+    if (Translate(sdl, event)) {
+      event.position = {event.position.x * m_pixelsPerPoint, event.position.y * m_pixelsPerPoint};
+      return true;
+    }
   }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The window system on SDL2 over X11. Windows show their pictures through
-// SDL's window surface, never through a renderer, so no GL stack is loaded:
-// a window starts in a few tens of milliseconds and stays small. Only a
-// window that presents a session's frames may be made for OpenGL (see
-// Parts::openGlForFrameWindows).
+// The window system on SDL2 over X11 or Wayland. Windows show their
+// pictures through SDL's window surface, never through a renderer, so no GL
+// stack is loaded on X: a window starts in a few tens of milliseconds and
+// stays small. Only a window that presents a session's frames may be made
+// for OpenGL (see Parts::openGlForFrameWindows). Natively on Wayland on an
+// output of a scale above 1 the program's windows are SDL's windows of high
+// density and show their pictures through a renderer (SDL shows a window
+// surface through one there anyway, at one pixel a point).
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +57,11 @@ class SdlWindowSystem final : public platform::WindowSystem {
 
   platform::FontProvider& Fonts() override;
 
+  // How many of the screen's pixels a point of SDL's window coordinates
+  // covers: natively on Wayland the output's scale, elsewhere 1. Windows,
+  // the screen and the pointer's positions are told in pixels all the same.
+  int PixelsPerPoint() const { return m_pixelsPerPoint; }
+
   void Beep() override;
   void SetPointerVisible(bool visible) override;
   base::Point PointerPosition() const override;
@@ -62,9 +70,11 @@ class SdlWindowSystem final : public platform::WindowSystem {
  private:
   // False for SDL events the program has no use for.
   bool Translate(const SDL_Event& from, platform::Event& to);
+  static int ProbePixelsPerPoint();
 
   std::uint32_t m_wakeEventType = 0;
   std::atomic<bool> m_wakePending{false};
+  int m_pixelsPerPoint = 1;
   Parts m_parts;
 
  public:

@@ -87,4 +87,17 @@ void StartVideo() {
   }
 }
 
+std::string CurrentDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return {};
+  const std::string name = driver;
+  if (name == "x11") return name + " " + Variable("DISPLAY");
+  if (name == "wayland") {
+    const std::string display = Variable("WAYLAND_DISPLAY");
+    // libwayland's own default.
+    return name + " " + (display.empty() ? "wayland-0" : display);
+  }
+  return name;
+}
+
 }  // namespace varnel::sdl

@@ -25,4 +25,8 @@ const std::vector<std::string>& ProgramOnlyVariables();
 // tried when no display can be opened.
 void StartVideo();
 
+// The driver SDL's video runs on and the display it reached there ("x11 :0",
+// "wayland wayland-0"); empty when its video is not running.
+std::string CurrentDisplay();
+
 }  // namespace varnel::sdl

@@ -27,6 +27,8 @@ std::filesystem::path UserDesktopFolder() { return KnownFolder(FOLDERID_Desktop)
 
 std::filesystem::path UserDataHome() { return KnownFolder(FOLDERID_LocalAppData); }
 
+std::filesystem::path UserCacheHome() { return UserDataHome(); }
+
 std::string UserDataHomeMissing() { return "the system names no local application data folder"; }
 
 std::string UserDataFolderName() { return "Varnel"; }

@@ -72,13 +72,39 @@ class ComApartment {
   bool m_initialised;
 };
 
-// The hook of the dialog: leaves every message to the dialog itself.
-UINT_PTR CALLBACK KeepsItsSize(HWND, UINT, WPARAM, LPARAM) { return 0; }
+constexpr UINT_PTR kQuitTimer = 1;
+
+struct HookState {
+  const std::function<bool()>* quitting;
+  int pollMs;
+};
+
+// The hook of the dialog, on the child dialog an Explorer dialog makes for
+// it: leaves every message to the dialog itself, and cancels the dialog once
+// the program is quitting, as the user's Cancel would.
+UINT_PTR CALLBACK Hook(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* dialog = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+    const auto* state = reinterpret_cast<const HookState*>(dialog->lCustData);
+    SetWindowLongPtrW(child, DWLP_USER, LONG_PTR(state));
+    if (*state->quitting) SetTimer(child, kQuitTimer, UINT(state->pollMs), nullptr);
+  } else if (message == WM_TIMER && wParam == kQuitTimer) {
+    const auto* state = reinterpret_cast<const HookState*>(GetWindowLongPtrW(child, DWLP_USER));
+    if (state && (*state->quitting)()) {
+      KillTimer(child, kQuitTimer);
+      const HWND dialog = GetParent(child);
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
-OpenFileDialog::OpenFileDialog(std::function<platform::NativeWindow*()> owner)
-    : m_owner(std::move(owner)) {}
+OpenFileDialog::OpenFileDialog(std::function<platform::NativeWindow*()> owner,
+                               std::function<bool()> quitting, int pollMs)
+    : m_owner(std::move(owner)), m_quitting(std::move(quitting)), m_pollMs(pollMs) {}
 
 std::optional<std::filesystem::path> OpenFileDialog::ChooseFileToOpen(
     const platform::FileChooserRequest& request) {
@@ -103,14 +129,18 @@ std::optional<std::filesystem::path> OpenFileDialog::ChooseFileToOpen(
   dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
   // The program's options: no test file made, no network button, the
   // Explorer look, and the current folder left alone; the read-only box is
-  // shown. An Explorer dialog without a hook may always be resized: the hook,
-  // which does nothing, keeps it at its size, as the program's dialog was.
+  // shown. An Explorer dialog without a hook may always be resized: the hook
+  // keeps it at its size, as the program's dialog was.
   dialog.Flags =
       OFN_NOTESTFILECREATE | OFN_NONETWORKBUTTON | OFN_NOCHANGEDIR | OFN_EXPLORER | OFN_ENABLEHOOK;
-  dialog.lpfnHook = KeepsItsSize;
+  dialog.lpfnHook = Hook;
+  const HookState state{&m_quitting, m_pollMs};
+  dialog.lCustData = reinterpret_cast<LPARAM>(&state);
 
   const ComApartment com;
-  if (GetOpenFileNameW(&dialog)) return std::filesystem::path(std::wstring(file.data()));
+  const bool chosen = GetOpenFileNameW(&dialog);
+  if (m_quitting && m_quitting()) return std::nullopt;
+  if (chosen) return std::filesystem::path(std::wstring(file.data()));
   const DWORD error = CommDlgExtendedError();
   if (error == 0) return std::nullopt;  // cancelled
   char text[96];

@@ -31,14 +31,12 @@ using namespace std::chrono_literals;
 // timeGetTime from the moment it was set.
 constexpr std::chrono::nanoseconds kMultimediaEarliness = 2ms;
 
-// How much later than the system's timer our grid starts. The system's
-// ticks come some tenths of a millisecond to a millisecond after the whole
-// millisecond they are due in (under Wine never before it), which would make
-// the flicker's half-periods uneven by as much; with our deadlines this much
-// later, a tick nearly always comes before ours, and the callback starts at
+// How far ahead of our deadlines the system's ticks are asked for. The
+// system's ticks come some tenths of a millisecond to a millisecond after the
+// whole millisecond they are due in (under Wine never before it), which would
+// make the flicker's half-periods uneven by as much; asked for this much
+// ahead, a tick nearly always comes before ours, and the callback starts at
 // the deadline itself after reading the counter for the rest of the time.
-// More than the millisecond the system's count starts in, so that no
-// deadline lies before the moment the timer was started plus whole periods.
 constexpr std::chrono::nanoseconds kMultimediaLead = 2ms;
 // The shortest period that gets the lead: the flicker's are 125 ms and
 // longer. Shorter ones tick as the system's timer does, so that its one
@@ -88,12 +86,35 @@ struct MultimediaTimer {
   std::chrono::nanoseconds period;
   std::chrono::nanoseconds earliness;
   std::chrono::nanoseconds lead;
+  UINT periodMs = 0;
   Clock::time_point deadline;  // the next one to serve
   std::function<void()> callback;
-  UINT systemId = 0;        // timeSetEvent's id; 0 until it has returned
+  UINT systemId = 0;  // timeSetEvent's id; 0 until it has returned
+  // The system's timer is a one-shot aimed just ahead of `deadline`, whose
+  // tick sets the periodic one.
+  bool oneShot = false;
   bool killed = false;      // Stop took it out of the registry
   DWORD runningThread = 0;  // the thread its callback runs on now, 0 for none
 };
+
+// Whether the system's periodic timer, set at `setAt`, ticks in step with a
+// grid whose next deadline is `next`: its ticks (whole periods after the
+// whole millisecond it was set in, and up to a millisecond later) then come
+// about `lead` ahead of the deadlines, within the earliness.
+bool InStep(Clock::time_point setAt, Clock::time_point next, const MultimediaTimer& t) {
+  const auto ahead = next - (WholeMillisecond(setAt) + t.period);
+  return ahead >= t.lead - 1ms && ahead <= t.lead + 2ms;
+}
+
+// The delay of a one-shot timer set at `now` whose tick is to come half a
+// millisecond ahead of the system's in-step moment for `deadline`.
+UINT OneShotDelay(Clock::time_point deadline, Clock::time_point now, const MultimediaTimer& t) {
+  const auto aim = deadline - t.lead - 500us;
+  const auto ms = std::chrono::floor<std::chrono::milliseconds>(aim - WholeMillisecond(now));
+  return static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(ms.count(), 1));
+}
+
+UINT SetSystemTimer(UINT delayMs, TimerId id, bool periodic);
 
 struct Registry {
   std::mutex mutex;
@@ -107,14 +128,40 @@ Registry& Multimedia() {
   return *registry;
 }
 
+// The tick of a one-shot timer: the periodic one is set now, in step with
+// the grid, or the grid goes on from the system's. Outside the registry's
+// lock, on the thread that runs the timer's callback.
+void SetInStep(const std::shared_ptr<MultimediaTimer>& timer, TimerId id) {
+  Registry& registry = Multimedia();
+  const Clock::time_point setAt = Clock::now();
+  const UINT systemId = SetSystemTimer(timer->periodMs, id, true);
+  bool kill = false;
+  {
+    const std::lock_guard lock(registry.mutex);
+    kill = timer->killed;
+    if (!kill) {
+      timer->systemId = systemId;
+      timer->oneShot = false;
+      if (!InStep(setAt, timer->deadline, *timer)) {
+        timer->deadline = WholeMillisecond(setAt) + timer->period + timer->lead;
+      }
+    }
+  }
+  // Stopped meanwhile, with the one-shot's id: this one is ours to kill.
+  if (kill && systemId != 0) ::timeKillEvent(systemId);
+}
+
 void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user,
                              DWORD_PTR /*reserved1*/, DWORD_PTR /*reserved2*/) noexcept {
   Registry& registry = Multimedia();
+  const auto id = static_cast<TimerId>(user);
   std::shared_ptr<MultimediaTimer> timer;
   Clock::time_point served;  // the deadline this tick serves, where it waits for it
+  bool fire = false;
+  bool oneShot = false;
   {
     const std::lock_guard lock(registry.mutex);
-    const auto found = registry.timers.find(static_cast<TimerId>(user));
+    const auto found = registry.timers.find(id);
     if (found == registry.timers.end()) return;
     MultimediaTimer& t = *found->second;
     // A tick while the previous callback still runs (on another thread of
@@ -123,14 +170,20 @@ void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user
     if (t.runningThread != 0) return;
     const TickPlan plan = PlanTick(t.deadline, t.period, Clock::now(), t.earliness);
     t.deadline = plan.next;
-    if (!plan.fire) return;
+    fire = plan.fire;
+    oneShot = t.oneShot;
+    if (!fire && !oneShot) return;
     t.runningThread = ::GetCurrentThreadId();
     timer = found->second;
-    if (t.lead > Clock::duration::zero()) served = plan.next - t.period;
+    // A one-shot's tick comes further ahead, by its own aim.
+    if (t.lead > Clock::duration::zero() || oneShot) served = plan.next - t.period;
   }
   // Outside the lock: Stop waits for this callback as for any other.
-  SpinUntil(served);
-  timer->callback();
+  if (oneShot) SetInStep(timer, id);
+  if (fire) {
+    SpinUntil(served);
+    timer->callback();
+  }
   {
     const std::lock_guard lock(registry.mutex);
     timer->runningThread = 0;
@@ -139,6 +192,11 @@ void CALLBACK MultimediaTick(UINT /*systemId*/, UINT /*message*/, DWORD_PTR user
   // A timer killed meanwhile leaves the last reference here: its captures
   // are destroyed outside the lock, free to call back into us.
   timer.reset();
+}
+
+UINT SetSystemTimer(UINT delayMs, TimerId id, bool periodic) {
+  return ::timeSetEvent(delayMs, 0, &MultimediaTick, static_cast<DWORD_PTR>(id),
+                        (periodic ? TIME_PERIODIC : TIME_ONESHOT) | TIME_KILL_SYNCHRONOUS);
 }
 
 }  // namespace
@@ -177,7 +235,8 @@ MultimediaTimers::~MultimediaTimers() {
   for (const TimerId id : mine) Stop(id);
 }
 
-TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) {
+TimerId MultimediaTimers::StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                                            std::function<void()> callback) {
   if (periodMs == 0 || !callback) return 0;
   m_state->RaisePeriod();
   auto timer = std::make_shared<MultimediaTimer>();
@@ -185,10 +244,12 @@ TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<vo
   timer->period = std::chrono::milliseconds(periodMs);
   timer->earliness = MultimediaEarliness(timer->period);
   timer->lead = MultimediaLead(timer->period);
+  timer->periodMs = periodMs;
   timer->callback = std::move(callback);
 
   Registry& registry = Multimedia();
   TimerId id = 0;
+  UINT delayMs = periodMs;
   {
     const std::lock_guard lock(registry.mutex);
     // Ids are not reused until the counter comes round, so a stale id held
@@ -197,13 +258,19 @@ TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<vo
       ++registry.lastId;
     } while (registry.lastId == 0 || registry.timers.count(registry.lastId) != 0);
     id = registry.lastId;
-    timer->deadline = WholeMillisecond(Clock::now()) + timer->period + timer->lead;
+    const Clock::time_point now = Clock::now();
+    timer->deadline = platform::FirstDeadline(platform::SteadyPoint(startUs), timer->period, now);
+    // Set now, the system's periodic timer would tick out of step with a
+    // grid that began at another moment: a one-shot aimed at the first
+    // deadline sets it then.
+    timer->oneShot = !InStep(now, timer->deadline, *timer);
+    if (timer->oneShot) delayMs = OneShotDelay(timer->deadline, now, *timer);
     // In before the system's timer exists: its first tick may come before
     // timeSetEvent has returned.
     registry.timers.emplace(id, timer);
   }
-  const UINT systemId = ::timeSetEvent(periodMs, 0, &MultimediaTick, static_cast<DWORD_PTR>(id),
-                                       TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  const bool oneShot = timer->oneShot;
+  const UINT systemId = SetSystemTimer(delayMs, id, !oneShot);
   std::unique_lock lock(registry.mutex);
   if (systemId == 0) {
     if (!timer->killed) registry.timers.erase(id);
@@ -217,7 +284,9 @@ TimerId MultimediaTimers::StartPeriodic(std::uint32_t periodMs, std::function<vo
     ::timeKillEvent(systemId);
     return id;
   }
-  timer->systemId = systemId;
+  // A one-shot that has ticked already has set the periodic timer in its
+  // place, or is setting it.
+  if (timer->oneShot == oneShot && timer->systemId == 0) timer->systemId = systemId;
   return id;
 }
 
@@ -400,7 +469,8 @@ WaitableTimers::~WaitableTimers() { m_state->Shutdown(); }
 
 bool WaitableTimers::HighResolution() const { return m_state->highResolution; }
 
-TimerId WaitableTimers::StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) {
+TimerId WaitableTimers::StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                                          std::function<void()> callback) {
   State& s = *m_state;
   if (periodMs == 0 || !callback || s.timer == nullptr || s.wake == nullptr) return 0;
   auto shared = std::make_shared<const std::function<void()>>(std::move(callback));
@@ -415,7 +485,9 @@ TimerId WaitableTimers::StartPeriodic(std::uint32_t periodMs, std::function<void
   }
   const TimerId id = s.NewId();
   const std::chrono::nanoseconds period = std::chrono::milliseconds(periodMs);
-  s.timers.emplace(id, State::Timer{period, Clock::now() + period, std::move(shared)});
+  const Clock::time_point first =
+      platform::FirstDeadline(platform::SteadyPoint(startUs), period, Clock::now());
+  s.timers.emplace(id, State::Timer{period, first, std::move(shared)});
   ::SetEvent(s.wake);
   return id;
 }

@@ -32,12 +32,18 @@ using platform::TickPlan;
 
 // The multimedia timer: timeBeginPeriod(1) from the first timer to the
 // object's end, one timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per
-// timer, callbacks on the system's multimedia-timer thread. For periods of 20 ms and longer
-// (the flicker's) our grid starts 2 ms after the system's, so that its ticks
-// come ahead of our deadlines, and a callback starts at its deadline on the
+// timer, callbacks on the system's multimedia-timer thread. The system's
+// periodic timer counts whole periods from the millisecond it is set in; a
+// grid it would not be in step with set now (a phase that follows on the
+// tick that ended the one before) is reached by a one-shot timer at its
+// first deadline, which sets the periodic one then; where that tick comes
+// too late to be in step, the grid goes on from the system's. For periods
+// of 20 ms and longer (the flicker's) the system's ticks are set to come
+// 2 ms ahead of our deadlines, and a callback starts at its deadline on the
 // performance counter, never before, the rest spent reading the counter:
-// the system's own ticks come up to a millisecond or so off theirs. The system serves missed ticks
-// in a burst after a delay; the ticks of that burst are dropped here. NowMs is timeGetTime.
+// the system's own ticks come up to a millisecond or so off theirs. The
+// system serves missed ticks in a burst after a delay; the ticks of that
+// burst are dropped here. NowMs is timeGetTime.
 class MultimediaTimers final : public platform::PeriodicTimers {
  public:
   // `clockOffsetMs` is added to NowMs, so that tests can start the clock just
@@ -49,7 +55,8 @@ class MultimediaTimers final : public platform::PeriodicTimers {
 
   // 0 also for periods the multimedia timer does not take (above 65535 ms
   // under Wine, above timeGetDevCaps' wPeriodMax on Windows).
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override;
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override;
   void Stop(TimerId id) override;
   std::uint32_t NowMs() override;
   std::int64_t NowUs() override;
@@ -79,7 +86,8 @@ class WaitableTimers final : public platform::PeriodicTimers {
   WaitableTimers(const WaitableTimers&) = delete;
   WaitableTimers& operator=(const WaitableTimers&) = delete;
 
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override;
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override;
   void Stop(TimerId id) override;
   std::uint32_t NowMs() override;
   std::int64_t NowUs() override;

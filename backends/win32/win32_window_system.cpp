@@ -661,6 +661,10 @@ void Win32WindowSystem::Wake() {
 
 void Win32WindowSystem::RequestQuit() { m_state->RequestQuit(); }
 
+bool Win32WindowSystem::QuitPending() const {
+  return m_state->quitPending.load(std::memory_order_acquire);
+}
+
 std::uint64_t Win32WindowSystem::Milliseconds() const { return GetTickCount64(); }
 
 platform::FontProvider& Win32WindowSystem::Fonts() { return *m_state->fonts; }

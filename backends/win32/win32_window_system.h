@@ -65,6 +65,10 @@ class Win32WindowSystem final : public platform::WindowSystem {
   // Makes a WaitEvent in progress (or the next one) return a Quit event, as
   // when the desktop asks the program to end. Callable from any thread.
   void RequestQuit();
+  // Whether a quit request waits for WaitEvent to hand it over: for a modal
+  // loop of the system's own (the open dialog's) that must end for it.
+  // Callable from any thread.
+  bool QuitPending() const;
   std::uint64_t Milliseconds() const override;  // GetTickCount64
 
   platform::FontProvider& Fonts() override;

@@ -102,7 +102,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// As main does it, then the GPU probe that the first session makes.
+// As main does it, then the GL driver loaded into the program, as the GPU
+// path loads it.
 TEST(EnvironmentWritesTest, NoneAfterTheFirstThreadStarts) {
   if (!HaveDisplay()) GTEST_SKIP() << "no X display; run under scripts/with-xvfb.sh";
   ASSERT_FALSE(g_threadStarted) << "a thread ran before the test";

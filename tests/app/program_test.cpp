@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -342,6 +343,70 @@ TEST(StartupTest, TheFirstStartOfAnInstalledCopySpeaksTheUsersLanguage) {
   services.userLocale = [] { return "en_US.UTF-8"; };
   ASSERT_EQ(RunProgram(services), 0);
   EXPECT_EQ(tests::ReadFile(dir / "varnel.ini"), shipped);
+}
+
+// The desktop's factor, fixed by the test.
+class FixedScale final : public platform::DesktopScale {
+ public:
+  explicit FixedScale(int factor) : m_factor(factor) {}
+  int Factor() override { return m_factor; }
+
+ private:
+  int m_factor;
+};
+
+// Keeps the bounds every window was made with.
+class RecordingWindowSystem final : public tests::FakeWindowSystem {
+ public:
+  std::unique_ptr<platform::NativeWindow> CreateWindow(
+      const platform::WindowOptions& options) override {
+    made.push_back(options.bounds);
+    return FakeWindowSystem::CreateWindow(options);
+  }
+  std::vector<base::Rect> made;
+};
+
+TEST(StartupTest, TheMainWindowTakesTheDesktopsScaleUnlessTheIniFileFixesOne) {
+  struct Case {
+    const char* setting;  // nullptr: no such line
+    int desktop;
+    base::Rect window;
+    bool complaint;
+  };
+  const Case cases[] = {
+      {nullptr, 1, {192, 144, 640, 480}, false},  {nullptr, 2, {1280, 600, 1280, 960}, false},
+      {"auto", 2, {1280, 600, 1280, 960}, false}, {"1", 2, {1600, 840, 640, 480}, false},
+      {"2", 1, {1280, 600, 1280, 960}, false},    {"two", 2, {1280, 600, 1280, 960}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "no setting") + ", desktop " +
+                 std::to_string(c.desktop));
+    tests::TempDir dir;
+    std::string ini = "[Langs]\nActiveLang=0\n";
+    if (c.setting) ini += std::string("[Display]\nScale=") + c.setting + "\n";
+    tests::WriteFile(dir / "varnel.ini", ini);
+    fs::create_directories(dir / "dll");
+    fs::copy_file(VARNEL_SKIN_LIBRARY, dir / "dll" / "datares.dll");
+    RecordingWindowSystem system;
+    system.SetScreenSize(c.desktop == 1 && !c.setting ? base::Size{1024, 768}
+                                                      : base::Size{3840, 2160});
+    FixedScale scale(c.desktop);
+    ProgramServices services{system,
+                             dir / "varnel",
+                             {dir.path(), dir.path()},
+                             [] { return InstanceClaim::Claimed; },
+                             /*exitAfterFirstPaint=*/true,
+                             nullptr,
+                             &system.boxes,
+                             &scale};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunProgram(services), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(system.made.empty());
+    EXPECT_EQ(system.made.front(), c.window);
+    EXPECT_EQ(printed.find("varnel: [Display] Scale=two is not auto, 1, 2 or 3") == 0, c.complaint)
+        << printed;
+  }
 }
 
 }  // namespace

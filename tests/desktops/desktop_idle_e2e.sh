@@ -16,13 +16,8 @@ source "$(dirname "$0")/desktop_session_lib.sh"
 
 need_commands swayidle
 app="$E2E_TMP/app"
-stage "$app"
-rm -f "$app"/IN/*
-# Phases of about 3 s: a session of about 10 s, five idle timeouts long.
-course "$app/IN/idle.dat4" '{"kind": "short", "title": "Покой",
-  "entries": [{"name": "Сон", "session_count": 10,
-               "phases": [{"value": 5, "colour": 0}, {"value": 5, "colour": 512},
-                          {"value": 5, "colour": 1024}]}]}'
+# A session of about 10 s, five idle timeouts long.
+stage_short_course idle "Покой"
 [[ $DESKTOP_NAME == sway* ]] || skip "the idle watcher needs sway"
 start_desktop "$DESKTOP_NAME"
 # The test's own sway commands name the socket themselves.

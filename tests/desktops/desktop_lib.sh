@@ -31,6 +31,10 @@ DESKTOP_LOG=
 DESKTOP_GROUPS=()
 DESKTOP_PIDS=()
 DESKTOP_STARTED_AT=
+# sway's output: its size (the virtual X server's, which its window fills)
+# and its scale.
+DESKTOP_SIZE=${DESKTOP_SIZE:-1024x768}
+DESKTOP_SCALE=${DESKTOP_SCALE:-1}
 
 skip() {
   echo "SKIP: $*"
@@ -225,8 +229,8 @@ weston_xwayland_named() {
 # Xwayland and lets root's X clients (the program, xdotool) in.
 start_sway() {
   local config="$DESKTOP_TMP/sway.config"
-  cat >"$config" <<'EOF'
-output X11-1 resolution 1024x768 position 0 0
+  echo "output X11-1 resolution $DESKTOP_SIZE position 0 0 scale $DESKTOP_SCALE" >"$config"
+  cat >>"$config" <<'EOF'
 xwayland enable
 # The output never blanks on its own: only the program's inhibition and the
 # test's idle watcher decide.
@@ -373,12 +377,25 @@ window_rect() {
   fi
 }
 
-# point ID X Y: moves the pointer to the window's content coordinates.
+# window_pixels ID: prints "X Y W H", the window's content in the pixels of
+# a picture of the screen (under sway on an output of scale 2, twice its
+# points).
+window_pixels() {
+  local x y w h k=1
+  uses_sway && k=$DESKTOP_SCALE
+  read -r x y w h < <(window_rect "$1") || return 1
+  echo $((k * x)) $((k * y)) $((k * w)) $((k * h))
+}
+
+# point ID X Y: moves the pointer to the window's content coordinates (in
+# the compositor's points: on an output of scale 2 the outer server's pixels
+# are twice as many).
 point() {
   if nested; then
-    local x y w h
+    local x y w h k=1
+    uses_sway && k=$DESKTOP_SCALE
     read -r x y w h < <(window_rect "$1")
-    DISPLAY=$SCREEN_DISPLAY xdotool mousemove $((x + $2)) $((y + $3)) ||
+    DISPLAY=$SCREEN_DISPLAY xdotool mousemove $((k * (x + $2))) $((k * (y + $3))) ||
       fail "could not move the pointer to $2,$3 in window $1"
   else
     xdotool mousemove --window "$1" "$2" "$3" || fail "could not move the pointer into window $1"

@@ -36,6 +36,18 @@ fail() {
   e2e_fail "$@"
 }
 
+# stage_short_course NAME TITLE: stages the program in $app with one course
+# alone, IN/NAME.dat4, whose phases of about 3 s make a session of about
+# 10 s.
+stage_short_course() {
+  stage "$app"
+  rm -f "$app"/IN/*
+  course "$app/IN/$1.dat4" '{"kind": "short", "title": "'"$2"'",
+    "entries": [{"name": "Сон", "session_count": 10,
+                 "phases": [{"value": 5, "colour": 0}, {"value": 5, "colour": 512},
+                            {"value": 5, "colour": 1024}]}]}'
+}
+
 # screen_colours PNG: "red green blue dark other total" pixel counts (of the
 # picture shrunk 4 times each way, which keeps what matters and is faster):
 # a phase colour (its figure's edges blended with black still count), black,
@@ -70,7 +82,7 @@ covered() {
 # of many colours (the main window's skin) rather than a blank one.
 painted_window() {
   local x y w h
-  read -r x y w h < <(window_rect "$1") || return 1
+  read -r x y w h < <(window_pixels "$1") || return 1
   screen_shot "$E2E_TMP/screen.png" || return 1
   crop_shot "$E2E_TMP/screen.png" "$E2E_TMP/window.png" "$x" "$y" "$w" "$h" &&
     "$PY" -c 'import sys; from PIL import Image
@@ -80,7 +92,7 @@ sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(64) is None else 
 
 window_changed() {
   local x y w h
-  read -r x y w h < <(window_rect "$1") || return 1
+  read -r x y w h < <(window_pixels "$1") || return 1
   screen_shot "$E2E_TMP/screen.png" || return 1
   crop_shot "$E2E_TMP/screen.png" "$E2E_TMP/now.png" "$x" "$y" "$w" "$h" &&
     ! cmp -s "$2" "$E2E_TMP/now.png"
@@ -90,7 +102,7 @@ window_changed() {
 # are the same; keeps the last in $E2E_TMP/window.png.
 window_settled() {
   local x y w h
-  read -r x y w h < <(window_rect "$1") || return 1
+  read -r x y w h < <(window_pixels "$1") || return 1
   screen_shot "$E2E_TMP/screen.png" &&
     crop_shot "$E2E_TMP/screen.png" "$E2E_TMP/settled.png" "$x" "$y" "$w" "$h" || return 1
   sleep 0.5
@@ -124,6 +136,10 @@ start_main_window() {
   # the window shows the same twice in a row.
   eventually "$E2E_TIMEOUT" window_settled "$MAINWIN" || fail "the main window never settled"
   read -r SKIN_X SKIN_Y < <(skin_origin "$E2E_TMP/window.png")
+  # In the window's points, as clicks are given.
+  local k=1
+  uses_sway && k=$DESKTOP_SCALE
+  SKIN_X=$((SKIN_X / k)) SKIN_Y=$((SKIN_Y / k))
 }
 
 # open_course: starts the program, waits for its painted main window and
@@ -132,7 +148,7 @@ start_main_window() {
 open_course() {
   local x y w h
   start_main_window
-  read -r x y w h < <(window_rect "$MAINWIN")
+  read -r x y w h < <(window_pixels "$MAINWIN")
   local start_x=$((START_X + SKIN_X)) start_y=$((START_Y + SKIN_Y))
   # The picture before the click with the pointer already there: some
   # compositors draw the pointer into the screen's pictures.

@@ -54,7 +54,9 @@ class PhaseEngineTest : public ::testing::Test {
                                    if (noGraphics) return nullptr;
                                    return std::make_unique<tests::FakeGraphics>(graphics);
                                  },
-                                 [](int) {},
+                                 [this](int ms) {
+                                   if (sleep) sleep(ms);
+                                 },
                                  [] {},
                                  [this] { calls.push_back("cancel presents"); },
                                  [](bool) {},
@@ -94,6 +96,7 @@ class PhaseEngineTest : public ::testing::Test {
   tests::ManualTimers timers{1000};
   std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
+  std::function<void(int)> sleep;
   platform::ThreadScheduling* scheduling = nullptr;
   std::vector<std::string> calls;
   std::deque<std::function<void()>> posted;
@@ -374,6 +377,82 @@ TEST_F(PhaseEngineTest, TimesEachPhaseFromThePresentStamps) {
   EXPECT_GT(third.presents, 8);
   EXPECT_DOUBLE_EQ(third.halfPeriodMeanUs, 100'000);
   EXPECT_EQ(third.missedRefreshes, 0);
+}
+
+// Each phase's schedule follows on what the screen showed before it: its
+// first tick is due one period of the phase after the frame shown last was
+// due (the tick that ended the phase before, the last frame of a fade), or
+// after the warm-up's last pause for phase 1 without fading. On the fake
+// clock every present, pause and figure made ready takes time, which must
+// move no tick; the presents are stamped a fixed time after they began, so
+// each phase change is shown as long as it was due.
+TEST_F(PhaseEngineTest, EachPhaseStartsOnePeriodAfterTheFrameBefore) {
+  constexpr std::uint32_t kPresentMs = 23;  // the frame's latency and a refresh
+  constexpr std::uint32_t kReadyMs = 35;    // a new figure scaled and handed over
+  constexpr std::int64_t kShownAfterUs = 10'000;
+  const std::array<std::uint32_t, 3> periods = {200, 142, 250};
+  for (const bool fade : {false, true}) {
+    SCOPED_TRACE(fade ? "fading" : "not fading");
+    timers = tests::ManualTimers(1000);
+    graphics = std::make_shared<tests::FakeGraphicsState>();
+    graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
+    std::vector<std::uint32_t> presentsAt;  // when each present began
+    graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+      presentsAt.push_back(timers.NowMs());
+      const std::int64_t shownUs = timers.NowUs() + kShownAfterUs;
+      timers.Elapse(kPresentMs);
+      return platform::PresentStamp{shownUs, std::nullopt};
+    };
+    graphics->prepare = [&] { timers.Elapse(kReadyMs); };
+    std::uint32_t pauseEnd = 0;
+    sleep = [&](int ms) {
+      timers.Elapse(static_cast<std::uint32_t>(ms));
+      pauseEnd = timers.NowMs();
+    };
+
+    auto engine = Make({1, 1, 1});
+    engine->Inputs.rates = {2.5f, 3.5f, 2.0f};
+    engine->Inputs.fadeFigures = fade;
+    engine->Inputs.figures = {1, 3, 5};
+    engine->Start(nullptr);
+    timers.Advance(60000);
+    RunPosted();
+    ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+
+    ASSERT_EQ(timers.Sets().size(), 3u);
+    std::vector<display::PhaseChange> expected;
+    for (std::size_t n = 0; n < 3; ++n) {
+      SCOPED_TRACE("phase " + std::to_string(n + 1));
+      const auto& set = timers.Sets()[n];
+      ASSERT_EQ(set.periodMs, periods[n]);
+      std::vector<std::uint32_t> ticks;
+      for (const auto& tick : timers.Ticks()) {
+        if (tick.id == set.id) ticks.push_back(tick.atMs);
+      }
+      ASSERT_FALSE(ticks.empty());
+      std::uint32_t before = 0;  // when the frame shown last before the phase began
+      for (const std::uint32_t at : presentsAt) {
+        if (at < set.atMs) before = at;
+      }
+      const std::uint32_t origin = n == 0 && !fade ? pauseEnd : before;
+      EXPECT_GT(set.atMs, origin) << "the timer started later than its schedule";
+      EXPECT_EQ(set.gridMs, origin);
+      EXPECT_EQ(ticks[0] - origin, periods[n]);
+      for (std::size_t k = 0; k < ticks.size(); ++k) {
+        EXPECT_EQ(ticks[k] - origin, (k + 1) * periods[n]) << "tick " << k + 1;
+      }
+      // The change lasts until the picture changes: phase 2 opens with a
+      // figure frame, phases 1 and 3 with a dark frame, after the black of
+      // the warm-up or a dark frame, or the full figure a fade ends with.
+      const auto shownBefore = fade ? display::FrameKind::Figure : display::FrameKind::Dark;
+      const auto opening = n == 1 ? display::FrameKind::Figure : display::FrameKind::Dark;
+      const std::uint32_t changedAt = ticks[opening == shownBefore ? 1 : 0];
+      const std::int64_t lastedUs = std::int64_t{changedAt - before} * 1000;
+      expected.push_back(
+          {static_cast<int>(n), static_cast<int>(n + 1), shownBefore, lastedUs, lastedUs});
+    }
+    EXPECT_EQ(engine->Timing().changes, expected);
+  }
 }
 
 }  // namespace

@@ -20,9 +20,14 @@
 
 namespace varnel::tests {
 
+using display::FrameFromName;
+using display::FrameKind;
+using display::FrameName;
+using display::MakePhaseChangeRecord;
 using display::MakePhaseRecord;
 using display::OutcomeFromName;
 using display::OutcomeName;
+using display::PhaseChangeRecord;
 using display::PhaseRecord;
 using display::PhaseTiming;
 using display::SessionOutcome;
@@ -46,7 +51,10 @@ constexpr char kSampleLine[] =
     R"("half_period_mean_ms":200,"half_period_sd_ms":0.5,"missed_refreshes":2,"clock_steps":1},)"
     R"({"rate_hz":2,"duration_s":30,"measured_s":29.99,"cycles":60,)"
     R"("half_period_mean_ms":250.001,"half_period_sd_ms":3.25,"missed_refreshes":null,)"
-    R"("clock_steps":0}]})";
+    R"("clock_steps":0}],"phase_changes":[)"
+    R"({"from":0,"to":1,"frame":"dark","due_ms":641.5,"shown_ms":641.75},)"
+    R"({"from":1,"to":2,"frame":"dark","due_ms":200,"shown_ms":200.104},)"
+    R"({"from":2,"to":3,"frame":"dark","due_ms":500,"shown_ms":499.998}]})";
 
 // The written line as a JSON reader of others sees it; a line it refuses
 // fails the test.
@@ -74,9 +82,10 @@ TEST(SessionRecordTest, WritesTheExactLine) {
 TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
   const json record = Read(SessionRecordToJson(Sample()));
   ASSERT_TRUE(record.is_object());
-  EXPECT_EQ(Keys(record), (std::vector<std::string>{"time", "course_file", "entry", "outcome",
-                                                    "saved", "save_failure", "presentation",
-                                                    "refresh_hz", "scheduling", "phases"}));
+  EXPECT_EQ(Keys(record),
+            (std::vector<std::string>{"time", "course_file", "entry", "outcome", "saved",
+                                      "save_failure", "presentation", "refresh_hz", "scheduling",
+                                      "phases", "phase_changes"}));
   EXPECT_EQ(record["time"], "2026-12-14T23:05:00+01:00");
   EXPECT_EQ(record["course_file"], "Курс.dat4");
   EXPECT_EQ(record["entry"], "Утро");
@@ -122,6 +131,24 @@ TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
     } else {
       EXPECT_TRUE(phase["missed_refreshes"].is_null());
     }
+  }
+
+  const json& changes = record["phase_changes"];
+  ASSERT_TRUE(changes.is_array());
+  ASSERT_EQ(changes.size(), Sample().phaseChanges.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const json& change = changes[i];
+    const PhaseChangeRecord expected = Sample().phaseChanges[i];
+    EXPECT_EQ(Keys(change),
+              (std::vector<std::string>{"from", "to", "frame", "due_ms", "shown_ms"}));
+    EXPECT_TRUE(change["from"].is_number_unsigned());
+    EXPECT_TRUE(change["to"].is_number_unsigned());
+    EXPECT_EQ(change["from"], expected.from);
+    EXPECT_EQ(change["to"], expected.to);
+    EXPECT_EQ(change["frame"], "dark");
+    EXPECT_DOUBLE_EQ(change["due_ms"].get<double>(), expected.dueMs);
+    EXPECT_DOUBLE_EQ(change["shown_ms"].get<double>(), expected.shownMs);
   }
 }
 
@@ -242,6 +269,23 @@ TEST(SessionRecordTest, NumbersAreWrittenToTheMicrosecond) {
   const json read = Read(line);
   EXPECT_DOUBLE_EQ(read["phases"][0]["half_period_mean_ms"].get<double>(), 142.857);
   EXPECT_DOUBLE_EQ(read["phases"][0]["measured_s"].get<double>(), 60.012346);
+}
+
+TEST(SessionRecordTest, PhaseChangesFromTheTiming) {
+  // To the microsecond, as the stamps are; the frame kind by name.
+  const PhaseChangeRecord change =
+      MakePhaseChangeRecord({2, 3, FrameKind::Figure, 500'000, 501'234});
+  EXPECT_EQ(change, (PhaseChangeRecord{2, 3, FrameKind::Figure, 500.0, 501.234}));
+  SessionRecord record = Sample();
+  record.phaseChanges = {change};
+  EXPECT_EQ(Read(SessionRecordToJson(record))["phase_changes"][0]["frame"], "figure");
+  // A session that ended before any change was shown has none.
+  record.phaseChanges.clear();
+  EXPECT_EQ(Read(SessionRecordToJson(record))["phase_changes"], json::array());
+  for (const FrameKind kind : {FrameKind::Dark, FrameKind::Figure}) {
+    EXPECT_EQ(FrameFromName(FrameName(kind)), kind);
+  }
+  EXPECT_EQ(FrameFromName("Dark"), std::nullopt);
 }
 
 TEST(SessionRecordTest, PhaseRecordFromTiming) {

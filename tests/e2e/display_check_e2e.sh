@@ -79,6 +79,25 @@ if out=$(VARNEL_PRESENT=gpu timeout 120 "$CHECK" --seconds 1 --json); then statu
 [[ $status == 1 ]] || { echo "FAIL: the forced GPU check gave $status, not 1"; exit 1; }
 /usr/bin/python3 -c 'import json, sys; r = json.loads(sys.argv[1]); assert r["presentation"] == "gpu" and not r["locked_to_retrace"], r' "$out"
 
+# Without a render node there is no GPU for OpenGL: the automatic choice
+# then loads no GL library or driver into the check (nor runs the probe
+# helper, which is not even beside it here). Its memory map while its
+# window is up holds none of them.
+if ! compgen -G '/dev/dri/renderD*' >/dev/null; then
+  "$CHECK" --seconds 10 >/dev/null 2>&1 &
+  pid=$!
+  end=$((SECONDS + 120))
+  until xwininfo -root -tree 2>/dev/null | grep -q '"Display check"'; do
+    ((SECONDS < end)) && kill -0 "$pid" 2>/dev/null || fail "the check's window never came"
+    sleep 0.1
+  done
+  maps=$(cat "/proc/$pid/maps")
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
+  gl=$(grep -oE '/[^ ]*(libGL|libEGL|libglapi|_dri\.so|libgallium)[^ ]*' <<<"$maps" | sort -u || true)
+  [[ -z $gl ]] || fail "the automatic choice loaded OpenGL without a GPU: $gl"
+fi
+
 text=$(timeout 120 "$CHECK" --seconds 1 || true)
 grep -q "^present path: *software" <<<"$text" || { echo "FAIL: no present path in: $text"; exit 1; }
 grep -q "^Not exact: " <<<"$text" || { echo "FAIL: no verdict in: $text"; exit 1; }

@@ -16,6 +16,16 @@ if [[ -z "${DISPLAY:-}" ]]; then
   exit 77
 fi
 
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A test that needs a screen of another size sets E2E_SCREEN (WxHxDEPTH)
+# before it sources this file: it then runs again on a virtual X server of
+# that size of its own.
+if [[ -n "${E2E_SCREEN:-}" && "${E2E_ON_SCREEN:-}" != "$E2E_SCREEN" ]]; then
+  export E2E_ON_SCREEN=$E2E_SCREEN
+  VARNEL_XVFB_SCREEN=$E2E_SCREEN exec bash "$E2E_LIB_DIR/../../scripts/with-xvfb.sh" \
+    bash "$0" "$@"
+fi
+
 # The program lets one copy run per user on the whole machine (a name in the
 # abstract socket namespace), so any other copy of the same user (a program
 # left running, another checkout's tests) would stand in for the one under
@@ -35,8 +45,7 @@ fi
 
 E2E_TMP=$(mktemp -d)
 E2E_PIDS=()
-# Bounded too: the program takes SIGTERM only in its event loop, not while
-# it waits for a helper such as the file chooser.
+# Bounded too: a program that hangs must not hold the test.
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
@@ -196,6 +205,17 @@ geometry() {
   echo "$x $y $w $h"
 }
 
+# expect_centred WINDOW W H WHAT: the window is W x H and centred on the
+# screen.
+expect_centred() {
+  local x y w h sw sh
+  read -r x y w h < <(geometry "$1")
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  [[ "$w $h" == "$2 $3" ]] || fail "$4: the window is ${w}x${h}, expected ${2}x${3}"
+  [[ "$x $y" == "$(((sw - $2) / 2)) $(((sh - $3) / 2))" ]] ||
+    fail "$4: the window is at $x,$y, not centred on the ${sw}x${sh} screen"
+}
+
 # click_at WINDOW X Y: a left click at client coordinates of the window.
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
@@ -217,6 +237,56 @@ painted() {
     "$PY" -c 'import sys; from PIL import Image
 sys.exit(0 if Image.open(sys.argv[1]).convert("RGB").getcolors(16) is None else 1)' \
       "$E2E_TMP/painted.png"
+}
+
+# main_window_shown W H WHAT: waits for the main window of a program just
+# started and its first paint, and checks that it is W x H and centred; its
+# id in WIN.
+main_window_shown() {
+  WIN=$(wait_window 'Информационная терапия') || exit 1
+  wait_painted "$WIN"
+  expect_centred "$WIN" "$1" "$2" "$3"
+}
+
+# leave_main_window SCALE WHAT: Exit in the main window WIN, clicked where
+# the button shows at that scale; the program STARTED_PID ends with 0.
+leave_main_window() {
+  click_at "$WIN" $(($1 * (81 + 65))) $(($1 * (444 + 12)))
+  expect_exit "$STARTED_PID" 0 "$2: Exit"
+}
+
+# settled_shot PNG WINDOW: the window's picture once two in a row agree.
+settled_shot() {
+  local previous="$E2E_TMP/previous.png"
+  shot "$previous" "$2"
+  for _ in $(seq $((E2E_TIMEOUT * 10))); do
+    shot "$1" "$2"
+    cmp -s "$1" "$previous" && return 0
+    cp "$1" "$previous"
+    sleep 0.1
+  done
+  fail "the picture of window $2 never settled"
+}
+
+# expect_same_skin REFERENCE WINDOW SCALE WHAT: waits until the window
+# shows the skin of the reference picture, scaled up SCALE times, in the same
+# layout, its text apart (same_skin.py); fails keeping both pictures for a
+# look. SAME_SKIN_SAID: what the comparison found.
+expect_same_skin() {
+  local reference=$1 win=$2 scale=$3 kept
+  compare_skin() {
+    shot "$E2E_TMP/same-skin.png" "$win"
+    "$PY" "$E2E_LIB_DIR/same_skin.py" --scale "$scale" "$reference" "$E2E_TMP/same-skin.png" \
+      >"$E2E_TMP/same-skin.txt"
+  }
+  need_pil
+  if ! eventually "$E2E_TIMEOUT" compare_skin; then
+    kept=$(mktemp -d "${TMPDIR:-/tmp}/varnel-same-skin.XXXX")
+    cp "$reference" "$kept/reference.png"
+    cp "$E2E_TMP/same-skin.png" "$kept/window.png"
+    fail "$4 (pictures in $kept): $(cat "$E2E_TMP/same-skin.txt")"
+  fi
+  SAME_SKIN_SAID=$(head -n 1 "$E2E_TMP/same-skin.txt")
 }
 
 # wait_painted WINDOW: waits until the program has painted the window: a
@@ -287,6 +357,41 @@ choose_file() {
     eventually $((try * 5)) arrived_or_closed "$2" && break
   done
   wait_file "$2"
+}
+
+# private_bus: a session bus of the test's own, ended with the test, as the
+# programs' DBUS_SESSION_BUS_ADDRESS: only the stand-ins the test starts
+# answer on it.
+private_bus() {
+  local pid
+  pid=$(dbus-daemon --session --fork --print-pid=1 --address="unix:path=$E2E_TMP/bus") ||
+    fail "no session bus could be started (package dbus-daemon)"
+  E2E_PIDS+=("$pid")
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/bus"
+}
+
+# title_of WINDOW: the window's title in UTF-8 (_NET_WM_NAME).
+title_of() {
+  xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# transient_for WINDOW OWNER: whether the window says it belongs to OWNER
+# (WM_TRANSIENT_FOR), as a dialog tells the window manager whose it is.
+transient_for() {
+  local owner
+  owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\)$/\1/p')
+  [[ -n "$owner" ]] && ((owner == $2))
+}
+
+# belongs_to DIALOG OWNER TITLE WHAT: checks that the dialog is titled TITLE
+# and transient for OWNER (the program may mark it so a moment after it has
+# come).
+belongs_to() {
+  local title
+  title=$(title_of "$1")
+  [[ "$title" == "$3" ]] || fail "the $4 is titled \"$title\", not \"$3\""
+  eventually "$E2E_TIMEOUT" transient_for "$1" "$2" ||
+    fail "the $4 does not belong to the main window: $(xprop -id "$1" WM_TRANSIENT_FOR 2>&1)"
 }
 
 # library_failures STAGE START: a program folder without its resource

@@ -8,10 +8,13 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 MAIN='Информационная терапия'
 DELETE_CAPTION='Удаление курса'  # message 11 of the staged varnel.ini
+OPEN_TITLE='Открыть'  # the system's, in the staged varnel.ini's language
 need_pil
 SHOTS=${VARNEL_SCREENSHOT_DIR:-}
 app="$E2E_TMP/app"
 stage "$app"
+# A bus without the desktop portal: Add's chooser is zenity.
+private_bus
 rm -f "$app"/IN/*
 
 # Client points (windows/main_window_layout.h): the middle of the buttons,
@@ -86,8 +89,9 @@ click_at "$viewer" $((291 + 52)) $((304 + 12))
 eventually "$E2E_TIMEOUT" none_where ' 687x334+' || fail "OK did not close the text window"
 
 # -------------------------------------------------------------------------
-# Add: a course typed into the desktop's file chooser moves into IN, and the
-# list is rebuilt with it.
+# Add: the desktop's file chooser (zenity, as the bus has no portal) comes
+# titled as the system's open dialog, modal to the main window; a course
+# typed into it moves into IN, and the list is rebuilt with it.
 spirit_row=0
 if ! command -v zenity >/dev/null; then
   echo "SKIP: Add (zenity, the file chooser, is not installed)"
@@ -98,6 +102,10 @@ else
     \"entries\": [{\"name\": \"Печень\", \"session_count\": 3, \"phases\": $PHASES}]}"
   cp "$outside/added.dat4" "$E2E_TMP/added.dat4"
   click_at "$MAINWIN" "$ADD_X" "$ADD_Y"
+  chooser=$(wait_window_where "$CHOOSER" "file chooser") || exit 1
+  belongs_to "$chooser" "$MAINWIN" "$OPEN_TITLE" "file chooser"
+  xprop -id "$chooser" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL ||
+    fail "the file chooser is not modal: $(xprop -id "$chooser" _NET_WM_STATE)"
   choose_file "$outside/added.dat4" "$app/IN/added.dat4"
   [[ ! -e "$outside/added.dat4" ]] || fail "the chosen course was copied, not moved"
   cmp -s "$E2E_TMP/added.dat4" "$app/IN/added.dat4" || fail "the course changed on its way into IN"

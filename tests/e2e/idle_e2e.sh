@@ -17,10 +17,7 @@ stage "$app"
 rm -f "$app"/IN/*
 
 # The bus and the services, both ended with the test.
-bus_pid=$(dbus-daemon --session --fork --print-pid=1 --address="unix:path=$E2E_TMP/bus") ||
-  fail "no session bus could be started (package dbus-daemon)"
-E2E_PIDS+=("$bus_pid")
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/bus"
+private_bus
 LOG="$E2E_TMP/calls.log"
 "$PY" "$(dirname "$0")/../support/fake_idle_services.py" "$LOG" screensaver gnome \
   >"$E2E_TMP/services.out" 2>&1 &

@@ -89,20 +89,9 @@ kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 shot() {
   "$app/tools/varnel-screenshot" "$@" || fail "screenshot $1"
 }
-# settled PNG: the main window's picture once two screenshots in a row agree.
-settled() {
-  shot "$E2E_TMP/previous.png" "$win"
-  for _ in $(seq $((E2E_TIMEOUT * 10))); do
-    shot "$1" "$win"
-    cmp -s "$1" "$E2E_TMP/previous.png" && return 0
-    cp "$1" "$E2E_TMP/previous.png"
-    sleep 0.1
-  done
-  fail "the main window's picture never settled"
-}
 # changes_on KEY WHAT: presses the key and waits for the picture to change.
 changes_on() {
-  settled "$E2E_TMP/before.png"
+  settled_shot "$E2E_TMP/before.png" "$win"
   press "$win" "$1"
   for _ in $(seq $((E2E_TIMEOUT * 10))); do
     shot "$E2E_TMP/after.png" "$win"

@@ -128,10 +128,11 @@ class Watchdog {
 // last look at the session and its new timer, where a stop may fall.
 class TrackedTimers final : public platform::PeriodicTimers {
  public:
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override {
     thread_local std::minstd_rand random(std::random_device{}());
     if (random() % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
-    const TimerId id = m_inner.StartPeriodic(periodMs, std::move(callback));
+    const TimerId id = m_inner.StartPeriodicFrom(startUs, periodMs, std::move(callback));
     if (id != 0) {
       const std::lock_guard lock(m_mutex);
       m_live.insert(id);

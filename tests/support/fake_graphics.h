@@ -55,6 +55,8 @@ struct FakeGraphicsState {
   std::set<std::filesystem::path> textureFiles;
   // Each present's stamp (none when empty), and the path the device reports.
   std::function<std::optional<platform::PresentStamp>()> stamp;
+  // Called when a frame is made ready ahead of its present (PrepareFrame).
+  std::function<void()> prepare;
   platform::PresentPath path;
 
   std::vector<std::string> journal;
@@ -222,6 +224,10 @@ class FakeDevice final : public platform::GraphicsDevice {
     return platform::DeviceResult::Ok;
   }
   std::optional<platform::PresentStamp> LastPresent() const override { return m_lastPresent; }
+  platform::DeviceResult PrepareFrame() override {
+    if (m_state->prepare) m_state->prepare();
+    return platform::DeviceResult::Ok;
+  }
   platform::PresentPath Path() const override { return m_state->path; }
   platform::DeviceResult CreateSprite(std::unique_ptr<platform::Sprite>& sprite) override {
     m_state->Log("CreateSprite");

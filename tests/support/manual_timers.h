@@ -15,7 +15,9 @@
 // clock without firing anything: it stands for time a callback or the code
 // under test spends (drawing, sleeping).
 //
-// Timers: a timer started at time t has its ticks at t + k * period. Ticks
+// Timers: a timer started at time t has its ticks at t + k * period, or on
+// the grid it was given (StartPeriodicFrom: s + k * period, those after t
+// only; s is taken to the millisecond, on NowUs's clock). Ticks
 // fire in deadline order; of ticks due at the same time the older timer's
 // first. A tick overdue when served (because of Elapse) is handled like the
 // real timer does: at most half a period late it fires late, at the current
@@ -52,6 +54,9 @@ class ManualTimers final : public platform::PeriodicTimers {
     std::uint32_t periodMs;
     TimerId id;  // 0: refused
     std::uint32_t atMs;
+    // Where its grid began, on the same clock: its ticks are at
+    // gridMs + k * periodMs.
+    std::uint32_t gridMs;
   };
   struct KillCall {
     TimerId id;
@@ -65,15 +70,22 @@ class ManualTimers final : public platform::PeriodicTimers {
 
   explicit ManualTimers(std::uint32_t startMs = 0) : m_base(startMs) {}
 
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> callback) override {
+  TimerId StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
+                            std::function<void()> callback) override {
     TimerId id = 0;
+    // The grid's start on the internal clock, to the millisecond it lies in.
+    const std::int64_t startMs = startUs >= 0 ? startUs / 1000 : -((-startUs + 999) / 1000);
     if (periodMs != 0 && callback && !m_refuse) {
       id = ++m_lastId;
+      // The first deadline ahead of now, as the real timers take it.
+      std::int64_t first = startMs + periodMs;
+      const auto now = static_cast<std::int64_t>(m_elapsed);
+      if (first <= now) first += ((now - first) / periodMs + 1) * periodMs;
       m_timers.emplace(id,
-                       Timer{periodMs, m_elapsed + periodMs,
+                       Timer{periodMs, static_cast<std::uint64_t>(first),
                              std::make_shared<const std::function<void()>>(std::move(callback))});
     }
-    m_sets.push_back({periodMs, id, NowMs()});
+    m_sets.push_back({periodMs, id, NowMs(), static_cast<std::uint32_t>(m_base + startMs)});
     return id;
   }
 

@@ -43,6 +43,35 @@ TEST(ManualTimersTest, AdvanceFiresDueTicksInOrderAtTheirDeadlines) {
   EXPECT_EQ(timers.NextTickOf(a), 1018u);
 }
 
+TEST(ManualTimersTest, AGridFromAnotherMomentTicksOnItsDeadlinesStillAhead) {
+  // As the real timers: start + k * period, only the deadlines after the
+  // moment the timer is started; the grid may have begun before or after.
+  const struct {
+    const char* what;
+    std::int64_t startMs;  // on NowUs's clock, relative to now
+    std::vector<std::uint32_t> ticks;
+  } cases[] = {
+      {"now", 0, {1010, 1020, 1030}},
+      {"a little before", -4, {1006, 1016, 1026}},
+      {"a period before: that deadline is now, not ahead", -10, {1010, 1020, 1030}},
+      {"periods before", -27, {1003, 1013, 1023}},
+      {"after", 5, {1015, 1025}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManualTimers timers(1000);
+    timers.Elapse(100);
+    timers.SetTime(1000);
+    const TimerId id = timers.StartPeriodicFrom(timers.NowUs() + c.startMs * 1000, 10, [] {});
+    EXPECT_EQ(timers.Sets().back().gridMs, static_cast<std::uint32_t>(1000 + c.startMs));
+    timers.Advance(30);
+    std::vector<std::uint32_t> ticks;
+    for (const auto& tick : TicksOf(timers)) ticks.push_back(tick.second);
+    EXPECT_EQ(ticks, c.ticks);
+    EXPECT_TRUE(timers.IsRunning(id));
+  }
+}
+
 TEST(ManualTimersTest, ClockAndTicksWrapThroughZero) {
   ManualTimers timers(0xFFFFFFF0u);
   const TimerId id = timers.StartPeriodic(10, [] {});

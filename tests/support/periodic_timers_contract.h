@@ -59,22 +59,27 @@ inline std::int64_t DeadlinesBy(Clock::time_point start, std::chrono::millisecon
 }
 
 // The first `count` ticks of a timer of `period` started on `timers`, each
-// taken as its callback starts, and when the timer was started.
+// taken as its callback starts, and where its grid began: when the timer
+// was started, or `gridOffset` from then.
 struct RecordedTicks {
   Clock::time_point start;
   std::vector<Clock::time_point> ticks;
 };
 template <typename Timers>
-RecordedTicks RecordTicks(Timers& timers, std::chrono::milliseconds period, std::size_t count) {
+RecordedTicks RecordTicks(Timers& timers, std::chrono::milliseconds period, std::size_t count,
+                          Clock::duration gridOffset = Clock::duration::zero()) {
   std::mutex mutex;
   RecordedTicks recorded;
   recorded.ticks.reserve(count);
-  recorded.start = Clock::now();
-  const TimerId id = timers.StartPeriodic(static_cast<std::uint32_t>(period.count()), [&] {
-    const auto now = Clock::now();
-    std::lock_guard lock(mutex);
-    if (recorded.ticks.size() < count) recorded.ticks.push_back(now);
-  });
+  const std::int64_t startUs =
+      timers.NowUs() + std::chrono::duration_cast<std::chrono::microseconds>(gridOffset).count();
+  recorded.start = Clock::time_point(std::chrono::microseconds(startUs));
+  const TimerId id =
+      timers.StartPeriodicFrom(startUs, static_cast<std::uint32_t>(period.count()), [&] {
+        const auto now = Clock::now();
+        std::lock_guard lock(mutex);
+        if (recorded.ticks.size() < count) recorded.ticks.push_back(now);
+      });
   EXPECT_NE(id, 0u);
   if (id == 0) return recorded;
   EXPECT_TRUE(WaitFor(
@@ -193,6 +198,36 @@ TYPED_TEST_P(PeriodicTimersContract, ManyTicksKeepToTheGrid) {
   // the last one) still would; one that lost most of its ticks would not.
   const auto deadlines = DeadlinesBy(start, period, ticks.back(), TypeParam::kAhead);
   EXPECT_LE(deadlines, static_cast<std::int64_t>(3 * kTicks)) << "lost most ticks";
+}
+
+TYPED_TEST_P(PeriodicTimersContract, AGridFromAnotherMomentKeepsItsDeadlines) {
+  // A phase's timer follows on the tick that ended the one before: its grid
+  // began earlier, or begins later. Either way no tick comes before its
+  // deadline on that grid, and deadlines already past when it starts are
+  // not served: a timer that counted from the moment it was started, or
+  // made up for the past ones, would tick too soon.
+  using namespace timers_contract;
+  const auto period = 30ms;
+  constexpr std::size_t kTicks = 5;
+  struct Grid {
+    const char* what;
+    Clock::duration offset;  // of the grid's start from the moment the timer starts
+    std::int64_t skipped;    // deadlines of the grid that lie before that moment
+  };
+  const Grid grids[] = {{"began 1.6 periods before", -48ms, 1},
+                        {"begins 3 periods later", 90ms, 0}};
+
+  typename TestFixture::Timers timers;
+  for (const Grid& grid : grids) {
+    SCOPED_TRACE(grid.what);
+    const auto [start, ticks] = RecordTicks(timers, period, kTicks, grid.offset);
+    ASSERT_EQ(ticks.size(), kTicks);
+    for (std::size_t n = 1; n <= ticks.size(); ++n) {
+      EXPECT_GE(DeadlinesBy(start, period, ticks[n - 1], TypeParam::kAhead),
+                static_cast<std::int64_t>(n) + grid.skipped)
+          << "tick " << n << " came before its deadline";
+    }
+  }
 }
 
 TYPED_TEST_P(PeriodicTimersContract, OverlongCallbacksDropTicksInsteadOfBunchingThem) {
@@ -461,10 +496,11 @@ TYPED_TEST_P(PeriodicTimersContract, MicrosecondsAreThePresentsClock) {
 
 REGISTER_TYPED_TEST_SUITE_P(
     PeriodicTimersContract, RefusesTimersThatCannotTick, SeveralTimersFireAtTheirOwnPeriods,
-    ManyTicksKeepToTheGrid, OverlongCallbacksDropTicksInsteadOfBunchingThem,
-    ACallbackMayReplaceItsOwnTimer, KillFromAnotherThreadWaitsForTheRunningCallback,
-    ACallbackMayKillItsOwnTimer, KillingUnknownOrKilledIdsLeavesOtherTimersRunning,
-    DestructionStopsEveryTimer, StressStartAndKillFromTwoThreads,
-    ClockWrapsThrough32BitsAndUnsignedDifferencesHold, MicrosecondsAreThePresentsClock);
+    ManyTicksKeepToTheGrid, AGridFromAnotherMomentKeepsItsDeadlines,
+    OverlongCallbacksDropTicksInsteadOfBunchingThem, ACallbackMayReplaceItsOwnTimer,
+    KillFromAnotherThreadWaitsForTheRunningCallback, ACallbackMayKillItsOwnTimer,
+    KillingUnknownOrKilledIdsLeavesOtherTimersRunning, DestructionStopsEveryTimer,
+    StressStartAndKillFromTwoThreads, ClockWrapsThrough32BitsAndUnsignedDifferencesHold,
+    MicrosecondsAreThePresentsClock);
 
 }  // namespace varnel::tests

@@ -1,14 +1,7 @@
 #pragma once
-// A D-Bus daemon of the test's own, with stand-in services on it, in the
-// place of the desktop's session bus or the system bus: the variable that
-// names that bus (DBUS_SESSION_BUS_ADDRESS or DBUS_SYSTEM_BUS_ADDRESS)
-// points at it while the object lives. The stand-ins are a program that
-// takes the log to write its calls to, then its own arguments.
-//
-//   PrivateBus bus("DBUS_SESSION_BUS_ADDRESS", FAKE_SCRIPT);
-//   ASSERT_TRUE(bus.Up());
-//   ASSERT_TRUE(bus.Offer({"screensaver"}));
-//   ... bus.Calls() ...     // the lines the stand-ins wrote to the log
+// A session bus of the test's own, with stand-in desktop services on it; the
+// process's DBUS_SESSION_BUS_ADDRESS points at it while it lives (or
+// another variable, DBUS_SYSTEM_BUS_ADDRESS for a system bus of its own).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,7 +13,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/scoped_env.h"
@@ -59,6 +51,12 @@ inline std::string ReadUntil(int fd, const std::string& until) {
   return text;
 }
 
+inline void StopProcess(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -68,8 +66,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 class PrivateBus {
  public:
-  PrivateBus(const std::string& addressVariable, std::string standIns)
-      : m_standIns(std::move(standIns)) {
+  explicit PrivateBus(const std::string& addressVariable = "DBUS_SESSION_BUS_ADDRESS") {
     int out = -1;
     const pid_t launcher =
         SpawnWithOutput({"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1",
@@ -85,40 +82,38 @@ class PrivateBus {
     }
   }
   ~PrivateBus() {
-    Stop(m_services);
-    Stop(m_daemon);
+    StopServices();
+    StopProcess(m_daemon);
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
 
   bool Up() const { return m_daemon > 0; }
 
-  // Starts the stand-ins with these arguments and waits until they print
-  // "ready", once they own their names.
-  bool Offer(const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> command = {m_standIns, Log().string()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
+  // Starts a stand-in, `command` with the log's path put after the
+  // program, and waits until it says "ready" (it owns its names).
+  bool Start(std::vector<std::string> command) {
+    command.insert(command.begin() + 1, Log().string());
     int out = -1;
-    m_services = SpawnWithOutput(command, out);
+    const pid_t services = SpawnWithOutput(command, out);
     const bool ready = ReadUntil(out, "ready\n").find("ready\n") != std::string::npos;
     ::close(out);
-    return m_services > 0 && ready;
+    if (services > 0) m_services.push_back(services);
+    return services > 0 && ready;
   }
-  // The calls the stand-ins have answered, one line each.
+  // Ends the stand-ins started so far.
+  void StopServices() {
+    for (const pid_t services : m_services) StopProcess(services);
+    m_services.clear();
+  }
+  // What the stand-ins logged, one line each.
   std::vector<std::string> Calls() const { return Lines(ReadFile(Log())); }
+  std::filesystem::path Log() const { return m_dir / "calls.log"; }
 
  private:
-  std::filesystem::path Log() const { return m_dir / "calls.log"; }
-  static void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
-
-  std::string m_standIns;
   TempDir m_dir;
   pid_t m_daemon = -1;
-  pid_t m_services = -1;
+  std::vector<pid_t> m_services;
   std::optional<ScopedEnv> m_address;
 };
 

@@ -364,5 +364,32 @@ TEST_F(MessageBoxFormTest, OwnedBoxIsModalOverItsOwner) {
   }
 }
 
+TEST_F(MessageBoxFormTest, AtScaleTwoABoxIsTwiceTheSizeCentredOnItsOwnerAndTakesClicks) {
+  MessageBoxRequest request{"Text", "Caption", MessageIcon::Information};
+  Rect once;
+  ShowMessage(request, [&](WindowId id) {
+    once = system.Window(id)->Bounds();
+    system.PushKey(id, platform::keys::kReturn);
+  });
+  app.SetScale(2);
+  system.SetScreenSize({3840, 2160});
+  TestForm owner(app, {100, 50, 600, 500});
+  owner.Show();
+  app.ProcessMessages();
+  request.owner = owner.Native();
+  request.buttons = MessageButtons::YesNo;
+  const MessageResult result = ShowMessage(request, [&](WindowId id) {
+    const tests::FakeWindow& box = *system.Window(id);
+    const Rect at = box.Bounds();
+    EXPECT_EQ(at.width, 2 * once.width);
+    EXPECT_EQ(at.height, 2 * once.height);
+    EXPECT_LE(std::abs(at.left + at.width / 2 - 800), 2) << "centred on the owner";
+    EXPECT_LE(std::abs(at.top + at.height / 2 - 600), 2);
+    // No, the second button, from a click on the middle of its pixels.
+    system.PushClick(id, {at.width - 2 * (12 + 37), at.height - 2 * (12 + 11)});
+  });
+  EXPECT_EQ(result, MessageResult::No);
+}
+
 }  // namespace
 }  // namespace varnel::tests

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ class FakeChooser : public platform::FileChooser {
   std::optional<fs::path> ChooseFileToOpen(const platform::FileChooserRequest& request) override {
     requests.push_back(request);
     windowEnabled.push_back(form->Enabled());
+    if (whileOpen) whileOpen();
     if (failure) throw platform::FileChooserError(*failure);
     if (answers.empty()) return std::nullopt;
     std::optional<fs::path> answer = answers.front();
@@ -43,6 +45,7 @@ class FakeChooser : public platform::FileChooser {
   }
 
   const toolkit::Form* form = nullptr;
+  std::function<void()> whileOpen;  // what happens while the dialog is open
   std::deque<std::optional<fs::path>> answers;
   std::optional<std::string> failure;
   std::vector<platform::FileChooserRequest> requests;
@@ -110,6 +113,48 @@ TEST_F(FileCommandsTest, AddMovesTheChosenCourseIntoInUntil24AreListed) {
   PressAdd();
   EXPECT_EQ(chooser.requests.size(), 1u);
   EXPECT_EQ(beeps, 1);
+  EXPECT_TRUE(system.boxes.Shown().empty());
+}
+
+// The title the system's own open dialog has, in the language of the
+// message table: Russian for language 0, English for any other.
+TEST_F(FileCommandsTest, TheDialogIsTitledAsTheSystemsOwnInTheTablesLanguage) {
+  const struct {
+    const char* activeLang;
+    const char* title;
+  } cases[] = {{"0", "Открыть"}, {"1", "Open"}, {"7", "Open"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.activeLang);
+    form.reset();
+    messages::DestroyMessageTable();
+    WriteFile(dir / "varnel.ini", std::string("[Langs]\nActiveLang=") + c.activeLang + "\n");
+    messages::CreateMessageTable(dir / "varnel.ini");
+    chooser.requests.clear();
+    OpenWithDoubles();
+    PressAdd();
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    EXPECT_EQ(chooser.requests[0].title, c.title);
+  }
+}
+
+// Told to end while the dialog is open (the dialog then ends as cancelled,
+// or the user's choice came at the same moment): the program ends as it
+// would have without the dialog, and nothing is moved.
+TEST_F(FileCommandsTest, AQuitWhileTheDialogIsOpenMovesNothing) {
+  tests::MakeCourse(In() / "a.dat4", "a");
+  OpenWithDoubles();
+  const fs::path offered = Offered("new.dat4", "new");
+  chooser.answers.push_back(offered);
+  chooser.whileOpen = [this] {
+    platform::Event quit;
+    quit.type = platform::Event::Type::Quit;
+    system.Push(quit);
+    app.ProcessMessages();
+  };
+  PressAdd();
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_TRUE(fs::exists(offered));
+  EXPECT_FALSE(fs::exists(In() / "new.dat4"));
   EXPECT_TRUE(system.boxes.Shown().empty());
 }
 

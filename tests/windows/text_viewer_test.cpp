@@ -38,6 +38,8 @@ class TextViewerTest : public tests::MainFormTest {
     ASSERT_TRUE(course.Save());
   }
   std::filesystem::path Path() const { return In() / "c.dat4"; }
+  // The application's, for the clicks on the screen's pixels.
+  int scale = 1;
 
   // Double-clicks the row; the lines the viewer showed, or nothing when it
   // did not open.
@@ -46,7 +48,7 @@ class TextViewerTest : public tests::MainFormTest {
   }
   void PushDoubleClick(int row) {
     const base::Rect b = form->entryList.Bounds();
-    system.PushDoubleClick(Window(), {b.left + 20, b.top + 2 + row * 19 + 8});
+    system.PushDoubleClick(Window(), {scale * (b.left + 20), scale * (b.top + 2 + row * 19 + 8)});
   }
   // Queues what should open the viewer and handles it; the viewer is closed
   // with its OK button or Escape.
@@ -61,7 +63,8 @@ class TextViewerTest : public tests::MainFormTest {
       if (escape) {
         system.PushKey(viewer.Native()->Id(), platform::keys::kEscape);
       } else {
-        system.PushClick(viewer.Native()->Id(), {ok.left + ok.width / 2, ok.top + ok.height / 2});
+        system.PushClick(viewer.Native()->Id(),
+                         {scale * (ok.left + ok.width / 2), scale * (ok.top + ok.height / 2)});
       }
     };
     open();
@@ -165,6 +168,19 @@ TEST_F(TextViewerTest, ViewerIsCentredAndReusedAndOkGivesTheMainWindowBack) {
 
   // The next showing starts from an empty memo.
   EXPECT_EQ(DoubleClick(0), (Lines{"first", "", ""}));
+}
+
+TEST_F(TextViewerTest, AtScaleTwoTheViewerIsTwiceAsLargeAndTakesTheClicksOnItsPixels) {
+  scale = 2;
+  app.SetScale(2);
+  system.SetScreenSize({3840, 2160});
+  MakeTextCourse({{SpiritualBlockName, {u"first"}}});
+  MainWindow& f = Open();
+  EXPECT_EQ(system.Of(f.Native()).Bounds(), (base::Rect{1280, 600, 1280, 960}));
+  EXPECT_EQ(DoubleClick(0), (Lines{"first", "", ""}));
+  TextViewer& viewer = *f.textViewer;
+  EXPECT_EQ(system.Of(viewer.Native()).Bounds(),
+            (base::Rect{2 * ((1920 - 687) / 2), 2 * ((1080 - 334) / 2), 1374, 668}));
 }
 
 TEST_F(TextViewerTest, ReturnOnTheEntryActsAsADoubleClickAndEscapeClosesTheViewer) {

@@ -129,6 +129,27 @@ TEST(TimeShiftSplash, ShowsTheTextCentredOverTheWholeScreen) {
   }
 }
 
+TEST(TimeShiftSplash, AtScaleTwoCoversTheScreenWithTheTextFromAFontOfTwiceTheSize) {
+  Splash s;
+  s.app.SetScale(2);
+  s.system.SetScreenSize({3840, 2160});
+  int looks = 0;
+  s.system.onIdle = [&] {
+    ++looks;
+    EXPECT_EQ(s.system.Of(s.form.Native()).Bounds(), (Rect{0, 0, 3840, 2160}));
+    // Laid out on the 1920x1080 of the form's pixels as at scale 1.
+    const Rect& label = s.form.yearsLabel.Bounds();
+    EXPECT_EQ(label, (Rect{911, 524, 98, 33}));
+    // The glyphs 64 px high at twice the label's place.
+    EXPECT_EQ(s.Pixel(2 * label.left, 2 * label.top), base::kLime);
+    EXPECT_EQ(s.Pixel(2 * label.left, 2 * label.top + 63), base::kLime);
+    EXPECT_EQ(s.Pixel(2 * label.left, 2 * label.top + 64), base::kBlack);
+    EXPECT_EQ(s.Pixel(3839, 2159), base::kBlack);
+  };
+  s.form.ShowTimeShiftSplash(1);
+  EXPECT_EQ(looks, 1);
+}
+
 TEST(TimeShiftSplash, RunsModallyUntilTheTimerFires) {
   Splash s;
   // Twice: the second splash must wait its full time again.

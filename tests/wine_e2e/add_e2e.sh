@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Add in the Windows program under Wine: the system's open dialog, driven
-# from the keyboard, moves a course whose name is Cyrillic into IN, and the
-# list is rebuilt with it.
+# Add in the Windows program under Wine: the system's open dialog, titled as
+# the system titles it in the message table's language and owned by the main
+# window, driven from the keyboard, moves a course whose name is Cyrillic
+# into IN, and the list is rebuilt with it.
 set -uo pipefail
 source "$(dirname "$0")/wine_lib.sh"
 source "$WINE_ROOT/tests/e2e/session_lib.sh"
@@ -9,8 +10,8 @@ source "$WINE_ROOT/tests/e2e/session_lib.sh"
 COURSE_TOOL="$E2E_BUILD_DIR/tools/varnel-course"
 ADD_X=$((81 + 65)) ADD_Y=$((392 + 12))
 EXIT_X=$((81 + 65)) EXIT_Y=$((444 + 12))
-# The dialog's title follows Wine's language.
-DIALOG='"\(Open\|Открыть\)": ("varnel.exe"'
+OPEN_TITLE='Открыть'  # the system's, in the staged varnel.ini's language
+DIALOG="\"$OPEN_TITLE\": (\"varnel.exe\""
 need_pil
 app="$E2E_TMP/app"
 wine_stage "$app"
@@ -33,6 +34,8 @@ shot "$E2E_TMP/before.png" "$win"
 
 click_at "$win" "$ADD_X" "$ADD_Y"
 dialog=$(wait_window_where "$DIALOG" "open dialog") || exit 1
+# Wine tells the window manager of an owned window's owner.
+belongs_to "$dialog" "$win" "$OPEN_TITLE" "open dialog"
 # The file name field has the keys when the dialog opens: the whole Windows
 # path of the course, pasted (xdotool types letters the keyboard map lacks
 # by remapping a key for each, which a busy Wine reads after the map has

@@ -12,15 +12,17 @@ need_pil
 # The start-up failures of the resource library.
 library_failures wine_stage wine_start
 
-# The Linux program's main window, for the picture to compare with.
+# The Linux program's main window, for the picture to compare with. The
+# pointer stays off both windows, whose buttons light up under it (an
+# earlier test may have left it where Start comes).
 linux="$E2E_TMP/linux"
 stage "$linux"
+xdotool mousemove 0 0
 start "$linux"
 pid=$STARTED_PID
 win=$(wait_window "$MAIN") || exit 1
 wait_painted "$win"
-sleep 0.5
-shot "$E2E_TMP/linux.png" "$win"
+settled_shot "$E2E_TMP/linux.png" "$win"
 click_at "$win" $((81 + 65)) $((444 + 12))
 expect_exit "$pid" 0 "Exit on Linux"
 
@@ -28,6 +30,7 @@ expect_exit "$pid" 0 "Exit on Linux"
 # the sample courses and the same skin where there is no text.
 app="$E2E_TMP/app"
 wine_stage "$app"
+xdotool mousemove 0 0
 wine_start "$app"
 first=$STARTED_PID
 win=$(wait_window "$MAIN") || exit 1
@@ -38,17 +41,8 @@ read -r x y w h < <(geometry "$win")
 [[ "$x $y" == "192 144" ]] || fail "main window at $x,$y, expected centred at 192,144"
 # The same skin once the first paint has settled: the pictures agree but for
 # text, whatever a slow first paint showed meanwhile.
-same_skin() {
-  shot "$E2E_TMP/windows.png" "$win"
-  "$PY" "$(dirname "$0")/same_skin.py" "$E2E_TMP/linux.png" "$E2E_TMP/windows.png" >"$E2E_TMP/same_skin.txt"
-}
-if ! eventually "$E2E_TIMEOUT" same_skin; then
-  # Both pictures stay for a look afterwards.
-  kept=$(mktemp -d "${TMPDIR:-/tmp}/varnel-main-window.XXXX")
-  cp "$E2E_TMP/linux.png" "$E2E_TMP/windows.png" "$kept/"
-  fail "the main window differs from the Linux program's (pictures in $kept): $(cat "$E2E_TMP/same_skin.txt")"
-fi
-echo "against the Linux program's main window: $(head -n 1 "$E2E_TMP/same_skin.txt")"
+expect_same_skin "$E2E_TMP/linux.png" "$win" 1 "the main window differs from the Linux program's"
+echo "against the Linux program's main window: $SAME_SKIN_SAID"
 
 # --help and --version answer on stdout with 0, though the program has no
 # console of its own, and claim no guard: no box of a second copy. The

@@ -52,6 +52,22 @@ wine_start() {
   E2E_PIDS+=("$STARTED_PID")
 }
 
+# wine_server_restart: ends the prefix's Wine server (and with it Wine's
+# desktop process) and waits for it, so that the next program starts one
+# anew. The desktop stays on the X display it started on, with that
+# screen's size: a test on a screen of its own needs one of its own, and so
+# do the tests after it. A server that was running is started again, kept
+# running as the test command keeps it. (The prefix as scripts/wine-run.sh
+# chooses it.)
+wine_server_restart() {
+  local prefix=${VARNEL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/varnel-wine}
+  if WINEPREFIX=$prefix wineserver -k 2>/dev/null; then
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null
+    WINEPREFIX=$prefix wineserver -p 2>/dev/null
+  fi
+  return 0
+}
+
 # wine_path PATH: the Windows name Wine gives a Linux path.
 wine_path() {
   echo "Z:${1//\//\\}"

@@ -23,6 +23,7 @@
 
 namespace varnel::tools {
 
+using display::PhaseChangeRecord;
 using display::PhaseRecord;
 using display::SessionRecord;
 
@@ -129,6 +130,21 @@ display::SchedulingRecord SchedulingFromJson(const json& value) {
   return {OptionalString(members, "timer"), OptionalString(members, "presenter")};
 }
 
+PhaseChangeRecord PhaseChangeFromJson(const json& value, const std::string& path) {
+  if (!value.is_object()) Fail(path, "expected an object");
+  const Members members(value, path);
+  PhaseChangeRecord change;
+  change.from = static_cast<int>(members.Count("from", 3));
+  change.to = static_cast<int>(members.Count("to", 3));
+  const std::string frame = members.String("frame");
+  const std::optional<display::FrameKind> kind = display::FrameFromName(frame);
+  if (!kind) Fail(members.Path("frame"), "unknown frame \"" + frame + "\"");
+  change.frame = *kind;
+  change.dueMs = members.Number("due_ms");
+  change.shownMs = members.Number("shown_ms");
+  return change;
+}
+
 SessionRecord RecordFromJson(const json& root) {
   const Members members(root, "");
   SessionRecord record;
@@ -152,6 +168,14 @@ SessionRecord RecordFromJson(const json& root) {
   }
   for (std::size_t i = 0; i < record.phases.size(); ++i) {
     record.phases[i] = PhaseFromJson(phases[i], "phases[" + std::to_string(i) + "]");
+  }
+  if (members.Has("phase_changes")) {
+    const json& changes = members.Get("phase_changes");
+    if (!changes.is_array()) Fail("phase_changes", "expected an array");
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      record.phaseChanges.push_back(
+          PhaseChangeFromJson(changes[i], "phase_changes[" + std::to_string(i) + "]"));
+    }
   }
   return record;
 }
@@ -244,6 +268,16 @@ std::string Scheduling(const display::SchedulingRecord& scheduling) {
          Shown(scheduling.presenter.value_or("-"));
 }
 
+// "  change 1 -> 2: dark 200.104 ms, due 200.000 (+0.104)"; the warm-up is
+// phase 0.
+std::string ChangeLine(const PhaseChangeRecord& change) {
+  const double off = change.shownMs - change.dueMs;
+  return "  change " + (change.from == 0 ? std::string("warm-up") : std::to_string(change.from)) +
+         " -> " + std::to_string(change.to) + ": " + std::string(display::FrameName(change.frame)) +
+         " " + Fixed(change.shownMs, 3) + " ms, due " + Fixed(change.dueMs, 3) + " (" +
+         (std::isfinite(off) && off >= 0 ? "+" : "") + Fixed(off, 3) + ")\n";
+}
+
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
@@ -284,6 +318,7 @@ std::string SessionRecordToText(const SessionRecord& record) {
                 phase.missedRefreshes ? std::to_string(*phase.missedRefreshes) : "-",
                 std::to_string(phase.clockSteps)});
   }
+  for (const PhaseChangeRecord& change : record.phaseChanges) out += ChangeLine(change);
   return out;
 }
 

@@ -1,9 +1,11 @@
 // varnel-colour-trace OUT [--window ID] [--at X,Y] [--every MS] [--for SECONDS]
 //
 // Watches one pixel of what the X display shows (by default the centre of
-// the screen, or of window ID) many times a second and writes to OUT ("-":
-// standard output) one line per change: the milliseconds since the start
-// and the new colour as RRGGBB, or "-" while the window cannot be read. A
+// the screen, or of window ID) many times a second (every MS milliseconds,
+// default 2; down to 0.01, which reads as fast as the server answers) and
+// writes to OUT ("-": standard output) one line per change: the milliseconds
+// since the start (to 0.1 ms, or to the microsecond when MS is below 1) and
+// the new colour as RRGGBB, or "-" while the window cannot be read. A
 // screenshot taken now and then can miss a whole phase of a session on a
 // busy machine; a pixel read every few milliseconds cannot.
 //
@@ -39,7 +41,7 @@ struct Options {
   const char* out = nullptr;
   unsigned long window = 0;
   std::optional<std::pair<int, int>> at;
-  long everyMs = 2;
+  double everyMs = 2;
   long forSeconds = 600;
 };
 
@@ -49,6 +51,14 @@ bool ParseNumber(const char* text, bool allowHex, unsigned long& value) {
   errno = 0;
   value = std::strtoul(text, &end, allowHex ? 0 : 10);
   return end != text && *end == '\0' && errno == 0 && text[0] != '-';
+}
+
+// A decimal number in [least, most] that fills `text`.
+bool ParseDecimal(const char* text, double least, double most, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && errno == 0 && value >= least && value <= most;
 }
 
 bool ParsePoint(const char* text, std::pair<int, int>& point) {
@@ -76,9 +86,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       std::pair<int, int> point;
       if (!ParsePoint(value, point)) return std::nullopt;
       options.at = point;
-    } else if (name == "--every" && ParseNumber(value, false, number) && number >= 1 &&
-               number <= 1000) {
-      options.everyMs = static_cast<long>(number);
+    } else if (name == "--every" && ParseDecimal(value, 0.01, 1000, options.everyMs)) {
     } else if (name == "--for" && ParseNumber(value, false, number) && number >= 1 &&
                number <= 86400) {
       options.forSeconds = static_cast<long>(number);
@@ -143,11 +151,13 @@ int main(int argc, char** argv) {
     } else if (const auto size = reader.Size()) {
       at = {size->width / 2, size->height / 2};
     }
-    std::fprintf(out, "# window 0x%lx, pixel %d,%d, every %ld ms\n", options->window, at.first,
+    std::fprintf(out, "# window 0x%lx, pixel %d,%d, every %g ms\n", options->window, at.first,
                  at.second, options->everyMs);
+    // Finer readings are written finer.
+    const int decimals = options->everyMs < 1 ? 3 : 1;
 
     const std::int64_t start = Nanoseconds(Now());
-    const std::int64_t period = std::int64_t(options->everyMs) * 1000000;
+    const auto period = static_cast<std::int64_t>(options->everyMs * 1e6 + 0.5);
     const std::int64_t end = start + std::int64_t(options->forSeconds) * 1000000000;
     constexpr std::int64_t kGoneAfter = 500000000;
     // Anything but a colour or "unreadable", so that the first sample is
@@ -169,9 +179,9 @@ int main(int argc, char** argv) {
       if (value != last) {
         const double ms = double(now - start) / 1e6;
         if (pixel) {
-          std::fprintf(out, "%.1f %06llx\n", ms, static_cast<unsigned long long>(value));
+          std::fprintf(out, "%.*f %06llx\n", decimals, ms, static_cast<unsigned long long>(value));
         } else {
-          std::fprintf(out, "%.1f -\n", ms);
+          std::fprintf(out, "%.*f -\n", decimals, ms);
         }
         std::fflush(out);
         last = value;

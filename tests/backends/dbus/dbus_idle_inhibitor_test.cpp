@@ -3,15 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,12 +27,12 @@ std::atomic<int> g_forks{0};
 void CountFork() { ++g_forks; }
 const bool g_countingForks = [] { return pthread_atfork(CountFork, nullptr, nullptr) == 0; }();
 
-// A session bus of the test's own, with the fake desktop services on it
-// that the case names.
-class SessionBus : public PrivateBus {
- public:
-  SessionBus() : PrivateBus("DBUS_SESSION_BUS_ADDRESS", VARNEL_FAKE_IDLE_SERVICES) {}
-};
+// The fake desktop services that the case names, on `bus`.
+bool Offer(PrivateBus& bus, const std::vector<std::string>& services) {
+  std::vector<std::string> command = {VARNEL_FAKE_IDLE_SERVICES};
+  command.insert(command.end(), services.begin(), services.end());
+  return bus.Start(command);
+}
 
 TEST(DBusIdleInhibitor, AsksEveryServicePresentAndReleasesWhatItGot) {
   const std::string screenSaverInhibit =
@@ -68,9 +62,9 @@ TEST(DBusIdleInhibitor, AsksEveryServicePresentAndReleasesWhatItGot) {
   for (const auto& c : cases) {
     for (const bool byDestruction : {false, true}) {
       SCOPED_TRACE(::testing::PrintToString(c.services) + (byDestruction ? " destroyed" : ""));
-      SessionBus bus;
+      PrivateBus bus;
       ASSERT_TRUE(bus.Up()) << "no dbus-daemon (package dbus-daemon)";
-      ASSERT_TRUE(bus.Offer(c.services)) << "the fake services did not start";
+      ASSERT_TRUE(Offer(bus, c.services)) << "the fake services did not start";
       {
         DBusIdleInhibitor inhibitor(kApplication);
         inhibitor.Inhibit(kReason);
@@ -93,9 +87,9 @@ TEST(DBusIdleInhibitor, AsksEveryServicePresentAndReleasesWhatItGot) {
 }
 
 TEST(DBusIdleInhibitor, AgainAfterARelease) {
-  SessionBus bus;
+  PrivateBus bus;
   ASSERT_TRUE(bus.Up());
-  ASSERT_TRUE(bus.Offer({"screensaver"}));
+  ASSERT_TRUE(Offer(bus, {"screensaver"}));
   DBusIdleInhibitor inhibitor(kApplication);
   for (int session = 0; session < 2; ++session) {
     inhibitor.Inhibit(kReason);
@@ -105,56 +99,6 @@ TEST(DBusIdleInhibitor, AgainAfterARelease) {
   EXPECT_EQ(bus.Calls(),
             (std::vector<std::string>{inhibit + " -> 1001", "ScreenSaver.UnInhibit 1001",
                                       inhibit + " -> 1002", "ScreenSaver.UnInhibit 1002"}));
-}
-
-// A listening socket at `path`, as a bus daemon leaves one.
-class ListeningSocket {
- public:
-  explicit ListeningSocket(const std::filesystem::path& path)
-      : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_fd, 1) != 0) {
-      ADD_FAILURE() << "cannot listen at " << path;
-    }
-  }
-  ~ListeningSocket() { ::close(m_fd); }
-  ListeningSocket(const ListeningSocket&) = delete;
-  ListeningSocket& operator=(const ListeningSocket&) = delete;
-
- private:
-  int m_fd;
-};
-
-TEST(SessionBusAddress, FromTheEnvironmentNeverOneToBeLaunched) {
-  TempDir withBus;
-  const ListeningSocket listening(withBus / "bus");
-  TempDir withFile;
-  WriteFile(withFile / "bus", "not a socket");
-  TempDir empty;
-  const std::string busSocket = "unix:path=" + (withBus / "bus").string();
-  const struct {
-    std::optional<std::string> variable;
-    std::optional<std::string> runtimeDir;
-    std::string expected;
-  } cases[] = {
-      {"unix:path=/run/user/1000/bus", withBus.path().string(), "unix:path=/run/user/1000/bus"},
-      {"autolaunch:", withBus.path().string(), ""},
-      {"unix:path=/a;autolaunch:;unix:abstract=b", std::nullopt, "unix:path=/a;unix:abstract=b"},
-      {"", withBus.path().string(), busSocket},
-      {std::nullopt, withBus.path().string(), busSocket},
-      {std::nullopt, withFile.path().string(), ""},
-      {std::nullopt, empty.path().string(), ""},
-      {std::nullopt, std::nullopt, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.variable.value_or("(unset)") + ", " + c.runtimeDir.value_or("(unset)"));
-    const ScopedEnv variable("DBUS_SESSION_BUS_ADDRESS", c.variable);
-    const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
-    EXPECT_EQ(dbus::SessionBusAddress(), c.expected);
-  }
 }
 
 // Without a bus to reach nothing fails, and no bus is started: libdbus

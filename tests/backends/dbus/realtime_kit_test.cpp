@@ -30,7 +30,12 @@ using platform::TimingThread;
 // A system bus with the stand-in on it, or with nothing.
 class SystemBus : public PrivateBus {
  public:
-  SystemBus() : PrivateBus("DBUS_SYSTEM_BUS_ADDRESS", VARNEL_FAKE_REALTIME_KIT) {}
+  SystemBus() : PrivateBus("DBUS_SYSTEM_BUS_ADDRESS") {}
+  bool Offer(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> command = {VARNEL_FAKE_REALTIME_KIT};
+    command.insert(command.end(), options.begin(), options.end());
+    return Start(command);
+  }
 };
 
 TEST(RealtimeKit, ReadsTheServicesLimitsWhereItRuns) {
@@ -103,8 +108,8 @@ TEST(RealtimeKit, RaisesTheThreadOnTheCallersBehalf) {
       {"no real time: its nice value",
        {"refusing"},
        {"had realtime-kit nice -15", "during nice -15", "after normal", "rttime 200000/200000",
-        "report varnel: the timer thread has no real-time scheduling from RealtimeKit: the test "
-        "refuses",
+        "report varnel: the timer thread has no real-time scheduling from RealtimeKit: "
+        "org.freedesktop.DBus.Error.AccessDenied: the test refuses",
         "report varnel: the timer thread may not have real-time scheduling (SCHED_FIFO, "
         "RLIMIT_RTPRIO 0): Operation not permitted"},
        {"MakeThreadRealtime TID 10 rttime 200000/200000 -> refused: the test refuses",

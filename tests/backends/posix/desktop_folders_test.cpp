@@ -12,21 +12,32 @@
 namespace varnel::tests {
 namespace {
 
-TEST(UserDataHome, AnAbsoluteXdgDataHomeElseTheHomesLocalShare) {
+// The data home and the cache home follow the same base-directory rules.
+TEST(UserHomes, AnAbsoluteXdgVariableElseTheirFolderInTheHome) {
+  const struct {
+    const char* variable;
+    std::filesystem::path (*folder)();
+    const char* fallback;
+  } homes[] = {
+      {"XDG_DATA_HOME", platform::UserDataHome, "/home/u/.local/share"},
+      {"XDG_CACHE_HOME", platform::UserCacheHome, "/home/u/.cache"},
+  };
   const struct {
     std::optional<std::string> xdg;
-    const char* expected;
+    const char* expected;  // null: the fallback
   } cases[] = {
       {"/data/u", "/data/u"},
-      {std::nullopt, "/home/u/.local/share"},
-      {"", "/home/u/.local/share"},
-      {"relative/share", "/home/u/.local/share"},  // invalid by the base-directory rules
+      {std::nullopt, nullptr},
+      {"", nullptr},
+      {"relative/share", nullptr},  // invalid by the base-directory rules
   };
   const ScopedEnv home("HOME", "/home/u");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.xdg.value_or("(unset)"));
-    const ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
-    EXPECT_EQ(platform::UserDataHome(), std::filesystem::path(c.expected));
+  for (const auto& h : homes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(h.variable) + "=" + c.xdg.value_or("(unset)"));
+      const ScopedEnv xdg(h.variable, c.xdg);
+      EXPECT_EQ(h.folder(), std::filesystem::path(c.expected ? c.expected : h.fallback));
+    }
   }
 }
 

@@ -52,6 +52,8 @@ SessionRecord Unmeasured() {
   record.phases[0].halfPeriodMeanMs = std::nan("");
   record.phases[0].halfPeriodStdDevMs = std::nan("");
   record.phases[0].missedRefreshes = std::nullopt;
+  // Stopped before the first figure of phase 1 was shown.
+  record.phaseChanges.clear();
   return record;
 }
 
@@ -151,6 +153,11 @@ TEST(SessionsCommand, ReadsWhatOtherWritersMayWrite) {
   EXPECT_EQ(
       Read(Replaced(SessionRecordToJson(Sample()), R"("saved":true,"save_failure":null,)", "")),
       older);
+  // ... and before they recorded the phase changes.
+  older = Sample();
+  older.phaseChanges.clear();
+  EXPECT_EQ(Read(Edited(SessionRecordToJson(Sample()), [](json& j) { j.erase("phase_changes"); })),
+            older);
   // And of one written before sessions recorded their threads' scheduling.
   SessionRecord unscheduled = Sample();
   unscheduled.scheduling = {};
@@ -222,6 +229,19 @@ TEST(SessionsCommand, LinesThatHoldNoRecordAreRejectedWithAReason) {
        "field \"saved\": expected true, false or null"},
       {Replaced(good, R"("save_failure":null)", R"("save_failure":5)"),
        "field \"save_failure\": expected a string"},
+      {Edited(good, [](json& j) { j["phase_changes"] = j["phase_changes"][0]; }),
+       "field \"phase_changes\": expected an array"},
+      {Edited(good, [](json& j) { j["phase_changes"][1] = "1 -> 2"; }),
+       "field \"phase_changes[1]\": expected an object"},
+      {Replaced(good, R"("from":1,)", R"("from":-1,)"), "field \"phase_changes[1].from\""},
+      {Replaced(good, R"("to":3,)", R"("to":4,)"),
+       "field \"phase_changes[2].to\": expected a whole number from 0 to 3"},
+      {Replaced(good, R"("from":0,"to":1,"frame":"dark")", R"("from":0,"to":1,"frame":"black")"),
+       "field \"phase_changes[0].frame\": unknown frame \"black\""},
+      {Replaced(good, R"("due_ms":200,)", R"("due_ms":"200",)"),
+       "field \"phase_changes[1].due_ms\": expected a number or null"},
+      {Replaced(good, R"(,"shown_ms":499.998)", ""),
+       "field \"phase_changes[2].shown_ms\": missing"},
       {Replaced(good, R"("scheduling":{)", R"("scheduling":5,"x":{)"),
        "field \"scheduling\": expected an object or null"},
       {Replaced(good, R"("timer":"realtime-kit rr 10")", R"("timer":10)"),
@@ -243,7 +263,10 @@ constexpr char kSampleTable[] =
     "  phase  rate Hz  nominal s  measured s  cycles     half-period ms  missed  clock steps\n"
     "      1      3.5         60      60.012     210    142.857 ± 1.024       0            0\n"
     "      2      2.5         45      45.000     112    200.000 ± 0.500       2            1\n"
-    "      3        2         30      29.990      60    250.001 ± 3.250       -            0\n";
+    "      3        2         30      29.990      60    250.001 ± 3.250       -            0\n"
+    "  change warm-up -> 1: dark 641.750 ms, due 641.500 (+0.250)\n"
+    "  change 1 -> 2: dark 200.104 ms, due 200.000 (+0.104)\n"
+    "  change 2 -> 3: dark 499.998 ms, due 500.000 (-0.002)\n";
 
 constexpr char kUnmeasuredTable[] =
     "2026-12-15T08:00:00+01:00  course \"a\\x09b.tk6\"  entry \"say \"hi\"\"  aborted  "

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -220,6 +221,37 @@ TEST_F(OpenFileDialogTest, CancelledDialogGivesNothing) {
   again.join();
   EXPECT_TRUE(seen.found);
   EXPECT_FALSE(seen.title.empty()) << "the dialog's own title";
+}
+
+// Told to quit while the dialog is open: the dialog goes by itself, as if
+// cancelled, and nothing is chosen.
+TEST_F(OpenFileDialogTest, AQuitCancelsTheDialog) {
+  std::atomic<bool> quitting{false};
+  win32::OpenFileDialog dialog([this]() -> NativeWindow* { return &m_owner; },
+                               [&quitting] { return quitting.load(); }, 10);
+  bool found = false;
+  bool wentByItself = false;
+  std::thread driver([&] {
+    const HWND owner = m_owner.Hwnd();
+    const auto until = [](auto done) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!done() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return done();
+    };
+    found = until([&] { return FindDialogOwnedBy(owner) != nullptr; });
+    quitting = true;
+    wentByItself = until([&] { return FindDialogOwnedBy(owner) == nullptr; });
+    // So that a dialog that stays does not hold the test for ever.
+    if (HWND left = FindDialogOwnedBy(owner)) PostMessageW(left, WM_COMMAND, IDCANCEL, 0);
+  });
+  const std::optional<std::filesystem::path> chosen = dialog.ChooseFileToOpen(Request());
+  driver.join();
+  ASSERT_TRUE(found) << "no dialog owned by the window";
+  EXPECT_TRUE(wentByItself) << "the dialog stayed after the quit";
+  EXPECT_FALSE(chosen);
+  EXPECT_TRUE(IsWindowEnabled(m_owner.Hwnd()));
 }
 
 }  // namespace
