@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "display/session_record.h"
@@ -11,6 +12,16 @@
 #include "session/code_image.h"
 
 namespace varnel::app {
+
+bool RealtimeRequested(const char* value) {
+  const std::string_view text = value ? value : "";
+  if (text == "off") return false;
+  if (!text.empty() && text != "on") {
+    std::fprintf(stderr, "varnel: %s=%s is neither on nor off; taken as on\n", kRealtimeVariable,
+                 value);
+  }
+  return true;
+}
 
 display::SessionOutcome PlayKeptAwake(windows::SessionDisplayWindow& display,
                                       platform::IdleInhibitor& idle) {

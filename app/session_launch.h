@@ -33,6 +33,15 @@ struct LaunchSystem {
       displayServices;
 };
 
+// The environment variable that switches the timing threads' request for
+// real-time scheduling off while sessions play: VARNEL_REALTIME=off (for
+// measuring what the request brings). "on", empty or unset ask.
+inline constexpr char kRealtimeVariable[] = "VARNEL_REALTIME";
+
+// Whether sessions ask for real-time scheduling, by the variable's value
+// (null: unset). Another value asks, and says so on stderr.
+bool RealtimeRequested(const char* value);
+
 // Shows the display modally with the screen kept awake from right before its
 // run to right after it, however the run ends (an exception too); returns
 // the session's outcome.

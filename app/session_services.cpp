@@ -18,7 +18,8 @@ windows::SessionDisplayServices SystemSessionServices::ForDisplay(
              if (sdl::SdlWindowsOnX11()) m_clicker.LeftClick();
            },
            [this] { m_graphics.CancelPresents(); },
-           [this](bool lost) { m_graphics.SetDisplayLost(lost); }},
+           [this](bool lost) { m_graphics.SetDisplayLost(lost); },
+           m_realtime ? &m_scheduling : nullptr},
           std::move(repaintMainWindow)};
 }
 

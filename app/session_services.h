@@ -1,12 +1,18 @@
 #pragma once
 // What the session display takes from the system the program runs on: the
 // periodic timers, the graphics services on SDL, pauses of the window's
-// thread and synthesised clicks through X. One per run of the program.
+// thread, synthesised clicks through X, and real-time scheduling for the
+// timing threads (RealtimeKit first) unless VARNEL_REALTIME=off. One per
+// run of the program.
 
+#include <cstdlib>
 #include <functional>
 
 #include "app/desktop_window_system.h"
+#include "app/session_launch.h"
+#include "backends/dbus/realtime_kit.h"
 #include "backends/posix/periodic_timers.h"
+#include "backends/posix/thread_scheduling.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "backends/x11/x_test_clicker.h"
 #include "toolkit/application.h"
@@ -17,7 +23,8 @@ namespace varnel::app {
 class SystemSessionServices {
  public:
   explicit SystemSessionServices(toolkit::Application& app)
-      : m_graphics(app.System(), app.Poster(), {}, DesktopServerPictures) {}
+      : m_realtime(RealtimeRequested(std::getenv(kRealtimeVariable))),
+        m_graphics(app.System(), app.Poster(), {}, DesktopServerPictures) {}
 
   // The services of one display window; they stay valid while this object
   // lives.
@@ -25,6 +32,9 @@ class SystemSessionServices {
 
  private:
   posix::PosixPeriodicTimers m_timers;
+  dbus::RealtimeKit m_realtimeKit;
+  posix::PosixThreadScheduling m_scheduling{&m_realtimeKit};
+  const bool m_realtime;
   sdl::SdlGraphicsServices m_graphics;
   x11::XTestClicker m_clicker;
 };

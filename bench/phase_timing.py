@@ -20,7 +20,8 @@ phase to the first of the next, against what was due (phase 2 opens with a
 figure frame, one period after the tick that ended phase 1; phase 3 with a
 second dark frame, so two of its periods); exits 1 too when one is more than
 --change MS (default 0.5 ms) off. --log names the program's sessions log,
-whose last line's own figures (from its present stamps) are shown beside. --record adds the figures to FILE as one JSON line
+whose last line's own figures (from its present stamps) are shown beside,
+and the scheduling its timing threads had. --record adds the figures to FILE as one JSON line
 under LABEL ("PROGRAM SCREEN RUN"); --table prints such a file's lines as
 one table, the programs side by side for each screen, run and phase.
 """
@@ -101,10 +102,22 @@ def phase_changes(seen, firsts, nominals, own, limit):
     return ok, out
 
 
+def scheduling_of(session):
+    """What the session's timing threads had, as its log line says."""
+    scheduling = session.get("scheduling")
+    if not isinstance(scheduling, dict):
+        return None
+    return (f"timer thread {scheduling.get('timer') or 'not asked'}, "
+            f"presenting thread {scheduling.get('presenter') or 'not asked'}")
+
+
 def measure(args):
     seen = changes(args.trace)
     session = own_session(args.log) if args.log else {}
     own = session.get("phases", [])
+    scheduling = scheduling_of(session)
+    if scheduling:
+        print(f"scheduling: {scheduling}")
     # Where each phase's figure first shows: the phase starts with it.
     firsts = []
     for colour in "rgb"[:len(args.rates)]:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # phase_timing.sh [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N]
-#                 [--cpus LIST] [--busy N] [--every MS] [--keep DIR]
+#                 [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both]
+#                 [--server-rr N] [--observer-rr N] [--keep DIR]
 #                 [BUILD_DIR [SIZE...]]:
 # plays one real session (three phases, 3.5, 2.5 and 2 Hz) on a virtual X
 # server of each screen size (default 1024x768 1920x1080 3840x2160), watched
@@ -17,8 +18,20 @@
 #   --cpus LIST  runs everything (the X servers, the programs, Wine, the
 #                observer and any --busy load) on those processors only
 #                (taskset -c LIST), away from other work on the machine.
-#   --busy N     keeps N processors busy meanwhile (`yes` loops, ended
-#                afterwards).
+#   --busy N     keeps N processors busy meanwhile: `yes` loops on the
+#                processors of --cpus (they inherit its pinning), ended by
+#                their pids afterwards.
+#   --realtime on|off|both
+#                whether the programs ask for real-time scheduling for their
+#                timing threads (on, the default) or not (off: they run with
+#                VARNEL_REALTIME=off), or each session both ways in turn,
+#                side by side in the table ("linux" and "linux-nort").
+#   --server-rr N
+#                runs each X server at SCHED_RR priority N, as a desktop's
+#                compositor runs (KWin asks for SCHED_RR 1 for itself).
+#   --observer-rr N
+#                runs the observer at SCHED_RR priority N, so that a busy
+#                machine delays its samples no more than a camera's.
 #   --every MS   how often the observer reads the screen's centre (default
 #                0.1 ms: a millisecond's reading would blur the phase
 #                changes' half-millisecond limit).
@@ -29,9 +42,12 @@
 # BUILD_DIR: build/default, the Linux build (whose tools watch both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--every MS] [--keep DIR] [BUILD_DIR [SIZE...]]"
+usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both] [--server-rr N] [--observer-rr N] [--keep DIR] [BUILD_DIR [SIZE...]]"
 busy=0
 every=0.1
+realtime=on
+server_rr=0
+observer_rr=0
 keep=
 windows=
 linux=1
@@ -45,6 +61,9 @@ windows_build() {
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --busy) busy=$2; shift 2 ;;
+    --realtime) realtime=$2; shift 2 ;;
+    --server-rr) server_rr=$2; shift 2 ;;
+    --observer-rr) observer_rr=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
@@ -63,7 +82,8 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ && $every =~ ^[0-9]*\.?[0-9]+$ ]] ||
+[[ $runs =~ ^[1-9][0-9]*$ && $busy =~ ^[0-9]+$ && $every =~ ^[0-9]*\.?[0-9]+$ &&
+  $realtime =~ ^(on|off|both)$ && $server_rr =~ ^[0-9]+$ && $observer_rr =~ ^[0-9]+$ ]] ||
   { echo "$usage" >&2; exit 2; }
 [[ -n $linux || -n $windows ]] || { echo "$0: --no-linux leaves no program" >&2; exit 2; }
 if [[ -n $cpus && -z ${PHASE_TIMING_PINNED:-} ]]; then
@@ -94,23 +114,35 @@ for _ in $(seq "$busy"); do
 done
 
 [[ -n $cpus ]] && echo "on processors $cpus"
+((busy)) && echo "with $busy busy loops"
+((server_rr)) && echo "the X servers at SCHED_RR $server_rr"
+((observer_rr)) && echo "the observer at SCHED_RR $observer_rr"
 status=0
-export PHASE_TIMING_RECORD=$record PHASE_TIMING_EVERY=$every
+export PHASE_TIMING_RECORD=$record PHASE_TIMING_EVERY=$every \
+  PHASE_TIMING_SERVER_RR=$server_rr PHASE_TIMING_OBSERVER_RR=$observer_rr
+ways=(on)
+[[ $realtime == off ]] && ways=(off)
+[[ $realtime == both ]] && ways=(on off)
 for size in "${sizes[@]}"; do
   for run in $(seq "$runs"); do
     programs=()
     [[ -n $linux ]] && programs+=(linux)
     [[ -n $windows ]] && programs+=(windows)
     for program in "${programs[@]}"; do
-      dirs=("$build")
-      [[ $program == windows ]] && dirs+=("$windows")
-      export PHASE_TIMING_LABEL="$program $size $run"
-      if [[ -n $keep ]]; then
-        mkdir -p "$keep"
-        export PHASE_TIMING_TRACE="$keep/trace-$program-$size-$run.txt"
-      fi
-      VARNEL_XVFB_SCREEN="${size}x24" bash "$here/../scripts/with-xvfb.sh" \
-        bash "$here/phase_timing_session.sh" "${dirs[@]}" || status=1
+      for way in "${ways[@]}"; do
+        dirs=("$build")
+        [[ $program == windows ]] && dirs+=("$windows")
+        label=$program
+        [[ $way == off ]] && label=$program-nort
+        export PHASE_TIMING_LABEL="$label $size $run"
+        if [[ -n $keep ]]; then
+          mkdir -p "$keep"
+          export PHASE_TIMING_TRACE="$keep/trace-$label-$size-$run.txt"
+        fi
+        VARNEL_REALTIME=$way VARNEL_XVFB_SCREEN="${size}x24" \
+          bash "$here/../scripts/with-xvfb.sh" \
+          bash "$here/phase_timing_session.sh" "${dirs[@]}" || status=1
+      done
     done
   done
 done

@@ -10,8 +10,10 @@
 # are BUILD_DIR's either way, so that both programs are watched alike.
 # PHASE_TIMING_TRACE: where the trace is kept; PHASE_TIMING_RECORD (with
 # PHASE_TIMING_LABEL, "PROGRAM SIZE RUN"): a file the figures are added to
-# as a JSON line. Run by bench/phase_timing.sh, on a virtual X server of
-# each size.
+# as a JSON line; PHASE_TIMING_SERVER_RR and PHASE_TIMING_OBSERVER_RR: the
+# SCHED_RR priorities of the X server (VARNEL_XVFB_PID) and the observer,
+# 0 for none. Run by bench/phase_timing.sh, on a virtual X server of each
+# size.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ $# -ge 2 ]]; then
@@ -29,6 +31,13 @@ START_Y=$((366 + 12))
 # A value v lasts v - v/3 seconds; the rate is that halved until below 4 Hz.
 PHASES='[{"value": 10, "colour": 0}, {"value": 7, "colour": 512}, {"value": 12, "colour": 1024}]'
 RATES=(3.5 2.5 2)
+
+# As a desktop's compositor would run the X server.
+if ((${PHASE_TIMING_SERVER_RR:-0})); then
+  chrt -a -r -p "$PHASE_TIMING_SERVER_RR" "$VARNEL_XVFB_PID" || exit 1
+fi
+observer=()
+((${PHASE_TIMING_OBSERVER_RR:-0})) && observer=(chrt -r "$PHASE_TIMING_OBSERVER_RR")
 
 app="$E2E_TMP/app"
 if [[ $program == windows ]]; then
@@ -55,9 +64,8 @@ click_and_wait_change "$main" "$START_X" "$START_Y"
 click_at "$main" "$START_X" "$START_Y"
 monitor=$(wait_window Monitor1) || exit 1
 trace=$E2E_TMP/trace
-"$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" --window "$monitor" \
-  --every "${PHASE_TIMING_EVERY:-0.1}" \
-  --for 120 &
+"${observer[@]}" "$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" \
+  --window "$monitor" --every "${PHASE_TIMING_EVERY:-0.1}" --for 120 &
 trace_pid=$!
 E2E_PIDS+=("$trace_pid")
 wait_exit "$trace_pid" $((30 + E2E_TIMEOUT))
@@ -70,7 +78,8 @@ if [[ $program == windows ]]; then
 fi
 # The machine's load beside the figures: other work on it shows in them.
 echo "$program on screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
-  "(ended $(date +%T), load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+  "(real-time request ${VARNEL_REALTIME:-on}; ended $(date +%T)," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 cp "$trace" "${PHASE_TIMING_TRACE:-/dev/null}" 2>/dev/null
 record=()
 [[ -n ${PHASE_TIMING_RECORD:-} ]] &&

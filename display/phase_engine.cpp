@@ -32,6 +32,7 @@ PhaseEngine::PhaseEngine(PhaseEngineServices services, PhaseEngineWindow window)
     : m_services(std::move(services)),
       m_window(std::move(window)),
       m_device(m_services.graphicsFactory),
+      m_threads(m_services.scheduling),
       m_self(std::make_shared<PhaseEngine*>(this)) {}
 
 PhaseEngine::~PhaseEngine() {
@@ -82,6 +83,7 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
     return;
   }
 
+  m_threads.RaisePresenter();
   PhaseNumber.store(1);
   if (in.fadeFigures) {
     SelectColour(1);
@@ -103,8 +105,13 @@ void PhaseEngine::StartPhaseTimer(int phase, std::int64_t originUs) {
   // measured on.
   const std::int64_t agoMs = (m_services.timers.NowUs() - originUs) / 1000;
   PhaseStart.store(m_services.timers.NowMs() - static_cast<std::uint32_t>(agoMs));
-  TimerId.store(m_services.timers.StartPeriodicFrom(originUs, PhasePeriod[Index(phase)],
-                                                    [this, phase] { Tick(phase); }));
+  // After each tick the timer thread asks for its scheduling; only the
+  // session's first tick asks the system.
+  TimerId.store(
+      m_services.timers.StartPeriodicFrom(originUs, PhasePeriod[Index(phase)], [this, phase] {
+        Tick(phase);
+        m_threads.RaiseTimer();
+      }));
 }
 
 std::int64_t PhaseEngine::TickDeadline(int phase, std::int64_t nowUs) const {
@@ -188,7 +195,7 @@ void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
 
 SessionTiming PhaseEngine::Timing() const {
   std::lock_guard lock(m_timingMutex);
-  SessionTiming timing{m_path, {}, m_changes.Changes()};
+  SessionTiming timing{m_path, {}, m_changes.Changes(), m_threads.Record()};
   for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
   return timing;
 }
@@ -230,6 +237,7 @@ void PhaseEngine::UpdateDisplayLost() {
 
 void PhaseEngine::EndSession(SessionOutcome outcome) {
   SessionRunning.store(false);
+  m_threads.Restore();
   m_outcome = outcome;
   if (outcome != SessionOutcome::Failed) m_failureText.clear();
   if (m_window.hidePointer) m_window.hidePointer(false);

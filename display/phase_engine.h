@@ -12,7 +12,9 @@
 // where both touch it) and the graphics device, which serialises its calls.
 // A stop clears SessionRunning before anything else, and every tick and fade
 // step tests it before drawing. The timer thread never calls the window: it
-// posts the end of a session, and a failure, to the window's thread.
+// posts the end of a session, and a failure, to the window's thread. While
+// the phases play both threads have real-time scheduling where the system
+// grants it (TimingThreads).
 //
 // The ticks reach the engine by a plain pointer: every stop, and the
 // destructor, stop the timer (which waits for a tick in progress) until no
@@ -35,8 +37,11 @@
 #include "display/phase_change_timing.h"
 #include "display/present_timing.h"
 #include "display/session_outcome.h"
+#include "display/session_record.h"
+#include "display/timing_threads.h"
 #include "platform/graphics_device.h"
 #include "platform/periodic_timers.h"
+#include "platform/thread_scheduling.h"
 
 namespace varnel::display {
 
@@ -85,6 +90,9 @@ struct PhaseEngineServices {
   // Told whenever the display window loses the focus or is minimised (true)
   // and when it is back (false): the device is lost meanwhile.
   std::function<void(bool lost)> displayLost;
+  // Real-time scheduling for the timer thread and the window's thread while
+  // a session plays; null: the request is switched off.
+  platform::ThreadScheduling* scheduling = nullptr;
 };
 
 // What the engine asks of the window that shows it. Every hook but post is
@@ -112,6 +120,8 @@ struct SessionTiming {
   platform::PresentPath path;
   std::array<PhaseTiming, 3> phases{};
   std::vector<PhaseChange> changes;
+  // What the timing threads had while the session played.
+  SchedulingRecord scheduling;
 };
 
 class PhaseEngine {
@@ -230,6 +240,7 @@ class PhaseEngine {
   platform::PresentPath m_path;
   PresentTiming m_timing{0};
   PhaseChangeTiming m_changes;
+  TimingThreads m_threads;
   // Lets posted tasks find out whether this engine still exists.
   std::shared_ptr<PhaseEngine*> m_self;
 };

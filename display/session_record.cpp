@@ -29,6 +29,14 @@ constexpr OutcomeNameEntry kOutcomeNames[] = {
     {SessionOutcome::NotPlayed, "not_played"},
 };
 
+void AppendOptionalString(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    AppendString(out, *text);
+  } else {
+    out += "null";
+  }
+}
+
 std::string PhaseToJson(const PhaseRecord& phase) {
   std::string out = "{";
   Field(out, "rate_hz");
@@ -124,11 +132,7 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   Field(out, "saved");
   out += !record.saved ? "null" : *record.saved ? "true" : "false";
   Field(out, "save_failure");
-  if (record.saveFailure) {
-    AppendString(out, *record.saveFailure);
-  } else {
-    out += "null";
-  }
+  AppendOptionalString(out, record.saveFailure);
   Field(out, "presentation");
   AppendString(out, record.presentation);
   Field(out, "refresh_hz");
@@ -137,6 +141,13 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   } else {
     out += "null";
   }
+  Field(out, "scheduling");
+  out += '{';
+  Field(out, "timer");
+  AppendOptionalString(out, record.scheduling.timer);
+  Field(out, "presenter");
+  AppendOptionalString(out, record.scheduling.presenter);
+  out += '}';
   Field(out, "phases");
   out += '[';
   for (std::size_t i = 0; i < record.phases.size(); ++i) {

@@ -51,6 +51,16 @@ struct PhaseChangeRecord {
   bool operator==(const PhaseChangeRecord&) const = default;
 };
 
+// "scheduling": what the session's timing threads had while it played
+// (platform::RaisedThread::Had); null for a thread that never asked (the
+// request switched off, or a session that ended before).
+struct SchedulingRecord {
+  std::optional<std::string> timer;      // "timer"
+  std::optional<std::string> presenter;  // "presenter"
+
+  bool operator==(const SchedulingRecord&) const = default;
+};
+
 struct SessionRecord {
   std::string time;        // "time": when the session ended, as the writer formats it
   std::string courseFile;  // "course_file": the course file's name
@@ -62,6 +72,7 @@ struct SessionRecord {
   std::optional<std::string> saveFailure;  // "save_failure": why it did not; else null
   std::string presentation;                // "presentation": the path the presents took
   std::optional<double> refreshHz;         // "refresh_hz": null when not known
+  SchedulingRecord scheduling;             // "scheduling"
   std::array<PhaseRecord, 3> phases{};     // "phases"
   // "phase_changes": those whose new frame was shown (lines of older logs
   // lack it).

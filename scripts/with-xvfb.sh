@@ -56,7 +56,13 @@ start_server() {
   for _ in $(seq 200); do
     if xdpyinfo -display ":$display" >/dev/null 2>&1; then
       rm -f "$log"
-      return 0
+      # Another script's server may have taken the number a moment before
+      # ours, which then ends on the lock: the answer was that one's.
+      [[ $(tr -d ' \n' <"/tmp/.X$display-lock" 2>/dev/null) == "$xvfb_pid" ]] && return 0
+      kill "$xvfb_pid" 2>/dev/null
+      wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=
+      return 1
     fi
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
       wait "$xvfb_pid" 2>/dev/null
@@ -89,6 +95,8 @@ if [[ -z "$started" ]]; then
 fi
 
 export DISPLAY=":$started"
+# For a command that sets the server's scheduling (bench/phase_timing.sh).
+export VARNEL_XVFB_PID=$xvfb_pid
 
 # A session bus of the tests' own: without any, the D-Bus client library in a
 # program under test forks a bus launcher while other threads run (which can

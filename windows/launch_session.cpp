@@ -94,6 +94,7 @@ void MainWindow::LogSession(const session::DisplayInputs& inputs, SessionOutcome
     // A display that failed before its device was made had no presents.
     record.presentation = timing.path.name.empty() ? "none" : timing.path.name;
     if (timing.path.refreshHz > 0) record.refreshHz = timing.path.refreshHz;
+    record.scheduling = timing.scheduling;
     for (std::size_t i = 0; i < record.phases.size(); ++i) {
       record.phases[i] =
           display::MakePhaseRecord(inputs.rates[i], inputs.durations[i], timing.phases[i]);

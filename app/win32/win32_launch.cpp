@@ -1,6 +1,7 @@
 #include "app/win32/win32_launch.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -15,17 +16,19 @@ namespace {
 
 LaunchSystem WindowsLaunchSystem(win32::MultimediaTimers& timers,
                                  win32::Win32GraphicsServices& graphics,
-                                 win32::Win32ScreenSaver& screenSaver) {
+                                 win32::Win32ScreenSaver& screenSaver,
+                                 platform::ThreadScheduling* scheduling) {
   LaunchSystem system;
   system.idle = std::make_unique<win32::ExecutionStateInhibitor>();
   system.screenSaverTimeout = [&screenSaver] { return screenSaver.Timeout(); };
   system.setScreenSaverTimeout = [&screenSaver](int seconds) { screenSaver.SetTimeout(seconds); };
-  system.displayServices = [&timers, &graphics](std::function<void()> repaintMainWindow) {
+  system.displayServices = [&timers, &graphics,
+                            scheduling](std::function<void()> repaintMainWindow) {
     return windows::SessionDisplayServices{
         {timers, [&graphics] { return graphics.CreateGraphics(); },
          [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
          [] { win32::LeftClickAtPointer(); }, [&graphics] { graphics.CancelPresents(); },
-         [&graphics](bool lost) { graphics.SetDisplayLost(lost); }},
+         [&graphics](bool lost) { graphics.SetDisplayLost(lost); }, scheduling},
         std::move(repaintMainWindow)};
   };
   return system;
@@ -42,7 +45,9 @@ Win32LaunchHost::Win32LaunchHost(toolkit::Application& app, win32::Win32WindowSy
       m_chooser([&mainForm] { return mainForm.Native(); },
                 [&app, &system] { return app.Terminated() || system.QuitPending(); }),
       m_launch(app, mainForm, std::move(dataFolder),
-               WindowsLaunchSystem(m_timers, m_graphics, m_screenSaver)) {
+               WindowsLaunchSystem(
+                   m_timers, m_graphics, m_screenSaver,
+                   RealtimeRequested(std::getenv(kRealtimeVariable)) ? &m_scheduling : nullptr)) {
   windows::FileCommandServices& files = mainForm.Files;
   files.chooser = &m_chooser;
   files.desktopDir = [] { return windows::GetDesktopDir(); };

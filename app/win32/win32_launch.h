@@ -1,6 +1,7 @@
 #pragma once
 // The session launch's services on Windows: the multimedia timers, the GDI
-// presenter's graphics, clicks through SendInput, the system's screen-saver
+// presenter's graphics, clicks through SendInput, the timing threads'
+// scheduling (unless VARNEL_REALTIME=off), the system's screen-saver
 // timeout, the display and the system kept awake through the execution
 // state, and Add's open-file dialog owned by the main window and ended when
 // the program is told to end.
@@ -12,6 +13,7 @@
 #include "backends/win32/open_file_dialog.h"
 #include "backends/win32/periodic_timers.h"
 #include "backends/win32/screen_saver.h"
+#include "backends/win32/thread_scheduling.h"
 #include "backends/win32/win32_graphics.h"
 #include "backends/win32/win32_window_system.h"
 #include "windows/main_window.h"
@@ -31,6 +33,7 @@ class Win32LaunchHost final : public LaunchHost {
  private:
   windows::MainWindow& m_mainForm;
   win32::MultimediaTimers m_timers;
+  win32::Win32ThreadScheduling m_scheduling;
   win32::Win32GraphicsServices m_graphics;
   win32::Win32ScreenSaver m_screenSaver;
   win32::OpenFileDialog m_chooser;

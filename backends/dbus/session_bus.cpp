@@ -119,6 +119,10 @@ std::string SessionBusAddress() {
 std::unique_ptr<SessionBus> SessionBus::Open(int timeoutMs) {
   const std::string address = SessionBusAddress();
   if (address.empty()) return nullptr;
+  return OpenAddress(address, timeoutMs);
+}
+
+std::unique_ptr<SessionBus> SessionBus::OpenAddress(const std::string& address, int timeoutMs) {
   Error error;
   DBusConnection* connection = dbus_connection_open_private(address.c_str(), error.Get());
   if (!connection) return nullptr;

@@ -20,6 +20,8 @@ class SessionBus {
   // Connects and registers on the bus, waiting for it no longer than
   // `timeoutMs`; null when there is no bus or it does not answer.
   static std::unique_ptr<SessionBus> Open(int timeoutMs);
+  // The same with the bus at `address` (the system bus, for RealtimeKit).
+  static std::unique_ptr<SessionBus> OpenAddress(const std::string& address, int timeoutMs);
   ~SessionBus();
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;

@@ -1,10 +1,6 @@
 #include "backends/posix/periodic_timers.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
@@ -16,22 +12,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Above every ordinary thread, below the audio and interrupt threads that
-// usually sit higher in the real-time range.
-constexpr int kRealtimePriority = 10;
-// The fallback when real-time scheduling is not allowed (RLIMIT_NICE).
-constexpr int kNiceValue = -10;
-
-void RaisePriority() {
-  // Ordinary threads may be woken up to 50 us late so that the kernel can
-  // batch wake-ups; a timer thread wants none of that.
-  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  sched_param param{};
-  param.sched_priority = kRealtimePriority;
-  if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0) return;
-  // Not allowed either way: the thread runs at the ordinary priority.
-  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceValue);
-}
+// Ordinary threads may be woken up to 50 us late so that the kernel can
+// batch wake-ups; a timer thread wants none of that. Its priority is the
+// session's to raise, and only while it plays.
+void NoTimerSlack() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 }  // namespace
 
@@ -100,7 +84,7 @@ platform::PeriodicTimers::TimerId PosixPeriodicTimers::NewId() {
 }
 
 void PosixPeriodicTimers::Run() {
-  RaisePriority();
+  NoTimerSlack();
   std::unique_lock lock(m_mutex);
   while (!m_stop) {
     if (m_timers.empty()) {

@@ -3,9 +3,8 @@
 // to absolute deadlines on CLOCK_MONOTONIC.
 //
 // The thread starts with the first StartPeriodic and is joined by the
-// destructor. It asks for real-time scheduling (SCHED_FIFO) or, failing that,
-// a lower nice value, and runs at its ordinary priority when the system allows
-// neither.
+// destructor. It runs at the process's ordinary priority: a session raises
+// it from one of its ticks while it plays.
 // Callbacks run one at a time; a long callback delays the others.
 //
 // A callback may start and kill timers, its own included, but must not destroy

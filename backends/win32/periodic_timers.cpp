@@ -202,16 +202,21 @@ UINT SetSystemTimer(UINT delayMs, TimerId id, bool periodic) {
 }  // namespace
 
 struct MultimediaTimers::State {
-  explicit State(std::uint32_t offset) : clockOffsetMs(offset) {
-    periodRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR;
-  }
+  explicit State(std::uint32_t offset) : clockOffsetMs(offset) {}
   ~State() {
     if (periodRaised) ::timeEndPeriod(1);
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // From the first timer on, not before: a program that has yet to play a
+  // session leaves the system's timer as it was.
+  void RaisePeriod() {
+    std::call_once(periodOnce, [this] { periodRaised = ::timeBeginPeriod(1) == TIMERR_NOERROR; });
+  }
+
   const std::uint32_t clockOffsetMs;
+  std::once_flag periodOnce;
   bool periodRaised = false;
 };
 
@@ -233,6 +238,7 @@ MultimediaTimers::~MultimediaTimers() {
 TimerId MultimediaTimers::StartPeriodicFrom(std::int64_t startUs, std::uint32_t periodMs,
                                             std::function<void()> callback) {
   if (periodMs == 0 || !callback) return 0;
+  m_state->RaisePeriod();
   auto timer = std::make_shared<MultimediaTimer>();
   timer->owner = m_state.get();
   timer->period = std::chrono::milliseconds(periodMs);

@@ -30,20 +30,20 @@ namespace varnel::win32 {
 using platform::PlanTick;
 using platform::TickPlan;
 
-// The multimedia timer: timeBeginPeriod(1) for the object's life, one
-// timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per timer, callbacks on
-// the system's multimedia-timer thread. The system's periodic timer counts
-// whole periods from the millisecond it is set in; a grid it would not be in
-// step with set now (a phase that follows on the tick that ended the one
-// before) is reached by a one-shot timer at its first deadline, which sets
-// the periodic one then; where that tick comes too late to be in step, the
-// grid goes on from the system's. For periods of 20 ms and longer (the
-// flicker's) the system's ticks are set to come 2 ms ahead of our deadlines,
-// and a callback starts at its deadline on the performance counter, never
-// before, the rest spent reading the counter: the system's own ticks come up
-// to a millisecond or so off theirs. The system serves missed ticks in a
-// burst after a delay; the ticks of that burst are dropped here. NowMs is
-// timeGetTime.
+// The multimedia timer: timeBeginPeriod(1) from the first timer to the
+// object's end, one timeSetEvent(TIME_PERIODIC | TIME_KILL_SYNCHRONOUS) per
+// timer, callbacks on the system's multimedia-timer thread. The system's
+// periodic timer counts whole periods from the millisecond it is set in; a
+// grid it would not be in step with set now (a phase that follows on the
+// tick that ended the one before) is reached by a one-shot timer at its
+// first deadline, which sets the periodic one then; where that tick comes
+// too late to be in step, the grid goes on from the system's. For periods
+// of 20 ms and longer (the flicker's) the system's ticks are set to come
+// 2 ms ahead of our deadlines, and a callback starts at its deadline on the
+// performance counter, never before, the rest spent reading the counter:
+// the system's own ticks come up to a millisecond or so off theirs. The
+// system serves missed ticks in a burst after a delay; the ticks of that
+// burst are dropped here. NowMs is timeGetTime.
 class MultimediaTimers final : public platform::PeriodicTimers {
  public:
   // `clockOffsetMs` is added to NowMs, so that tests can start the clock just

@@ -1,7 +1,10 @@
 // The session display on a real X server with the system's own services:
-// the periodic timer thread, the graphics services on SDL, XTEST clicks.
+// the periodic timer thread, the graphics services on SDL, XTEST clicks,
+// the timing threads' scheduling.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +17,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/session_services.h"
+#include "backends/posix/thread_scheduling.h"
 #include "backends/sdl/sdl_graphics.h"
 #include "backends/x11/x_test_clicker.h"
 #include "tests/support/scoped_env.h"
@@ -79,6 +84,15 @@ class ScreenWatcher {
   std::thread m_thread;
 };
 
+// How each thread of this process is scheduled now.
+std::vector<std::string> SchedulingOfEveryThread() {
+  std::vector<std::string> all;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    all.push_back(posix::SchedulingOfThread(std::stoll(task.path().filename().string())));
+  }
+  return all;
+}
+
 class SessionDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,11 +130,27 @@ class SessionDisplayTest : public ::testing::Test {
 TEST_F(SessionDisplayTest, SessionCoversTheScreenShowsEachPhaseColourAndEndsByItself) {
   auto monitor = MakeDisplay({1, 1, 1});
   ScreenWatcher watcher;
+  const std::string before = posix::SchedulingOfThread(::gettid());
   monitor->ShowModal();
   watcher.Stop();
 
   EXPECT_EQ(monitor->Outcome(), SessionOutcome::Completed);
   EXPECT_FALSE(monitor->Engine().SessionRunning);
+  // Both timing threads asked; root has real time (by SCHED_FIFO, or from
+  // RealtimeKit where it runs). Afterwards no thread keeps it, the timer
+  // thread (made for the session) included.
+  const display::SchedulingRecord had = monitor->Engine().Timing().scheduling;
+  ASSERT_TRUE(had.timer && had.presenter);
+  if (::geteuid() == 0) {
+    for (const std::string& thread : {*had.timer, *had.presenter}) {
+      EXPECT_TRUE(thread == "fifo 10" || thread.starts_with("realtime-kit rr")) << thread;
+    }
+  }
+  for (const std::string& thread : SchedulingOfEveryThread()) {
+    EXPECT_EQ(thread.find("fifo"), std::string::npos) << thread;
+    EXPECT_EQ(thread.find("rr"), std::string::npos) << thread;
+  }
+  EXPECT_EQ(posix::SchedulingOfThread(::gettid()), before) << "the window's thread as it was";
   const base::Size screen = m_system->ScreenSize();
   EXPECT_EQ(monitor->Native()->Bounds(), (base::Rect{0, 0, screen.width, screen.height}));
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/graphics_device.h"
 #include "tests/support/fake_graphics.h"
 #include "tests/support/manual_timers.h"
+#include "tests/support/recording_thread_scheduling.h"
 
 namespace varnel::tests {
 
@@ -30,12 +32,14 @@ using display::PhaseEngine;
 using display::PhaseEngineServices;
 using display::PhaseEngineWindow;
 using display::PhaseTiming;
+using display::SchedulingRecord;
 using display::SessionOutcome;
 using display::SessionTiming;
 namespace {
 
 using platform::DeviceResult;
 using platform::PixelFormat;
+using platform::TimingThread;
 
 constexpr char kNoGraphics[] = "DirectX 9.0 или выше не установлен!";
 constexpr char kNoVertexBuffer[] = "Error Creating Vertex Buffer";
@@ -55,7 +59,8 @@ class PhaseEngineTest : public ::testing::Test {
                                  },
                                  [] {},
                                  [this] { calls.push_back("cancel presents"); },
-                                 [](bool) {}};
+                                 [](bool) {},
+                                 scheduling};
     PhaseEngineWindow window{
         [this](std::function<void()> task) {
           calls.push_back("post");
@@ -92,6 +97,7 @@ class PhaseEngineTest : public ::testing::Test {
   std::shared_ptr<tests::FakeGraphicsState> graphics = std::make_shared<tests::FakeGraphicsState>();
   bool noGraphics = false;
   std::function<void(int)> sleep;
+  platform::ThreadScheduling* scheduling = nullptr;
   std::vector<std::string> calls;
   std::deque<std::function<void()>> posted;
 };
@@ -210,6 +216,108 @@ TEST_F(PhaseEngineTest, EachEndingStopsTheTicksAndTellsTheWindow) {
     EXPECT_EQ(Presents(), presents);
     EXPECT_EQ(calls, c.calls) << "nothing more after the end";
   }
+}
+
+// While the phases play, the window's thread and the timer thread have what
+// the system granted them; the timer thread asks once its first tick has
+// been shown, so that no frame waits for the answer. Every end puts both
+// back, and the record says what each had, a refusal too.
+TEST_F(PhaseEngineTest, TheTimingThreadsAreRaisedOnlyWhileThePhasesPlay) {
+  using Journal = std::vector<std::string>;
+  const Journal kBoth = {"raise presenter -> fifo 10", "raise timer -> normal", "restore timer",
+                         "restore presenter"};
+  const SchedulingRecord kBothHad{"normal", "fifo 10"};
+  enum class End { RunsOut, Escape, EscapeAtOnce, Interrupted, PhaseChangeFailure, EngineGone };
+  const struct {
+    const char* name;
+    End end;
+    Journal journal;
+    SchedulingRecord had;
+  } cases[] = {
+      {"runs out", End::RunsOut, kBoth, kBothHad},
+      {"Escape in a phase", End::Escape, kBoth, kBothHad},
+      {"Escape before the first tick",
+       End::EscapeAtOnce,
+       {"raise presenter -> fifo 10", "restore presenter"},
+       {std::nullopt, "fifo 10"}},
+      {"interrupted", End::Interrupted, kBoth, kBothHad},
+      {"failure at a phase change", End::PhaseChangeFailure, kBoth, kBothHad},
+      {"the engine goes while playing", End::EngineGone, kBoth, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    timers = tests::ManualTimers(1000);
+    graphics = std::make_shared<tests::FakeGraphicsState>();
+    graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
+    posted.clear();
+    Journal journal;
+    RecordingThreadScheduling recording(journal);
+    recording.grants = {{TimingThread::Presenter, "fifo 10"}};
+    std::map<TimingThread, std::size_t> presentsAtRaise;
+    recording.onRaise = [&](TimingThread which) { presentsAtRaise[which] = Presents(); };
+    scheduling = &recording;
+
+    const bool ending = c.end == End::RunsOut || c.end == End::PhaseChangeFailure;
+    auto engine = Make(ending ? std::array<std::uint16_t, 3>{0, 0, 0}
+                              : std::array<std::uint16_t, 3>{60, 60, 60});
+    engine->Start(nullptr);
+    switch (c.end) {
+      case End::RunsOut: timers.Advance(10000); break;
+      case End::PhaseChangeFailure:
+        graphics->vertexBufferResult = DeviceResult::OutOfMemory;
+        timers.AdvanceToNextTick();
+        break;
+      case End::EscapeAtOnce: engine->Stop(); break;
+      case End::Escape:
+        timers.Advance(2000);
+        engine->Stop();
+        break;
+      case End::Interrupted:
+        timers.Advance(2000);
+        engine->Interrupt();
+        break;
+      case End::EngineGone:
+        timers.Advance(2000);
+        engine.reset();
+        break;
+    }
+    RunPosted();
+
+    EXPECT_EQ(journal, c.journal);
+    if (presentsAtRaise.count(TimingThread::Timer)) {
+      EXPECT_EQ(presentsAtRaise[TimingThread::Timer], presentsAtRaise[TimingThread::Presenter] + 1)
+          << "the first tick's frame shows before the timer thread asks";
+    }
+    if (engine) {
+      EXPECT_EQ(engine->Timing().scheduling, c.had);
+      engine.reset();
+    }
+    EXPECT_EQ(journal, c.journal) << "nothing more to put back";
+    scheduling = nullptr;
+  }
+
+  // A display that never came up asks nothing.
+  std::vector<std::string> journal;
+  RecordingThreadScheduling recording(journal);
+  scheduling = &recording;
+  noGraphics = true;
+  auto engine = Make({60, 60, 60});
+  engine->Start(nullptr);
+  EXPECT_EQ(engine->Outcome(), SessionOutcome::Failed);
+  EXPECT_EQ(engine->Timing().scheduling, SchedulingRecord{});
+  engine.reset();
+  EXPECT_TRUE(journal.empty());
+  scheduling = nullptr;
+}
+
+// With the request switched off nobody is asked, and the record says so.
+TEST_F(PhaseEngineTest, WithoutASchedulingServiceTheRecordIsEmpty) {
+  auto engine = Make({0, 0, 0});
+  engine->Start(nullptr);
+  timers.Advance(10000);
+  RunPosted();
+  ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+  EXPECT_EQ(engine->Timing().scheduling, SchedulingRecord{});
 }
 
 // The window's thread may still hold the end of a session when the engine

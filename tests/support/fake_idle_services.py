@@ -20,21 +20,20 @@ portal (org.freedesktop.portal.Desktop). Cookies differ between the services
 (1001... and 2001...), so that a cookie handed to the wrong one shows.
 Prints "ready" once every name is owned; ends on SIGTERM or SIGINT.
 """
-import signal
 import sys
 
 import dbus
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+import stand_in_services
 
 LOG_PATH = sys.argv[1]
 SERVICES = sys.argv[2:]
 
 
 def log(line):
-    with open(LOG_PATH, "a", encoding="utf-8") as out:
-        out.write(line + "\n")
+    stand_in_services.log(LOG_PATH, line)
 
 
 class ScreenSaver(dbus.service.Object):
@@ -118,12 +117,7 @@ def main():
             keep.append(Portal(bus))
         else:
             sys.exit(f"unknown service {service}")
-    loop = GLib.MainLoop()
-    for number in (signal.SIGTERM, signal.SIGINT):
-        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, number, loop.quit)
-    open(LOG_PATH, "a", encoding="utf-8").close()
-    print("ready", flush=True)
-    loop.run()
+    stand_in_services.serve(LOG_PATH)
 
 
 if __name__ == "__main__":

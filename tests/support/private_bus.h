@@ -1,6 +1,7 @@
 #pragma once
 // A session bus of the test's own, with stand-in desktop services on it; the
-// process's DBUS_SESSION_BUS_ADDRESS points at it while it lives.
+// process's DBUS_SESSION_BUS_ADDRESS points at it while it lives (or
+// another variable, DBUS_SYSTEM_BUS_ADDRESS for a system bus of its own).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -65,7 +66,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 class PrivateBus {
  public:
-  PrivateBus() {
+  explicit PrivateBus(const std::string& addressVariable = "DBUS_SESSION_BUS_ADDRESS") {
     int out = -1;
     const pid_t launcher =
         SpawnWithOutput({"/usr/bin/dbus-daemon", "--session", "--fork", "--print-address=1",
@@ -77,7 +78,7 @@ class PrivateBus {
     if (launcher > 0) ::waitpid(launcher, nullptr, 0);
     if (printed.size() >= 2) {
       m_daemon = std::stoi(printed[1]);
-      m_address.emplace("DBUS_SESSION_BUS_ADDRESS", printed[0]);
+      m_address.emplace(addressVariable, printed[0]);
     }
   }
   ~PrivateBus() {

@@ -1,8 +1,8 @@
 #pragma once
 // A session record with something in every field: a completed session with
-// Cyrillic names, fractions at the writer's precision and one phase whose
-// missed refreshes were not known; its three phase changes, the first from
-// the warm-up.
+// Cyrillic names, fractions at the writer's precision, the timing threads
+// raised two ways and one phase whose missed refreshes were not known; its
+// three phase changes, the first from the warm-up.
 
 #include <optional>
 
@@ -20,6 +20,7 @@ inline display::SessionRecord SampleSessionRecord() {
   record.saved = true;
   record.presentation = "gpu";
   record.refreshHz = 60.0;
+  record.scheduling = {"realtime-kit rr 10", "nice -10"};
   record.phases[0] = {3.5, 60, 60.012345, 210, 142.857, 1.024, 0, 0};
   record.phases[1] = {2.5, 45, 45.0, 112, 200.0, 0.5, 2, 1};
   record.phases[2] = {2.0, 30, 29.99, 60, 250.001, 3.25, std::nullopt, 0};

@@ -353,6 +353,7 @@ TEST_F(LaunchTest, EverySessionLeavesOneLineInTheSessionsLog) {
   timing.phases[0].cycles = 10;
   timing.phases[0].measuredDurationUs = 2'500'000;
   timing.phases[0].missedRefreshes = 1;
+  timing.scheduling = {"fifo 10", std::nullopt};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EmptyIn();
@@ -379,6 +380,8 @@ TEST_F(LaunchTest, EverySessionLeavesOneLineInTheSessionsLog) {
         << line;
     EXPECT_NE(line.find("\"measured_s\":2.5,\"cycles\":10,"), std::string::npos) << line;
     EXPECT_NE(line.find("\"missed_refreshes\":1,"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("scheduling":{"timer":"fifo 10","presenter":null},)"), std::string::npos)
+        << line;
     EXPECT_EQ(line.back(), '\n');
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
   }

@@ -118,6 +118,18 @@ PhaseRecord PhaseFromJson(const json& value, const std::string& path) {
   return phase;
 }
 
+// A thread's name for its scheduling, or null where it never asked.
+std::optional<std::string> OptionalString(const Members& members, const char* name) {
+  if (!members.Has(name) || members.IsNull(name)) return std::nullopt;
+  return members.String(name);
+}
+
+display::SchedulingRecord SchedulingFromJson(const json& value) {
+  if (!value.is_object()) Fail("scheduling", "expected an object or null");
+  const Members members(value, "scheduling");
+  return {OptionalString(members, "timer"), OptionalString(members, "presenter")};
+}
+
 PhaseChangeRecord PhaseChangeFromJson(const json& value, const std::string& path) {
   if (!value.is_object()) Fail(path, "expected an object");
   const Members members(value, path);
@@ -144,11 +156,12 @@ SessionRecord RecordFromJson(const json& root) {
   if (!known) Fail("outcome", "unknown outcome \"" + outcome + "\"");
   record.outcome = *known;
   if (members.Has("saved") && !members.IsNull("saved")) record.saved = members.Boolean("saved");
-  if (members.Has("save_failure") && !members.IsNull("save_failure")) {
-    record.saveFailure = members.String("save_failure");
-  }
+  record.saveFailure = OptionalString(members, "save_failure");
   record.presentation = members.String("presentation");
   if (!members.IsNull("refresh_hz")) record.refreshHz = members.Number("refresh_hz");
+  if (members.Has("scheduling") && !members.IsNull("scheduling")) {
+    record.scheduling = SchedulingFromJson(members.Get("scheduling"));
+  }
   const json& phases = members.Get("phases");
   if (!phases.is_array() || phases.size() != record.phases.size()) {
     Fail("phases", "expected an array of 3 phases");
@@ -248,6 +261,13 @@ std::string HalfPeriod(const PhaseRecord& phase) {
   return Fixed(phase.halfPeriodMeanMs, 3) + " ± " + Fixed(phase.halfPeriodStdDevMs, 3);
 }
 
+// What the timing threads had, where the log says it.
+std::string Scheduling(const display::SchedulingRecord& scheduling) {
+  if (!scheduling.timer && !scheduling.presenter) return {};
+  return "  timer thread " + Shown(scheduling.timer.value_or("-")) + ", presenting thread " +
+         Shown(scheduling.presenter.value_or("-"));
+}
+
 // "  change 1 -> 2: dark 200.104 ms, due 200.000 (+0.104)"; the warm-up is
 // phase 0.
 std::string ChangeLine(const PhaseChangeRecord& change) {
@@ -287,7 +307,7 @@ std::string SessionRecordToText(const SessionRecord& record) {
       (record.refreshHz && std::isfinite(*record.refreshHz) ? Trimmed(*record.refreshHz, 3) + " Hz"
                                                             : std::string("unknown")) +
       (record.saved == false ? "  not saved: " + Shown(record.saveFailure.value_or("")) : "") +
-      "\n";
+      Scheduling(record.scheduling) + "\n";
   std::array<std::string, 8> titles;
   for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = kTitles[i];
   out += Row(titles);

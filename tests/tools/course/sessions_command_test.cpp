@@ -46,6 +46,8 @@ SessionRecord Unmeasured() {
   record.saveFailure = "No space left on device";
   record.presentation = "software";
   record.refreshHz = std::nullopt;
+  // The timer thread's first tick never came.
+  record.scheduling.timer = std::nullopt;
   record.phases[0].measuredS = std::nan("");
   record.phases[0].halfPeriodMeanMs = std::nan("");
   record.phases[0].halfPeriodStdDevMs = std::nan("");
@@ -100,6 +102,8 @@ TEST(SessionsCommand, ReadsBackWhatTheProgramWrites) {
     record.presentation = names[i];
     record.outcome = outcomes[i];
     if (i % 2 == 1) record.refreshHz = std::nullopt;
+    record.scheduling.timer = names[i];
+    if (i % 2 == 0) record.scheduling.presenter = std::nullopt;
     // Saved, not saved and why, nothing stamped.
     if (i % 3 == 1) record.saved = std::nullopt;
     if (i % 3 == 2) {
@@ -154,6 +158,13 @@ TEST(SessionsCommand, ReadsWhatOtherWritersMayWrite) {
   older.phaseChanges.clear();
   EXPECT_EQ(Read(Edited(SessionRecordToJson(Sample()), [](json& j) { j.erase("phase_changes"); })),
             older);
+  // And of one written before sessions recorded their threads' scheduling.
+  SessionRecord unscheduled = Sample();
+  unscheduled.scheduling = {};
+  EXPECT_EQ(
+      Read(Replaced(SessionRecordToJson(Sample()),
+                    R"("scheduling":{"timer":"realtime-kit rr 10","presenter":"nice -10"},)", "")),
+      unscheduled);
   // A fraction where any number may stand.
   EXPECT_DOUBLE_EQ(Read(Replaced(line, R"("rate_hz":2,)", R"("rate_hz":2.0e0,)")).phases[2].rateHz,
                    2.0);
@@ -231,6 +242,10 @@ TEST(SessionsCommand, LinesThatHoldNoRecordAreRejectedWithAReason) {
        "field \"phase_changes[1].due_ms\": expected a number or null"},
       {Replaced(good, R"(,"shown_ms":499.998)", ""),
        "field \"phase_changes[2].shown_ms\": missing"},
+      {Replaced(good, R"("scheduling":{)", R"("scheduling":5,"x":{)"),
+       "field \"scheduling\": expected an object or null"},
+      {Replaced(good, R"("timer":"realtime-kit rr 10")", R"("timer":10)"),
+       "field \"scheduling.timer\": expected a string"},
   };
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.line);
@@ -243,7 +258,8 @@ TEST(SessionsCommand, LinesThatHoldNoRecordAreRejectedWithAReason) {
 
 constexpr char kSampleTable[] =
     "2026-12-14T23:05:00+01:00  course \"Курс.dat4\"  entry \"Утро\"  completed  "
-    "presentation gpu  refresh 60 Hz\n"
+    "presentation gpu  refresh 60 Hz  timer thread realtime-kit rr 10, presenting thread nice "
+    "-10\n"
     "  phase  rate Hz  nominal s  measured s  cycles     half-period ms  missed  clock steps\n"
     "      1      3.5         60      60.012     210    142.857 ± 1.024       0            0\n"
     "      2      2.5         45      45.000     112    200.000 ± 0.500       2            1\n"
@@ -254,7 +270,8 @@ constexpr char kSampleTable[] =
 
 constexpr char kUnmeasuredTable[] =
     "2026-12-15T08:00:00+01:00  course \"a\\x09b.tk6\"  entry \"say \"hi\"\"  aborted  "
-    "presentation software  refresh unknown  not saved: No space left on device\n"
+    "presentation software  refresh unknown  not saved: No space left on device  timer thread -, "
+    "presenting thread nice -10\n"
     "  phase  rate Hz  nominal s  measured s  cycles     half-period ms  missed  clock steps\n"
     "      1      3.5         60           -     210                  -       -            0\n"
     "      2      2.5         45      45.000     112    200.000 ± 0.500       2            1\n"
