@@ -59,6 +59,8 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
       std::lock_guard lock(m_timingMutex);
       m_path = m_device.Path();
       m_timing = PresentTiming(m_path.refreshHz > 0 ? 1'000'000 / m_path.refreshHz : 0);
+      m_stamps = StampSummary{};
+      m_warmUpLatenessUs.reset();
     }
     m_device.LoadCodeImage(in.codeImagePath);
     // Black frames while the display settles into its mode; the code image
@@ -69,6 +71,7 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
       RecordPresent(0, FrameKind::Dark, dueUs);
       if (m_services.sleep) m_services.sleep(kWarmUpPauseMs);
     }
+    UseWarmUpStamps();
     // The session starts here; what is made ready from now on delays no
     // tick.
     originUs = m_services.timers.NowUs();
@@ -182,13 +185,29 @@ void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
   const std::optional<platform::PresentStamp>& stamp = m_device.LastPresent();
   if (!stamp) return;
   std::lock_guard lock(m_timingMutex);
+  m_stamps.Record(*stamp);
+  if (phase == 0 && stamp->kind == platform::StampKind::Screen) {
+    const std::int64_t latenessUs = stamp->shownUs - dueUs;
+    m_warmUpLatenessUs = std::min(m_warmUpLatenessUs.value_or(latenessUs), latenessUs);
+  }
   m_timing.Record(phase, kind, dueUs, stamp->shownUs);
   m_changes.Record(phase, kind, dueUs, stamp->shownUs);
 }
 
+void PhaseEngine::UseWarmUpStamps() {
+  std::lock_guard lock(m_timingMutex);
+  if (m_stamps.Kind() != platform::StampKind::Screen) return;
+  const std::int64_t periodUs = m_stamps.RefreshPeriodUs();
+  m_timing.SetRefresh(periodUs > 0           ? periodUs
+                      : m_path.refreshHz > 0 ? 1'000'000 / m_path.refreshHz
+                                             : 0,
+                      m_warmUpLatenessUs.value_or(0));
+}
+
 SessionTiming PhaseEngine::Timing() const {
   std::lock_guard lock(m_timingMutex);
-  SessionTiming timing{m_path, {}, m_changes.Changes()};
+  SessionTiming timing{m_path, {}, m_changes.Changes(), m_stamps.Kind(), m_stamps.RefreshHz()};
+  if (timing.refreshHz <= 0) timing.refreshHz = m_path.refreshHz;
   for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
   return timing;
 }

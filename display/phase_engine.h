@@ -35,6 +35,7 @@
 #include "display/phase_change_timing.h"
 #include "display/present_timing.h"
 #include "display/session_outcome.h"
+#include "display/stamp_summary.h"
 #include "platform/graphics_device.h"
 #include "platform/periodic_timers.h"
 
@@ -112,6 +113,11 @@ struct SessionTiming {
   platform::PresentPath path;
   std::array<PhaseTiming, 3> phases{};
   std::vector<PhaseChange> changes;
+  // Whether every present's stamp was a screen time.
+  platform::StampKind stamps = platform::StampKind::Handover;
+  // The refresh rate the screen stamps showed, else the path's; 0 when
+  // unknown.
+  double refreshHz = 0;
 };
 
 class PhaseEngine {
@@ -211,6 +217,10 @@ class PhaseEngine {
   // Notes when the frame just drawn reached the screen; it was due at dueUs.
   // `phase` 0 for frames between phases (warm-up, fades).
   void RecordPresent(int phase, FrameKind kind, std::int64_t dueUs);
+  // After the warm-up: with screen stamps, the phases' missed refreshes are
+  // counted at the refresh period those stamps showed, beyond the lateness
+  // the way to the screen gives every frame.
+  void UseWarmUpStamps();
 
   PhaseEngineServices m_services;
   PhaseEngineWindow m_window;
@@ -230,6 +240,10 @@ class PhaseEngine {
   platform::PresentPath m_path;
   PresentTiming m_timing{0};
   PhaseChangeTiming m_changes;
+  StampSummary m_stamps;
+  // The least lateness of the warm-up frames' screen stamps: how late the
+  // way to the screen makes every frame.
+  std::optional<std::int64_t> m_warmUpLatenessUs;
   // Lets posted tasks find out whether this engine still exists.
   std::shared_ptr<PhaseEngine*> m_self;
 };

@@ -137,6 +137,8 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   } else {
     out += "null";
   }
+  Field(out, "stamps");
+  AppendString(out, record.screenStamps ? "screen" : "handover");
   Field(out, "phases");
   out += '[';
   for (std::size_t i = 0; i < record.phases.size(); ++i) {

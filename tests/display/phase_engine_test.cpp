@@ -271,6 +271,52 @@ TEST_F(PhaseEngineTest, TimesEachPhaseFromThePresentStamps) {
   EXPECT_EQ(third.missedRefreshes, 0);
 }
 
+// A compositor that tells when frames were shown: its stamps come a steady
+// repaint after the hand-over, at its own 52 Hz in a 60 Hz mode. That
+// lateness is the way to the screen, not missed refreshes; a frame one of its
+// refreshes later than the rest missed one.
+TEST_F(PhaseEngineTest, ScreenStampsGiveTheRefreshAndMissedRefreshes) {
+  graphics->path = {"software", 60, true};
+  constexpr std::int64_t kPeriodUs = 19'231;
+  int lateFrame = -1;
+  int frames = 0;
+  std::uint64_t msc = 1000;
+  graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+    const bool late = frames++ == lateFrame;
+    const std::int64_t shownUs = timers.NowUs() + 14'000 + (late ? kPeriodUs : 0);
+    msc += late ? 2 : 1;
+    return platform::PresentStamp{shownUs, msc, platform::StampKind::Screen, kPeriodUs};
+  };
+  auto engine = Make({2, 1, 1});
+  engine->Inputs.rates = {2, 4, 5};
+  engine->Start(nullptr);
+  frames = 0;
+  timers.Advance(2600);
+  lateFrame = frames + 3;
+  timers.Advance(10000);
+  RunPosted();
+  ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+  const SessionTiming timing = engine->Timing();
+  EXPECT_EQ(timing.stamps, platform::StampKind::Screen);
+  EXPECT_NEAR(timing.refreshHz, 52.0, 0.01);
+  EXPECT_EQ(timing.phases[0].missedRefreshes, 0);
+  EXPECT_EQ(timing.phases[1].missedRefreshes, 1);
+  EXPECT_EQ(timing.phases[2].missedRefreshes, 0);
+
+  // The same presents stamped at hand-over: the mode's rate, and the stamps
+  // said to be hand-over times.
+  graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+    return platform::PresentStamp{timers.NowUs() + 3'000, std::nullopt};
+  };
+  auto handedOver = Make({1, 1, 1});
+  handedOver->Start(nullptr);
+  timers.Advance(5000);
+  RunPosted();
+  const SessionTiming plain = handedOver->Timing();
+  EXPECT_EQ(plain.stamps, platform::StampKind::Handover);
+  EXPECT_DOUBLE_EQ(plain.refreshHz, 60.0);
+}
+
 // Each phase's schedule follows on what the screen showed before it: its
 // first tick is due one period of the phase after the frame shown last was
 // due (the tick that ended the phase before, the last frame of a fade), or

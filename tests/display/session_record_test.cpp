@@ -42,7 +42,7 @@ SessionRecord Sample() { return SampleSessionRecord(); }
 constexpr char kSampleLine[] =
     R"({"time":"2026-12-14T23:05:00+01:00","course_file":"Курс.dat4","entry":"Утро",)"
     R"("outcome":"completed","saved":true,"save_failure":null,"presentation":"gpu",)"
-    R"("refresh_hz":60,"phases":[)"
+    R"("refresh_hz":60,"stamps":"screen","phases":[)"
     R"({"rate_hz":3.5,"duration_s":60,"measured_s":60.012345,"cycles":210,)"
     R"("half_period_mean_ms":142.857,"half_period_sd_ms":1.024,"missed_refreshes":0,)"
     R"("clock_steps":0},)"
@@ -81,9 +81,9 @@ TEST(SessionRecordTest, WritesTheExactLine) {
 TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
   const json record = Read(SessionRecordToJson(Sample()));
   ASSERT_TRUE(record.is_object());
-  EXPECT_EQ(Keys(record), (std::vector<std::string>{"time", "course_file", "entry", "outcome",
-                                                    "saved", "save_failure", "presentation",
-                                                    "refresh_hz", "phases", "phase_changes"}));
+  EXPECT_EQ(Keys(record), (std::vector<std::string>{
+                              "time", "course_file", "entry", "outcome", "saved", "save_failure",
+                              "presentation", "refresh_hz", "stamps", "phases", "phase_changes"}));
   EXPECT_EQ(record["time"], "2026-12-14T23:05:00+01:00");
   EXPECT_EQ(record["course_file"], "Курс.dat4");
   EXPECT_EQ(record["entry"], "Утро");
@@ -93,6 +93,10 @@ TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
   EXPECT_EQ(record["presentation"], "gpu");
   ASSERT_TRUE(record["refresh_hz"].is_number());
   EXPECT_DOUBLE_EQ(record["refresh_hz"].get<double>(), 60.0);
+  EXPECT_EQ(record["stamps"], "screen");
+  SessionRecord handedOver = Sample();
+  handedOver.screenStamps = false;
+  EXPECT_EQ(Read(SessionRecordToJson(handedOver))["stamps"], "handover");
 
   const json& phases = record["phases"];
   ASSERT_TRUE(phases.is_array());

@@ -149,6 +149,13 @@ SessionRecord RecordFromJson(const json& root) {
   }
   record.presentation = members.String("presentation");
   if (!members.IsNull("refresh_hz")) record.refreshHz = members.Number("refresh_hz");
+  if (members.Has("stamps")) {
+    const std::string stamps = members.String("stamps");
+    if (stamps != "screen" && stamps != "handover") {
+      Fail("stamps", "expected \"screen\" or \"handover\", not \"" + stamps + "\"");
+    }
+    record.screenStamps = stamps == "screen";
+  }
   const json& phases = members.Get("phases");
   if (!phases.is_array() || phases.size() != record.phases.size()) {
     Fail("phases", "expected an array of 3 phases");
