@@ -24,9 +24,15 @@ status=$?
 [[ $status == 0 || $status == 1 ]] ||
   fail "the check ended with $status: $(cat "$E2E_TMP/check.err")"
 echo "check: $out"
-"$PY" - "$out" "$want" "$status" <<'PY' || fail "the check's report under $DESKTOP_NAME"
+# Without a render node OpenGL renders on the processor (natively on Wayland
+# through EGL's software driver too): the processor's path is taken.
+gpu=yes
+compgen -G '/dev/dri/renderD*' >/dev/null || gpu=no
+"$PY" - "$out" "$want" "$status" "$gpu" <<'PY' || fail "the check's report under $DESKTOP_NAME"
 import json, sys
 r, want, status = json.loads(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+if sys.argv[4] == "no":
+    assert r["presentation"] == "software", r
 assert r["presents"] >= 2, r
 assert r["stamps"] == want, (want, r)
 if want == "handover":
