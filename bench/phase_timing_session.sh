@@ -11,7 +11,10 @@
 # PHASE_TIMING_TRACE: where the trace is kept; PHASE_TIMING_RECORD (with
 # PHASE_TIMING_LABEL, "PROGRAM SIZE RUN"): a file the figures are added to
 # as a JSON line. Run by bench/phase_timing.sh, on a virtual X server of
-# each size.
+# each size. PHASE_TIMING_DESKTOP (sway, weston; tests/desktops/desktop_lib.sh):
+# the Linux program plays on that compositor's Xwayland, nested on the
+# virtual X server, and the observer reads the outer screen, where the
+# compositor shows the frames.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ $# -ge 2 ]]; then
@@ -22,6 +25,11 @@ else
   source "$here/../tests/e2e/e2e_lib.sh"
 fi
 source "$here/../tests/e2e/session_lib.sh"
+outer=$DISPLAY
+if [[ -n ${PHASE_TIMING_DESKTOP:-} ]]; then
+  source "$here/../tests/desktops/desktop_lib.sh"
+  start_desktop "$PHASE_TIMING_DESKTOP"
+fi
 
 MAIN='Информационная терапия'
 START_X=$((81 + 65))
@@ -55,9 +63,12 @@ click_and_wait_change "$main" "$START_X" "$START_Y"
 click_at "$main" "$START_X" "$START_Y"
 monitor=$(wait_window Monitor1) || exit 1
 trace=$E2E_TMP/trace
-"$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" --window "$monitor" \
-  --every "${PHASE_TIMING_EVERY:-0.1}" \
-  --for 120 &
+observed=(--window "$monitor" --for 120)
+# Under a compositor: the outer screen's centre, as a person would see it,
+# for the session's 20 s and some (no window's end ends the trace there).
+[[ -n ${PHASE_TIMING_DESKTOP:-} ]] && observed=(--for 30)
+DISPLAY=$outer "$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" "${observed[@]}" \
+  --every "${PHASE_TIMING_EVERY:-0.1}" &
 trace_pid=$!
 E2E_PIDS+=("$trace_pid")
 wait_exit "$trace_pid" $((30 + E2E_TIMEOUT))
@@ -69,10 +80,13 @@ if [[ $program == windows ]]; then
     timeout "$E2E_TIMEOUT" wineserver -w
 fi
 # The machine's load beside the figures: other work on it shows in them.
-echo "$program on screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
+echo "$program${PHASE_TIMING_DESKTOP:+ under $PHASE_TIMING_DESKTOP} on screen $(DISPLAY=$outer xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
   "(ended $(date +%T), load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 cp "$trace" "${PHASE_TIMING_TRACE:-/dev/null}" 2>/dev/null
 record=()
+# A compositor shows whole refreshes: at 60 Hz a 142 ms half-period is the
+# best mix of 8 and 9 of them (SD 8.3 ms), each off by up to one refresh.
+[[ -n ${PHASE_TIMING_DESKTOP:-} ]] && record+=(--sd 9 --off 17)
 [[ -n ${PHASE_TIMING_RECORD:-} ]] &&
-  record=(--record "$PHASE_TIMING_RECORD" --label "${PHASE_TIMING_LABEL:-$program}")
+  record+=(--record "$PHASE_TIMING_RECORD" --label "${PHASE_TIMING_LABEL:-$program}")
 "$PY" "$here/phase_timing.py" "$trace" "${RATES[@]}" --log "$app/sessions.jsonl" "${record[@]}"

@@ -145,6 +145,7 @@ void PhaseEngine::Tick(int phase) {
   try {
     if (in.fadeFigures && !Fade(kFullFigureSize, 0, lastDueUs)) return;
     if (phase == 3) {
+      HoldLastFrame();
       PostToWindow([](PhaseEngine& engine) {
         engine.EndSession(SessionOutcome::Completed);
         if (engine.m_window.close) engine.m_window.close();
@@ -202,6 +203,19 @@ void PhaseEngine::UseWarmUpStamps() {
                       : m_path.refreshHz > 0 ? 1'000'000 / m_path.refreshHz
                                              : 0,
                       m_warmUpLatenessUs.value_or(0));
+}
+
+void PhaseEngine::HoldLastFrame() {
+  if (!m_services.sleep) return;
+  std::int64_t periodUs = 0;
+  {
+    std::lock_guard lock(m_timingMutex);
+    periodUs = m_stamps.RefreshPeriodUs();
+    if (periodUs <= 0 && m_path.refreshHz > 0) periodUs = 1'000'000 / m_path.refreshHz;
+  }
+  const std::int64_t holdUs =
+      LastFrameHoldUs(m_device.LastPresent(), periodUs, m_services.timers.NowUs());
+  if (holdUs > 0) m_services.sleep(static_cast<int>((holdUs + 999) / 1000));
 }
 
 SessionTiming PhaseEngine::Timing() const {

@@ -221,6 +221,10 @@ class PhaseEngine {
   // counted at the refresh period those stamps showed, beyond the lateness
   // the way to the screen gives every frame.
   void UseWarmUpStamps();
+  // Before the window goes at the end: a last frame only handed over (a
+  // compositor shows it at its next repaint) stays a refresh after that; one
+  // the screen stamped is shown already.
+  void HoldLastFrame();
 
   PhaseEngineServices m_services;
   PhaseEngineWindow m_window;

@@ -1,5 +1,7 @@
 #include "display/stamp_summary.h"
 
+#include <algorithm>
+
 namespace varnel::display {
 
 using platform::StampKind;
@@ -34,6 +36,13 @@ std::int64_t StampSummary::RefreshPeriodUs() const {
 double StampSummary::RefreshHz() const {
   const std::int64_t periodUs = RefreshPeriodUs();
   return periodUs > 0 ? 1e6 / static_cast<double>(periodUs) : 0;
+}
+
+std::int64_t LastFrameHoldUs(const std::optional<platform::PresentStamp>& last,
+                             std::int64_t periodUs, std::int64_t nowUs) {
+  if (!last || last->kind == StampKind::Screen) return 0;
+  const std::int64_t refreshUs = periodUs > 0 ? periodUs : kUnknownRefreshUs;
+  return std::max<std::int64_t>(0, last->shownUs + refreshUs - nowUs);
 }
 
 }  // namespace varnel::display

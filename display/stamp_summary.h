@@ -34,4 +34,14 @@ class StampSummary {
   std::optional<platform::PresentStamp> m_lastCounted;
 };
 
+// A refresh of a display that tells no rate (60 Hz).
+inline constexpr std::int64_t kUnknownRefreshUs = 16'667;
+
+// How long, from nowUs, the window must stay before it goes so that its last
+// frame is seen: a frame only handed over shows at the compositor's next
+// repaint, so it stays one refresh (periodUs; 0: unknown) after its stamp;
+// one the screen stamped is shown already.
+std::int64_t LastFrameHoldUs(const std::optional<platform::PresentStamp>& last,
+                             std::int64_t periodUs, std::int64_t nowUs);
+
 }  // namespace varnel::display

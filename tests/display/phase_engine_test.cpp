@@ -317,6 +317,39 @@ TEST_F(PhaseEngineTest, ScreenStampsGiveTheRefreshAndMissedRefreshes) {
   EXPECT_DOUBLE_EQ(plain.refreshHz, 60.0);
 }
 
+// At the end, a last frame only handed over stays a refresh (from its stamp)
+// before the window is closed; one the screen stamped is shown already and
+// the window goes at once.
+TEST_F(PhaseEngineTest, TheLastFrameStaysUntilShownBeforeTheWindowGoes) {
+  for (const platform::StampKind kind :
+       {platform::StampKind::Handover, platform::StampKind::Screen}) {
+    SCOPED_TRACE(platform::StampKindName(kind));
+    graphics->path = {"software", 50, false};  // a refresh every 20 ms
+    graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+      return platform::PresentStamp{timers.NowUs() + 3'000, std::nullopt, kind};
+    };
+    std::vector<int> heldMs;  // pauses other than the warm-up's
+    sleep = [&](int ms) {
+      if (ms != display::kWarmUpPauseMs) {
+        heldMs.push_back(ms);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "post"), 0) << "held before the close";
+      }
+    };
+    calls.clear();
+    auto engine = Make({1, 1, 1});
+    engine->Start(nullptr);
+    timers.Advance(5000);
+    RunPosted();
+    ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+    if (kind == platform::StampKind::Handover) {
+      EXPECT_EQ(heldMs, std::vector<int>{23});
+    } else {
+      EXPECT_TRUE(heldMs.empty());
+    }
+    EXPECT_EQ(calls.back(), "close");
+  }
+}
+
 // Each phase's schedule follows on what the screen showed before it: its
 // first tick is due one period of the phase after the frame shown last was
 // due (the tick that ended the phase before, the last frame of a fade), or
@@ -345,7 +378,8 @@ TEST_F(PhaseEngineTest, EachPhaseStartsOnePeriodAfterTheFrameBefore) {
     std::uint32_t pauseEnd = 0;
     sleep = [&](int ms) {
       timers.Elapse(static_cast<std::uint32_t>(ms));
-      pauseEnd = timers.NowMs();
+      // The warm-up's pauses, not the last frame's hold at the end.
+      if (ms == display::kWarmUpPauseMs) pauseEnd = timers.NowMs();
     };
 
     auto engine = Make({1, 1, 1});
