@@ -150,7 +150,8 @@ def measure(args):
               f"mean {mean:.2f}, sd {sd:.2f}, worst {worst:.1f} ({worst - nominal:+.1f})"
               f"{mine}{'' if good else '  OFF LIMITS'}")
         phases.append({"rate": rate, "nominal": nominal, "count": len(halves), "mean": mean,
-                       "sd": sd, "worst": worst - nominal})
+                       "sd": sd, "worst": worst - nominal,
+                       "own": own[n] if n < len(own) else None})
     nominals = [math.floor(500.0 / rate) for rate in args.rates]
     changes_ok, changes_seen = phase_changes(seen, firsts, nominals, session, args.change)
     ok = ok and changes_ok
@@ -158,7 +159,9 @@ def measure(args):
         program, screen, run = (args.label.split() + ["", "", ""])[:3]
         with open(args.record, "a") as out:
             out.write(json.dumps({"program": program, "screen": screen, "run": run,
-                                  "phases": phases, "changes": changes_seen}) + "\n")
+                                  "phases": phases, "changes": changes_seen,
+                                  "refresh_hz": session.get("refresh_hz"),
+                                  "stamps": session.get("stamps", "handover")}) + "\n")
     return 0 if ok else 1
 
 
@@ -227,9 +230,35 @@ def changes_table(records, programs, keys):
             print(f"| {screen} | {run} | {pair[0]} -> {pair[1]} | {due} |{cells}")
 
 
+def log_table(path):
+    """Each recorded run's phases: the observer's mean and SD against the
+    sessions log's, with the log's missed refreshes, refresh rate and where
+    its stamps came from."""
+    with open(path) as lines:
+        records = [json.loads(line) for line in lines if line.strip()]
+    print("| desktop | screen | run | phase | nominal | seen mean | seen sd | log mean | log sd "
+          "| log missed | log refresh_hz | stamps |")
+    print("|" + " --- |" * 12)
+    for r in records:
+        for n, phase in enumerate(r["phases"]):
+            own = phase.get("own") or {}
+            seen = (f"{phase['mean']:.2f} | {phase['sd']:.2f}" if phase.get("count")
+                    else "- | -")
+            mine = (f"{own['half_period_mean_ms']:.2f} | {own['half_period_sd_ms']:.2f} | "
+                    f"{'-' if own.get('missed_refreshes') is None else own['missed_refreshes']}"
+                    if own else "- | - | -")
+            hz = "-" if r.get("refresh_hz") is None else f"{r['refresh_hz']:g}"
+            print(f"| {r['program']} | {r['screen']} | {r['run']} | {n + 1} | "
+                  f"{phase['rate']:g} Hz, {phase['nominal']} ms | {seen} | {mine} | {hz} | "
+                  f"{r.get('stamps', '-')} |")
+    return 0
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--table":
         return table(sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] == "--log-table":
+        return log_table(sys.argv[2])
     parser = argparse.ArgumentParser()
     parser.add_argument("trace")
     parser.add_argument("rates", nargs="+", type=float)

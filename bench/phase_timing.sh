@@ -2,7 +2,7 @@
 # phase_timing.sh [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N]
 #                 [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both]
 #                 [--server-rr N] [--observer-rr N] [--keep DIR]
-#                 [BUILD_DIR [SIZE...]]:
+#                 [--desktops LIST] [BUILD_DIR [SIZE...]]:
 # plays one real session (three phases, 3.5, 2.5 and 2 Hz) on a virtual X
 # server of each screen size (default 1024x768 1920x1080 3840x2160), watched
 # from outside by varnel-colour-trace, and prints per phase the half-periods'
@@ -36,13 +36,21 @@
 #                0.1 ms: a millisecond's reading would blur the phase
 #                changes' half-millisecond limit).
 #   --keep DIR   keeps the traces there.
+#   --desktops LIST  plays the Linux program instead under each of those
+#                compositors (comma-separated: sway, weston) on its Xwayland,
+#                nested on the virtual X server of each size (1024x768 by
+#                default), the observer on the outer screen; the table then
+#                sets the sessions log's figures (mean, SD, missed refreshes,
+#                refresh rate, where its stamps came from) against the
+#                observer's.
 # Ends with tables of every run, the programs side by side. Exits 1 when a
 # phase's deviation is above 1.5 ms, a half-period is more than 8 ms off or
 # a phase change more than 0.5 ms.
 # BUILD_DIR: build/default, the Linux build (whose tools watch both).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both] [--server-rr N] [--observer-rr N] [--keep DIR] [BUILD_DIR [SIZE...]]"
+usage="usage: $0 [--windows [WINDOWS_BUILD_DIR]] [--no-linux] [--runs N] [--cpus LIST] [--busy N] [--every MS] [--realtime on|off|both] [--server-rr N] [--observer-rr N] [--keep DIR] [--desktops LIST] [BUILD_DIR [SIZE...]]"
+desktops=
 busy=0
 every=0.1
 realtime=on
@@ -69,6 +77,7 @@ while [[ $# -gt 0 && $1 == --* ]]; do
     --cpus) cpus=$2; shift 2 ;;
     --every) every=$2; shift 2 ;;
     --no-linux) linux=; shift ;;
+    --desktops) desktops=$2; shift 2 ;;
     --windows)
       shift
       windows=$here/../build/windows
@@ -92,6 +101,11 @@ fi
 build=$(cd "${1:-$here/../build/default}" && pwd) || exit 2
 shift $(($# > 0 ? 1 : 0))
 sizes=("$@")
+if [[ -n $desktops ]]; then
+  [[ $desktops =~ ^(sway|weston)(,(sway|weston))*$ ]] || { echo "$usage" >&2; exit 2; }
+  [[ -z $windows ]] || { echo "$0: --desktops plays the Linux program only" >&2; exit 2; }
+  ((${#sizes[@]})) || sizes=(1024x768)
+fi
 ((${#sizes[@]})) || sizes=(1024x768 1920x1080 3840x2160)
 if [[ -n $windows ]]; then
   windows=$(cd "$windows" && pwd) || exit 2
@@ -126,12 +140,18 @@ ways=(on)
 for size in "${sizes[@]}"; do
   for run in $(seq "$runs"); do
     programs=()
-    [[ -n $linux ]] && programs+=(linux)
-    [[ -n $windows ]] && programs+=(windows)
+    if [[ -n $desktops ]]; then
+      IFS=, read -ra programs <<<"$desktops"
+    else
+      [[ -n $linux ]] && programs+=(linux)
+      [[ -n $windows ]] && programs+=(windows)
+    fi
     for program in "${programs[@]}"; do
       for way in "${ways[@]}"; do
         dirs=("$build")
         [[ $program == windows ]] && dirs+=("$windows")
+        export PHASE_TIMING_DESKTOP=
+        [[ -n $desktops ]] && PHASE_TIMING_DESKTOP=$program
         label=$program
         [[ $way == off ]] && label=$program-nort
         export PHASE_TIMING_LABEL="$label $size $run"
@@ -148,5 +168,9 @@ for size in "${sizes[@]}"; do
 done
 echo
 echo "half-periods seen from outside (ms; worst: the farthest from nominal):"
-/usr/bin/python3 "$here/phase_timing.py" --table "$record"
+if [[ -n $desktops ]]; then
+  /usr/bin/python3 "$here/phase_timing.py" --log-table "$record"
+else
+  /usr/bin/python3 "$here/phase_timing.py" --table "$record"
+fi
 exit "$status"

@@ -13,7 +13,10 @@
 # as a JSON line; PHASE_TIMING_SERVER_RR and PHASE_TIMING_OBSERVER_RR: the
 # SCHED_RR priorities of the X server (VARNEL_XVFB_PID) and the observer,
 # 0 for none. Run by bench/phase_timing.sh, on a virtual X server of each
-# size.
+# size. PHASE_TIMING_DESKTOP (sway, weston; tests/desktops/desktop_lib.sh):
+# the Linux program plays on that compositor's Xwayland, nested on the
+# virtual X server, and the observer reads the outer screen, where the
+# compositor shows the frames.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [[ $# -ge 2 ]]; then
@@ -24,6 +27,11 @@ else
   source "$here/../tests/e2e/e2e_lib.sh"
 fi
 source "$here/../tests/e2e/session_lib.sh"
+outer=$DISPLAY
+if [[ -n ${PHASE_TIMING_DESKTOP:-} ]]; then
+  source "$here/../tests/desktops/desktop_lib.sh"
+  start_desktop "$PHASE_TIMING_DESKTOP"
+fi
 
 MAIN='Информационная терапия'
 START_X=$((81 + 65))
@@ -64,8 +72,12 @@ click_and_wait_change "$main" "$START_X" "$START_Y"
 click_at "$main" "$START_X" "$START_Y"
 monitor=$(wait_window Monitor1) || exit 1
 trace=$E2E_TMP/trace
-"${observer[@]}" "$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" \
-  --window "$monitor" --every "${PHASE_TIMING_EVERY:-0.1}" --for 120 &
+observed=(--window "$monitor" --for 120)
+# Under a compositor: the outer screen's centre, as a person would see it,
+# for the session's 20 s and some (no window's end ends the trace there).
+[[ -n ${PHASE_TIMING_DESKTOP:-} ]] && observed=(--for 30)
+DISPLAY=$outer "${observer[@]}" "$E2E_BUILD_DIR/tools/screenshot/varnel-colour-trace" "$trace" \
+  "${observed[@]}" --every "${PHASE_TIMING_EVERY:-0.1}" &
 trace_pid=$!
 E2E_PIDS+=("$trace_pid")
 wait_exit "$trace_pid" $((30 + E2E_TIMEOUT))
@@ -77,11 +89,14 @@ if [[ $program == windows ]]; then
     timeout "$E2E_TIMEOUT" wineserver -w
 fi
 # The machine's load beside the figures: other work on it shows in them.
-echo "$program on screen $(xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
+echo "$program${PHASE_TIMING_DESKTOP:+ under $PHASE_TIMING_DESKTOP} on screen $(DISPLAY=$outer xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')" \
   "(real-time request ${VARNEL_REALTIME:-on}; ended $(date +%T)," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 cp "$trace" "${PHASE_TIMING_TRACE:-/dev/null}" 2>/dev/null
 record=()
+# A compositor shows whole refreshes: at 60 Hz a 142 ms half-period is the
+# best mix of 8 and 9 of them (SD 8.3 ms), each off by up to one refresh.
+[[ -n ${PHASE_TIMING_DESKTOP:-} ]] && record+=(--sd 9 --off 17)
 [[ -n ${PHASE_TIMING_RECORD:-} ]] &&
-  record=(--record "$PHASE_TIMING_RECORD" --label "${PHASE_TIMING_LABEL:-$program}")
+  record+=(--record "$PHASE_TIMING_RECORD" --label "${PHASE_TIMING_LABEL:-$program}")
 "$PY" "$here/phase_timing.py" "$trace" "${RATES[@]}" --log "$app/sessions.jsonl" "${record[@]}"

@@ -23,6 +23,12 @@ std::string Verdict(const DisplayCheckReport& r) {
   if (r.presents < 2) {
     return "This display cannot play sessions: its window showed no frames.";
   }
+  if (!r.judged) {
+    return "Cannot judge: the window system did not tell when the frames reached the screen, "
+           "only when they were handed over, and a compositor may show a frame handed over "
+           "on time a refresh late or unevenly. Watch the screen, or check without a "
+           "compositor.";
+  }
   if (!r.lockedToRetrace) {
     std::snprintf(text, sizeof text,
                   "Not exact: presents are not locked to this display's retrace (%s path%s), "
@@ -59,6 +65,7 @@ void DisplayCheck::Record(std::int64_t requestedUs,
     ++m_failed;
     return;
   }
+  m_stamps.Record(*stamp);
   m_costsUs.push_back(std::max<std::int64_t>(0, stamp->shownUs - requestedUs));
   if (m_last) {
     m_intervalsUs.push_back(stamp->shownUs - m_last->shownUs);
@@ -81,14 +88,20 @@ DisplayCheckReport DisplayCheck::Report() const {
   r.presents = static_cast<int>(m_costsUs.size());
   r.failedPresents = m_failed;
   r.nominalRefreshHz = m_path.refreshHz;
+  r.stamps = m_stamps.Kind();
   const double medianIntervalUs = Median(m_intervalsUs);
   if (medianIntervalUs > 0) r.measuredRefreshHz = 1e6 / medianIntervalUs;
+  const auto screenPeriodUs =
+      r.stamps == platform::StampKind::Screen ? static_cast<double>(m_stamps.RefreshPeriodUs()) : 0;
+  if (screenPeriodUs > 0) r.measuredRefreshHz = 1e6 / screenPeriodUs;
   r.presentCostMedianUs = Median(m_costsUs);
   if (!m_costsUs.empty()) {
     r.presentCostWorstUs =
         static_cast<double>(*std::max_element(m_costsUs.begin(), m_costsUs.end()));
   }
-  const double periodUs = m_path.refreshHz > 0 ? 1e6 / m_path.refreshHz : medianIntervalUs;
+  const double periodUs = screenPeriodUs > 0     ? screenPeriodUs
+                          : m_path.refreshHz > 0 ? 1e6 / m_path.refreshHz
+                                                 : medianIntervalUs;
   r.lockedToRetrace = m_path.lockedToRetrace && periodUs > 0 && medianIntervalUs > 0 &&
                       std::abs(medianIntervalUs - periodUs) <= kLockTolerance * periodUs;
   if (!m_path.lockedToRetrace) {
@@ -109,27 +122,31 @@ DisplayCheckReport DisplayCheck::Report() const {
           std::max<std::int64_t>(0, std::llround(static_cast<double>(interval) / periodUs) - 1);
     }
   }
-  r.exactTiming = r.presents >= 2 && r.lockedToRetrace && r.missedRefreshes == 0;
+  r.judged = r.stamps == platform::StampKind::Screen;
+  r.exactTiming = r.presents >= 2 && r.judged && r.lockedToRetrace && r.missedRefreshes == 0;
   r.verdict = Verdict(r);
   return r;
 }
 
 std::string DisplayCheckText(const DisplayCheckReport& r) {
   char text[1024];
-  std::snprintf(text, sizeof text,
-                "screen:            %dx%d\n"
-                "present path:      %s\n"
-                "refresh:           %u Hz by the display mode, %.2f Hz measured\n"
-                "locked to retrace: %s\n"
-                "presents:          %d shown, %d not shown\n"
-                "present cost:      %.2f ms median, %.2f ms worst (asked for until shown)\n"
-                "missed refreshes:  %lld\n"
-                "\n%s\n",
-                r.screen.width, r.screen.height, r.path.name.empty() ? "none" : r.path.name.c_str(),
-                r.nominalRefreshHz, r.measuredRefreshHz, r.lockedToRetrace ? "yes" : "no",
-                r.presents, r.failedPresents, r.presentCostMedianUs / 1000,
-                r.presentCostWorstUs / 1000, static_cast<long long>(r.missedRefreshes),
-                r.verdict.c_str());
+  std::snprintf(
+      text, sizeof text,
+      "screen:            %dx%d\n"
+      "present path:      %s\n"
+      "refresh:           %u Hz by the display mode, %.2f Hz measured\n"
+      "locked to retrace: %s\n"
+      "stamps:            %s\n"
+      "presents:          %d shown, %d not shown\n"
+      "present cost:      %.2f ms median, %.2f ms worst (asked for until shown)\n"
+      "missed refreshes:  %lld\n"
+      "\n%s\n",
+      r.screen.width, r.screen.height, r.path.name.empty() ? "none" : r.path.name.c_str(),
+      r.nominalRefreshHz, r.measuredRefreshHz, r.lockedToRetrace ? "yes" : "no",
+      r.stamps == platform::StampKind::Screen ? "screen (when the frames were shown)"
+                                              : "handover (when the frames were handed over)",
+      r.presents, r.failedPresents, r.presentCostMedianUs / 1000, r.presentCostWorstUs / 1000,
+      static_cast<long long>(r.missedRefreshes), r.verdict.c_str());
   return text;
 }
 
@@ -152,6 +169,8 @@ std::string DisplayCheckJson(const DisplayCheckReport& r) {
   AppendNumber(out, r.measuredRefreshHz, kMicrosecondDecimals);
   Field(out, "locked_to_retrace");
   out += r.lockedToRetrace ? "true" : "false";
+  Field(out, "stamps");
+  AppendString(out, platform::StampKindName(r.stamps));
   Field(out, "presents");
   AppendInteger(out, r.presents);
   Field(out, "failed_presents");

@@ -11,6 +11,12 @@
 // clock keeps half-periods to about a millisecond, but on a real screen a
 // frame change may then tear or land anywhere within a refresh.
 //
+// The stamps must be screen times (the compositor's or server's word on when
+// each frame was shown): from hand-over times the check cannot judge, since
+// under a compositor a frame handed over on time may still appear a refresh
+// late or unevenly. The refresh rate measured and the lock go by the period
+// the screen stamps show, where they show one, rather than the mode's.
+//
 // Missed refreshes: a locked present missed those its retrace counter (or
 // else its gap to the present before) skipped; a present paced on the clock
 // is due when asked for and missed one for each whole refresh it took.
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "display/stamp_summary.h"
 #include "platform/present_stamp.h"
 
 namespace varnel::display {
@@ -38,12 +45,17 @@ struct DisplayCheckReport {
   // than two presents were shown.
   double measuredRefreshHz = 0;
   bool lockedToRetrace = false;
+  // Screen when every present's stamp was a screen time.
+  platform::StampKind stamps = platform::StampKind::Handover;
   // From asking for a present to its stamp, in microseconds.
   double presentCostMedianUs = 0;
   double presentCostWorstUs = 0;
   std::int64_t missedRefreshes = 0;
   int failedPresents = 0;
   bool exactTiming = false;
+  // False when the stamps were hand-over times: the verdict then says
+  // "Cannot judge" and why.
+  bool judged = false;
   std::string verdict;
 };
 
@@ -66,6 +78,7 @@ class DisplayCheck {
   std::int64_t m_missedByCounter = 0;
   bool m_countersThroughout = true;
   std::optional<platform::PresentStamp> m_last;
+  StampSummary m_stamps;
 };
 
 // The report as text lines for a person, and as one JSON object (with a

@@ -60,6 +60,8 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
       std::lock_guard lock(m_timingMutex);
       m_path = m_device.Path();
       m_timing = PresentTiming(m_path.refreshHz > 0 ? 1'000'000 / m_path.refreshHz : 0);
+      m_stamps = StampSummary{};
+      m_warmUpLatenessUs.reset();
     }
     m_device.LoadCodeImage(in.codeImagePath);
     // Black frames while the display settles into its mode; the code image
@@ -70,6 +72,7 @@ void PhaseEngine::Start(platform::NativeWindow* window) {
       RecordPresent(0, FrameKind::Dark, dueUs);
       if (m_services.sleep) m_services.sleep(kWarmUpPauseMs);
     }
+    UseWarmUpStamps();
     // The session starts here; what is made ready from now on delays no
     // tick.
     originUs = m_services.timers.NowUs();
@@ -149,6 +152,7 @@ void PhaseEngine::Tick(int phase) {
   try {
     if (in.fadeFigures && !Fade(kFullFigureSize, 0, lastDueUs)) return;
     if (phase == 3) {
+      HoldLastFrame();
       PostToWindow([](PhaseEngine& engine) {
         engine.EndSession(SessionOutcome::Completed);
         if (engine.m_window.close) engine.m_window.close();
@@ -189,13 +193,43 @@ void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
   const std::optional<platform::PresentStamp>& stamp = m_device.LastPresent();
   if (!stamp) return;
   std::lock_guard lock(m_timingMutex);
+  m_stamps.Record(*stamp);
+  if (phase == 0 && stamp->kind == platform::StampKind::Screen) {
+    const std::int64_t latenessUs = stamp->shownUs - dueUs;
+    m_warmUpLatenessUs = std::min(m_warmUpLatenessUs.value_or(latenessUs), latenessUs);
+  }
   m_timing.Record(phase, kind, dueUs, stamp->shownUs);
   m_changes.Record(phase, kind, dueUs, stamp->shownUs);
 }
 
+void PhaseEngine::UseWarmUpStamps() {
+  std::lock_guard lock(m_timingMutex);
+  if (m_stamps.Kind() != platform::StampKind::Screen) return;
+  const std::int64_t periodUs = m_stamps.RefreshPeriodUs();
+  m_timing.SetRefresh(periodUs > 0           ? periodUs
+                      : m_path.refreshHz > 0 ? 1'000'000 / m_path.refreshHz
+                                             : 0,
+                      m_warmUpLatenessUs.value_or(0));
+}
+
+void PhaseEngine::HoldLastFrame() {
+  if (!m_services.sleep) return;
+  std::int64_t periodUs = 0;
+  {
+    std::lock_guard lock(m_timingMutex);
+    periodUs = m_stamps.RefreshPeriodUs();
+    if (periodUs <= 0 && m_path.refreshHz > 0) periodUs = 1'000'000 / m_path.refreshHz;
+  }
+  const std::int64_t holdUs =
+      LastFrameHoldUs(m_device.LastPresent(), periodUs, m_services.timers.NowUs());
+  if (holdUs > 0) m_services.sleep(static_cast<int>((holdUs + 999) / 1000));
+}
+
 SessionTiming PhaseEngine::Timing() const {
   std::lock_guard lock(m_timingMutex);
-  SessionTiming timing{m_path, {}, m_changes.Changes(), m_threads.Record()};
+  SessionTiming timing{m_path,           {}, m_changes.Changes(), m_threads.Record(),
+                       m_stamps.Kind(), m_stamps.RefreshHz()};
+  if (timing.refreshHz <= 0) timing.refreshHz = m_path.refreshHz;
   for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
   return timing;
 }

@@ -38,6 +38,7 @@
 #include "display/present_timing.h"
 #include "display/session_outcome.h"
 #include "display/session_record.h"
+#include "display/stamp_summary.h"
 #include "display/timing_threads.h"
 #include "platform/graphics_device.h"
 #include "platform/periodic_timers.h"
@@ -122,6 +123,11 @@ struct SessionTiming {
   std::vector<PhaseChange> changes;
   // What the timing threads had while the session played.
   SchedulingRecord scheduling;
+  // Whether every present's stamp was a screen time.
+  platform::StampKind stamps = platform::StampKind::Handover;
+  // The refresh rate the screen stamps showed, else the path's; 0 when
+  // unknown.
+  double refreshHz = 0;
 };
 
 class PhaseEngine {
@@ -221,6 +227,14 @@ class PhaseEngine {
   // Notes when the frame just drawn reached the screen; it was due at dueUs.
   // `phase` 0 for frames between phases (warm-up, fades).
   void RecordPresent(int phase, FrameKind kind, std::int64_t dueUs);
+  // After the warm-up: with screen stamps, the phases' missed refreshes are
+  // counted at the refresh period those stamps showed, beyond the lateness
+  // the way to the screen gives every frame.
+  void UseWarmUpStamps();
+  // Before the window goes at the end: a last frame only handed over (a
+  // compositor shows it at its next repaint) stays a refresh after that; one
+  // the screen stamped is shown already.
+  void HoldLastFrame();
 
   PhaseEngineServices m_services;
   PhaseEngineWindow m_window;
@@ -241,6 +255,10 @@ class PhaseEngine {
   PresentTiming m_timing{0};
   PhaseChangeTiming m_changes;
   TimingThreads m_threads;
+  StampSummary m_stamps;
+  // The least lateness of the warm-up frames' screen stamps: how late the
+  // way to the screen makes every frame.
+  std::optional<std::int64_t> m_warmUpLatenessUs;
   // Lets posted tasks find out whether this engine still exists.
   std::shared_ptr<PhaseEngine*> m_self;
 };

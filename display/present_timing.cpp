@@ -9,6 +9,11 @@ namespace varnel::display {
 PresentTiming::PresentTiming(std::int64_t refreshPeriodUs)
     : m_refreshPeriodUs(std::max<std::int64_t>(refreshPeriodUs, 0)) {}
 
+void PresentTiming::SetRefresh(std::int64_t refreshPeriodUs, std::int64_t usualLatenessUs) {
+  m_refreshPeriodUs = std::max<std::int64_t>(refreshPeriodUs, 0);
+  m_usualLatenessUs = std::max<std::int64_t>(usualLatenessUs, 0);
+}
+
 bool PresentTiming::Record(int phase, FrameKind kind, std::int64_t dueUs, std::int64_t shownUs) {
   if (phase < 1 || phase > 3) return false;
   PhaseSums& sums = m_phases[static_cast<std::size_t>(phase - 1)];
@@ -25,8 +30,8 @@ bool PresentTiming::Record(int phase, FrameKind kind, std::int64_t dueUs, std::i
     m_clockOffsetUs = shownUs - bridgedUs;
     ++sums.clockSteps;
     sums.halfPeriodBroken = true;
-  } else if (latenessUs > 0 && m_refreshPeriodUs > 0) {
-    sums.missedRefreshes += latenessUs / m_refreshPeriodUs;
+  } else if (latenessUs > m_usualLatenessUs && m_refreshPeriodUs > 0) {
+    sums.missedRefreshes += (latenessUs - m_usualLatenessUs) / m_refreshPeriodUs;
   }
   m_anyPresent = true;
   m_lastShownUs = shownUs;

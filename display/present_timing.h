@@ -56,6 +56,12 @@ class PresentTiming {
   // refreshPeriodUs: the display's refresh period; 0 when unknown.
   explicit PresentTiming(std::int64_t refreshPeriodUs);
 
+  // Before the first present of a phase: the refresh period the stamps
+  // showed (0: unknown), and the lateness every present has by the way it
+  // reaches the screen (a compositor shows a frame at its next repaint, not
+  // when it was handed over), which missed refreshes are counted beyond.
+  void SetRefresh(std::int64_t refreshPeriodUs, std::int64_t usualLatenessUs);
+
   // One present of `phase` (1..3; any other is ignored and false returned),
   // in the order they were shown.
   bool Record(int phase, FrameKind kind, std::int64_t dueUs, std::int64_t shownUs);
@@ -82,6 +88,7 @@ class PresentTiming {
   };
 
   std::int64_t m_refreshPeriodUs;
+  std::int64_t m_usualLatenessUs = 0;
   std::array<PhaseSums, 3> m_phases{};
   bool m_anyPresent = false;
   std::int64_t m_lastShownUs = 0;

@@ -148,6 +148,8 @@ std::string SessionRecordToJson(const SessionRecord& record) {
   Field(out, "presenter");
   AppendOptionalString(out, record.scheduling.presenter);
   out += '}';
+  Field(out, "stamps");
+  AppendString(out, record.screenStamps ? "screen" : "handover");
   Field(out, "phases");
   out += '[';
   for (std::size_t i = 0; i < record.phases.size(); ++i) {

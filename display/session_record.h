@@ -73,7 +73,11 @@ struct SessionRecord {
   std::string presentation;                // "presentation": the path the presents took
   std::optional<double> refreshHz;         // "refresh_hz": null when not known
   SchedulingRecord scheduling;             // "scheduling"
-  std::array<PhaseRecord, 3> phases{};     // "phases"
+  // "stamps": "screen" when the compositor or server told when each frame
+  // was shown, "handover" when the times are those the program handed the
+  // frames over (lines of older logs lack it: hand-over times).
+  bool screenStamps = false;
+  std::array<PhaseRecord, 3> phases{};  // "phases"
   // "phase_changes": those whose new frame was shown (lines of older logs
   // lack it).
   std::vector<PhaseChangeRecord> phaseChanges;

@@ -34,7 +34,8 @@ LoopPresenter::LoopPresenter(std::shared_ptr<Shared> shared, WindowSystem& syste
       m_system(system),
       m_post(std::move(post)),
       m_pacing(refreshHz),
-      m_latency(std::min<Clock::duration>(kFrameLatency, m_pacing.Period() * 3 / 5)),
+      m_latency(std::min<Clock::duration>(
+          kFrameLatency, m_pacing.Period() * (paceFrom == PaceFrom::ShowRefresh ? 2 : 3) / 5)),
       m_paceFrom(paceFrom),
       m_showSpin(std::clamp<Clock::duration>(showSpin, Clock::duration::zero(), m_latency)) {}
 
@@ -95,6 +96,7 @@ std::optional<PresentStamp> LoopPresenter::PresentDrawnSince(const Bitmap& frame
     stamp = ShowOnLoop(*ticket);
   }
   if (!stamp) return std::nullopt;
+  if (m_paceFrom == PaceFrom::ShowRefresh) return stamp;
   const Clock::time_point from = m_paceFrom == PaceFrom::ShowAsked ? asked : Clock::now();
   if (!WaitUntil(m_pacing.NextAfter(from))) return std::nullopt;
   return stamp;

@@ -122,8 +122,12 @@ class LoopPresenter : public FramePresenter {
  protected:
   // Where the wait for the refresh after a show counts from: the end of the
   // show, or the moment it was asked for, when the show itself may wait for
-  // a refresh (a compositor's) and has then waited long enough.
-  enum class PaceFrom { ShowEnd, ShowAsked };
+  // a refresh (a compositor's) and has then waited long enough. ShowRefresh:
+  // every show waits for the refresh that shows it and is stamped with it,
+  // so nothing is waited for after it, and a frame is shown at the first
+  // refresh after less than half a refresh from its drawing (one asked for
+  // at a refresh is then shown at the next).
+  enum class PaceFrom { ShowEnd, ShowAsked, ShowRefresh };
 
   // Made on the window's thread; the window (shared.window) must outlive
   // the presenter. `showSpin`: how much of the wait for a show's time is

@@ -7,13 +7,28 @@
 
 namespace varnel::platform {
 
+// Where a stamp's time comes from. A compositor (or the display server)
+// that tells when a frame was shown gives screen times; without that, the
+// program only knows when it handed the frame over, which under a compositor
+// may be a refresh or more before the frame appeared, and unevenly so.
+enum class StampKind : std::uint8_t { Handover, Screen };
+
 // When a presented frame reached the screen.
 struct PresentStamp {
   // Microseconds on the steady (monotonic) clock the session's ticks use.
   std::int64_t shownUs = 0;
   // The display's retrace counter at that moment, where the system gives it.
   std::optional<std::uint64_t> refresh;
+  StampKind kind = StampKind::Handover;
+  // The refresh period the compositor told with a screen stamp, in
+  // microseconds; 0 when it told none.
+  std::int64_t refreshPeriodUs = 0;
 };
+
+// "screen" or "handover", as the sessions log and the display check write it.
+inline const char* StampKindName(StampKind kind) {
+  return kind == StampKind::Screen ? "screen" : "handover";
+}
 
 // How a presenter shows its frames, for the session's timing record.
 struct PresentPath {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/geometry.h"
+#include "platform/present_stamp.h"
 
 namespace varnel::platform {
 
@@ -30,8 +31,15 @@ class ServerPictures {
   // error.
   virtual std::optional<PictureId> KeepNew() = 0;
   // Copies a kept picture into the window and returns once the server has
-  // done so; false on any error.
+  // done so; false on any error. Where the server shows pictures on the
+  // screen's refresh and tells when (ShowsOnRefresh), it returns once the
+  // picture was shown, a refresh at most.
   virtual bool Show(PictureId picture) = 0;
+  // Whether Show waits for the refresh that shows the picture.
+  virtual bool ShowsOnRefresh() const { return false; }
+  // When the picture of the last Show reached the screen, as the server told
+  // it; nothing where it told nothing (then only the hand-over is known).
+  virtual std::optional<PresentStamp> LastShown() const { return std::nullopt; }
   // The picture's room is kept for the next new one of its size.
   virtual void Drop(PictureId picture) = 0;
 };

@@ -15,6 +15,9 @@ PACKAGES=(
   python3 python3-pil fonts-dejavu-core binutils-mingw-w64-x86-64 icoutils
   # the window system: SDL2 and SDL2_ttf over X11, fonts found by fontconfig
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxtst-dev libxss-dev
+  # the session display's frames shown on the X server's (or Xwayland's)
+  # refresh, with the time each reached the screen: the Present extension
+  libxpresent-dev
   fonts-liberation fonts-wine xfonts-base
   # natively on Wayland SDL shows window pictures through EGL (Mesa's
   # software rasteriser where there is no GPU)

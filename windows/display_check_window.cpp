@@ -1,7 +1,12 @@
 #include "windows/display_check_window.h"
 
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <thread>
 #include <utility>
+
+#include "display/stamp_summary.h"
 
 namespace varnel::windows {
 
@@ -89,6 +94,15 @@ void DisplayCheckWindow::Present() {
     std::lock_guard lock(m_checkMutex);
     if (!m_stop.load()) m_check->Record(requestedUs, m_device.LastPresent());
   }
+  // The last frame stays until it is seen, as a session's does.
+  std::int64_t holdUs = 0;
+  {
+    std::lock_guard lock(m_checkMutex);
+    const double hz = m_check->Report().measuredRefreshHz;
+    holdUs = display::LastFrameHoldUs(m_device.LastPresent(), hz > 0 ? std::llround(1e6 / hz) : 0,
+                                      m_services.nowUs());
+  }
+  if (holdUs > 0 && !m_stop.load()) std::this_thread::sleep_for(std::chrono::microseconds(holdUs));
   // The window may be gone by the time the task runs (Escape closed it
   // meanwhile).
   App().Post([self = std::weak_ptr<DisplayCheckWindow*>(m_self)] {

@@ -93,8 +93,14 @@ void MainWindow::LogSession(const session::DisplayInputs& inputs, SessionOutcome
     }
     // A display that failed before its device was made had no presents.
     record.presentation = timing.path.name.empty() ? "none" : timing.path.name;
-    if (timing.path.refreshHz > 0) record.refreshHz = timing.path.refreshHz;
+    // The rate the screen stamps showed, where they showed one.
+    if (timing.refreshHz > 0) {
+      record.refreshHz = timing.refreshHz;
+    } else if (timing.path.refreshHz > 0) {
+      record.refreshHz = timing.path.refreshHz;
+    }
     record.scheduling = timing.scheduling;
+    record.screenStamps = timing.stamps == platform::StampKind::Screen;
     for (std::size_t i = 0; i < record.phases.size(); ++i) {
       record.phases[i] =
           display::MakePhaseRecord(inputs.rates[i], inputs.durations[i], timing.phases[i]);

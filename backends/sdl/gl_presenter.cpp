@@ -26,7 +26,11 @@ PresentStamp StampOfSwap(std::int64_t clockUs, std::optional<RetraceCount> count
   // Mesa's counter runs on the monotonic clock; another one (or a stale
   // reading) would put the frame somewhere else in time.
   constexpr std::int64_t kFarOffUs = 100'000;
-  if (count->ust != 0 && std::llabs(count->ust - clockUs) <= kFarOffUs) stamp.shownUs = count->ust;
+  if (count->ust != 0 && std::llabs(count->ust - clockUs) <= kFarOffUs) {
+    // The server's time of the refresh that showed the swap.
+    stamp.shownUs = count->ust;
+    stamp.kind = platform::StampKind::Screen;
+  }
   return stamp;
 }
 

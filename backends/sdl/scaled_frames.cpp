@@ -102,19 +102,20 @@ void ScaledFrames::Ready(const Bitmap& frame, base::Size size) {
   if (!m_server && !(frameSize == size)) Scaled(entry);
 }
 
-void ScaledFrames::ShowReady(platform::NativeWindow& window) {
-  if (m_ready == nullptr) return;
+std::optional<platform::PresentStamp> ScaledFrames::ShowReady(platform::NativeWindow& window) {
+  if (m_ready == nullptr) return std::nullopt;
   Entry& entry = *m_ready;
   if (m_server && entry.picture) {
-    if (m_server->Show(*entry.picture)) return;
+    if (m_server->Show(*entry.picture)) return m_server->LastShown();
     LeaveServer();
   }
   // A frame as large as the window goes as it is.
   if (m_frameSize == m_size) {
     window.Present(entry.frame);
-    return;
+    return std::nullopt;
   }
   window.Present(Scaled(entry));
+  return std::nullopt;
 }
 
 }  // namespace varnel::sdl

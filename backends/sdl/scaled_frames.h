@@ -42,7 +42,9 @@ class ScaledFrames {
   // handing it to the server) is done before the moment it is to be shown:
   // makes the frame ready, then shows the frame made ready last.
   void Ready(const base::Bitmap& frame, base::Size size);
-  void ShowReady(platform::NativeWindow& window);
+  // When the frame reached the screen where the server told it; else
+  // nothing, and only the hand-over is known.
+  std::optional<platform::PresentStamp> ShowReady(platform::NativeWindow& window);
 
   // Readies the server for as many frames as are remembered at this window
   // size, so that a phase's first frames are not late.
@@ -50,6 +52,9 @@ class ScaledFrames {
 
   // Whether frames are still shown from the server's copies.
   bool OnServer() const { return m_server != nullptr; }
+  // Whether a show waits for the screen's refresh and tells when it was
+  // shown (the server's pictures with the Present extension).
+  bool ShowsOnRefresh() const { return m_server && m_server->ShowsOnRefresh(); }
   // How many times a frame was scaled: once per frame and window size while
   // the frame stays among those remembered.
   std::uint64_t Scalings() const { return m_scalings; }

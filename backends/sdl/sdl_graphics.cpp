@@ -90,7 +90,7 @@ std::unique_ptr<platform::Graphics> SdlGraphicsServices::CreateGraphics() {
     // chosen; the processor's path still works in it when no context can be
     // had after all.
     SDL_Window* sdl = SdlWindowOf(window);
-    if (sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0) {
+    if (sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0 && MadeForGpu(sdl)) {
       std::string failure;
       if (auto gpu = makeGpu(window, failure)) {
         return renderer::PresenterLink::Linked(std::move(gpu), link);

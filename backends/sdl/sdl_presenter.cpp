@@ -25,11 +25,12 @@ std::int64_t SteadyMicroseconds() {
 struct SdlPresenter::State final : platform::LoopPresenter::Shared {
   std::unique_ptr<ScaledFrames> frames;
 
-  // The copy into the window, stamped when it completed.
+  // The copy into the window, stamped when the server showed it where it
+  // tells, else when the copy completed.
   std::optional<PresentStamp> ShowReady() override {
     if (cancelled || !window) return std::nullopt;
     try {
-      frames->ShowReady(*window);
+      if (std::optional<PresentStamp> told = frames->ShowReady(*window)) return told;
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -94,10 +95,19 @@ std::shared_ptr<SdlPresenter::State> NewState(NativeWindow* window,
 SdlPresenter::SdlPresenter(NativeWindow* window, platform::WindowSystem& system,
                            platform::PostToUi post, std::uint32_t refreshRate,
                            OpenServerPictures openServerPictures)
-    : LoopPresenter(NewState(window, openServerPictures), system, std::move(post),
-                    RefreshRate(window, refreshRate), PaceFrom::ShowEnd),
-      m_uiThread(std::this_thread::get_id()) {}
+    : SdlPresenter(NewState(window, openServerPictures), window, system, std::move(post),
+                   refreshRate) {}
 
-platform::PresentPath SdlPresenter::Path() const { return {"software", Pacing().Hz(), false}; }
+SdlPresenter::SdlPresenter(std::shared_ptr<State> state, NativeWindow* window,
+                           platform::WindowSystem& system, platform::PostToUi post,
+                           std::uint32_t refreshRate)
+    : LoopPresenter(state, system, std::move(post), RefreshRate(window, refreshRate),
+                    state->frames->ShowsOnRefresh() ? PaceFrom::ShowRefresh : PaceFrom::ShowEnd),
+      m_uiThread(std::this_thread::get_id()),
+      m_onRefresh(state->frames->ShowsOnRefresh()) {}
+
+platform::PresentPath SdlPresenter::Path() const {
+  return {"software", Pacing().Hz(), m_onRefresh};
+}
 
 }  // namespace varnel::sdl

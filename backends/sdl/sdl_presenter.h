@@ -47,9 +47,14 @@ class SdlPresenter final : public platform::LoopPresenter {
   struct State;
 
  private:
+  SdlPresenter(std::shared_ptr<State> state, platform::NativeWindow* window,
+               platform::WindowSystem& system, platform::PostToUi post, std::uint32_t refreshRate);
+
   bool OnUiThread() const override { return std::this_thread::get_id() == m_uiThread; }
 
   const std::thread::id m_uiThread;
+  // Whether the server shows the frames on its refresh (and says when).
+  const bool m_onRefresh;
 };
 
 }  // namespace varnel::sdl

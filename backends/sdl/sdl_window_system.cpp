@@ -22,6 +22,9 @@ using platform::Event;
 
 namespace {
 
+// The window data that marks a window made for the GPU path by choice.
+constexpr const char* kGpuChosen = "varnel.gpu";
+
 // The program's windows have the sizes of their skins and texts: window
 // managers are told they may not resize them (tiling ones float them then).
 void FixSize(SDL_Window* window, int width, int height) {
@@ -265,6 +268,10 @@ SDL_Window* SdlWindowOf(platform::NativeWindow* window) {
   return sdl ? sdl->Handle() : nullptr;
 }
 
+bool MadeForGpu(SDL_Window* window) {
+  return window != nullptr && SDL_GetWindowData(window, kGpuChosen) != nullptr;
+}
+
 bool SdlWindowsOnX11() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && std::strcmp(driver, "x11") == 0;
@@ -395,9 +402,9 @@ std::unique_ptr<platform::NativeWindow> SdlWindowSystem::CreateWindow(
     bounds = {0, 0, mode.w, mode.h};
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  if (options.presentsFrames && m_parts.openGlForFrameWindows && m_parts.openGlForFrameWindows()) {
-    flags |= SDL_WINDOW_OPENGL;
-  }
+  const bool gpu =
+      options.presentsFrames && m_parts.openGlForFrameWindows && m_parts.openGlForFrameWindows();
+  if (gpu) flags |= SDL_WINDOW_OPENGL;
   // A compositor may leave a full-screen window alone, which keeps its
   // frames on time; any other window it should draw as usual. SDL reads the
   // hint as it creates the window.
@@ -408,6 +415,8 @@ std::unique_ptr<platform::NativeWindow> SdlWindowSystem::CreateWindow(
   if (!window) ThrowSdlError("cannot create a window");
   // Making the window loaded the GL stack, whether or not a context follows.
   if ((flags & SDL_WINDOW_OPENGL) != 0) KeepGlDriverLoaded();
+  // On Wayland SDL makes every window for OpenGL, chosen or not.
+  if (gpu) SDL_SetWindowData(window, kGpuChosen, window);
   if (!options.fullScreen) FixSize(window, std::max(1, bounds.width), std::max(1, bounds.height));
   // On X11 this is the transient-for hint: the window manager keeps the
   // window above its owner and may centre it there.

@@ -91,6 +91,10 @@ class SdlWindowSystem final : public platform::WindowSystem {
 // screen-saver timeout, synthesised clicks, the bell) is used only then.
 bool SdlWindowsOnX11();
 
+// Whether the window was made for the GPU path because it was chosen (SDL
+// makes Wayland's windows for OpenGL whatever was chosen).
+bool MadeForGpu(SDL_Window* window);
+
 // The SDL window behind a window of SdlWindowSystem; null for any other.
 SDL_Window* SdlWindowOf(platform::NativeWindow* window);
 

@@ -3,12 +3,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xpresent.h>
+#include <X11/extensions/Xrandr.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -127,6 +133,139 @@ class Staging {
   Size m_size;
 };
 
+// Pictures shown with the Present extension: the server puts a pixmap into
+// the window on the refresh after the request (a compositor's, under
+// Xwayland) and tells when it did, on the screen's clock, with the refresh
+// counter (UST and MSC). A pixmap stays the server's until its idle event.
+class XPresent {
+ public:
+  // Not usable when the server lacks the extension, or has no refresh to
+  // show on: a virtual server (Xvfb) completes presents on a made-up 60 Hz
+  // tick that no screen follows, and there the copy, stamped when it was
+  // handed over, tells no less.
+  XPresent(Display* display, ::Window window) : m_display(display), m_window(window) {
+    int event = 0;
+    int error = 0;
+    if (!XPresentQueryExtension(m_display, &m_opcode, &event, &error)) return;
+    if (!HasRefresh()) return;
+    XErrorTrap trap(m_display);
+    m_events =
+        XPresentSelectInput(m_display, m_window, PresentCompleteNotifyMask | PresentIdleNotifyMask);
+    XSync(m_display, False);
+    m_usable = !trap.Failed();
+  }
+
+  bool Usable() const { return m_usable; }
+
+  // Whether a CRTC of the window's screen shows a mode with a pixel clock.
+  bool HasRefresh() const {
+    int event = 0;
+    int error = 0;
+    if (!XRRQueryExtension(m_display, &event, &error)) return false;
+    XErrorTrap trap(m_display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(m_display, m_window);
+    if (!resources) return false;
+    bool refresh = false;
+    for (int i = 0; i < resources->ncrtc && !refresh; ++i) {
+      XRRCrtcInfo* crtc = XRRGetCrtcInfo(m_display, resources, resources->crtcs[i]);
+      if (!crtc) continue;
+      for (int m = 0; m < resources->nmode; ++m) {
+        const XRRModeInfo& mode = resources->modes[m];
+        if (mode.id == crtc->mode && mode.dotClock > 0 && mode.hTotal > 0 && mode.vTotal > 0) {
+          refresh = true;
+        }
+      }
+      XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(resources);
+    return refresh && !trap.Failed();
+  }
+  bool Busy(Pixmap pixmap) const { return m_busy.contains(pixmap); }
+
+  // Presents the pixmap on the next refresh and waits for its completion;
+  // false when the server gave none in time (Present is then given up).
+  bool Show(Pixmap pixmap) {
+    const std::uint32_t serial = ++m_serial;
+    m_shown.reset();
+    XErrorTrap trap(m_display);
+    XPresentPixmap(m_display, m_window, pixmap, serial, None, None, 0, 0, None, None, None,
+                   PresentOptionNone, 0, 0, 0, nullptr, 0);
+    m_busy.insert(pixmap);
+    if (!WaitForCompletion(serial) || trap.Failed()) {
+      m_usable = false;
+      return false;
+    }
+    return true;
+  }
+
+  const std::optional<platform::PresentStamp>& Shown() const { return m_shown; }
+
+ private:
+  // A refresh at 24 Hz is 42 ms; a server that took this long has stalled.
+  static constexpr int kCompletionTimeoutMs = 500;
+
+  bool WaitForCompletion(std::uint32_t serial) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kCompletionTimeoutMs);
+    for (;;) {
+      while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (Handle(event, serial)) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+      poll(&connection, 1, static_cast<int>(left.count()) + 1);
+    }
+  }
+
+  // True for the completion of `serial`.
+  bool Handle(XEvent& event, std::uint32_t serial) {
+    XGenericEventCookie& cookie = event.xcookie;
+    if (event.type != GenericEvent || cookie.extension != m_opcode) return false;
+    if (!XGetEventData(m_display, &cookie)) return false;
+    bool done = false;
+    if (cookie.evtype == PresentIdleNotify) {
+      m_busy.erase(static_cast<XPresentIdleNotifyEvent*>(cookie.data)->pixmap);
+    } else if (cookie.evtype == PresentCompleteNotify) {
+      const auto* complete = static_cast<XPresentCompleteNotifyEvent*>(cookie.data);
+      if (complete->kind == PresentCompleteKindPixmap && complete->serial_number == serial) {
+        done = true;
+        if (complete->mode != PresentCompleteModeSkip) m_shown = StampOf(*complete);
+      }
+    }
+    XFreeEventData(m_display, &cookie);
+    return done;
+  }
+
+  static platform::PresentStamp StampOf(const XPresentCompleteNotifyEvent& complete) {
+    const std::int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    platform::PresentStamp stamp{nowUs, complete.msc};
+    // The server's clock is the monotonic one the program's steady clock
+    // reads; a time far off it is not (or stale) and says nothing.
+    constexpr std::int64_t kFarOffUs = 100'000;
+    const auto ust = static_cast<std::int64_t>(complete.ust);
+    if (ust != 0 && std::llabs(ust - nowUs) <= kFarOffUs) {
+      stamp.shownUs = ust;
+      stamp.kind = platform::StampKind::Screen;
+    }
+    return stamp;
+  }
+
+  Display* m_display;
+  ::Window m_window;
+  int m_opcode = 0;
+  XID m_events = 0;
+  bool m_usable = false;
+  std::uint32_t m_serial = 0;
+  std::set<Pixmap> m_busy;
+  std::optional<platform::PresentStamp> m_shown;
+};
+
 class XWindowPictures final : public platform::ServerPictures {
  public:
   XWindowPictures(std::unique_ptr<XDisplayConnection> connection, ::Window window, int depth,
@@ -135,7 +274,8 @@ class XWindowPictures final : public platform::ServerPictures {
         m_display(m_connection->Get()),
         m_window(window),
         m_depth(depth),
-        m_staging(m_display, visual, depth) {
+        m_staging(m_display, visual, depth),
+        m_present(m_display, window) {
     XGCValues values{};
     // A copy whose source is a pixmap has nothing to expose; without this
     // each copy would queue a NoExpose event nobody reads.
@@ -185,9 +325,12 @@ class XWindowPictures final : public platform::ServerPictures {
     m_staged = {};
     XErrorTrap trap(m_display);
     Pixmap pixmap = 0;
-    if (!m_free.empty()) {
-      pixmap = m_free.back();
-      m_free.pop_back();
+    // One the server still shows (flipped to the screen) is not written to.
+    const auto idle = std::find_if(m_free.rbegin(), m_free.rend(),
+                                   [this](Pixmap free) { return !m_present.Busy(free); });
+    if (idle != m_free.rend()) {
+      pixmap = *idle;
+      m_free.erase(std::next(idle).base());
     } else {
       pixmap = XCreatePixmap(m_display, m_window, unsigned(m_stagedSize.width),
                              unsigned(m_stagedSize.height), unsigned(m_depth));
@@ -209,12 +352,23 @@ class XWindowPictures final : public platform::ServerPictures {
     const auto found = m_pixmaps.find(id);
     if (found == m_pixmaps.end()) return false;
     const Size size = m_sizes[id];
+    m_shown.reset();
+    if (m_present.Usable()) {
+      if (m_present.Show(found->second)) {
+        m_shown = m_present.Shown();
+        return true;
+      }
+      // No completion came: copied from now on, as without Present.
+    }
     XErrorTrap trap(m_display);
     XCopyArea(m_display, found->second, m_window, m_gc, 0, 0, unsigned(size.width),
               unsigned(size.height), 0, 0);
     // The round trip: once it returns the server has copied the picture.
     return !trap.Failed();
   }
+
+  bool ShowsOnRefresh() const override { return m_present.Usable(); }
+  std::optional<platform::PresentStamp> LastShown() const override { return m_shown; }
 
   void Drop(PictureId id) override {
     const auto found = m_pixmaps.find(id);
@@ -245,6 +399,8 @@ class XWindowPictures final : public platform::ServerPictures {
   std::vector<Pixmap> m_free;  // made and touched, of m_freeSize
   Size m_freeSize;
   PictureId m_lastId = 0;
+  XPresent m_present;
+  std::optional<platform::PresentStamp> m_shown;
 };
 
 }  // namespace

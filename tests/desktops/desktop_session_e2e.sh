@@ -40,6 +40,20 @@ watch_phases
 expect_exit "$PID" 0 "a session that ended by itself"
 expect_stamped "$app/IN/health.dat4" 2
 echo "session played: phases $SEEN"
+# Where the session's stamps came from: the screen's times where the
+# compositor's X server shows frames on its refresh and tells when
+# (Xwayland's Present), else the moments they were handed over.
+case $DESKTOP_NAME in
+  weston | sway) want_stamps=screen ;;
+  *) want_stamps=handover ;;
+esac
+"$PY" - "$app/sessions.jsonl" "$want_stamps" <<'PY' || fail "the sessions log's stamps"
+import json, sys
+r = json.loads(open(sys.argv[1], encoding="utf-8").read().splitlines()[-1])
+assert r["stamps"] == sys.argv[2], (sys.argv[2], r)
+print("sessions log:", r["presentation"], r["refresh_hz"], "Hz,", r["stamps"], "stamps;",
+      [(p["half_period_mean_ms"], p["half_period_sd_ms"], p["missed_refreshes"]) for p in r["phases"]])
+PY
 
 # -------------------------------------------------------------------------
 # Escape during a session, then No: the course file stays as it was.

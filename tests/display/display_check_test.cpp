@@ -30,13 +30,14 @@ struct Shown {
 };
 
 DisplayCheckReport CheckRun(const PresentPath& path, const std::vector<Shown>& presents,
-                            int failures = 0) {
+                            int failures = 0,
+                            platform::StampKind kind = platform::StampKind::Screen) {
   DisplayCheck check(path, {1920, 1080});
   std::int64_t shownUs = 1'000'000;
   for (int i = 0; i < failures; ++i) check.Record(shownUs, std::nullopt);
   for (const Shown& p : presents) {
     shownUs += p.intervalUs;
-    check.Record(shownUs - p.costUs, PresentStamp{shownUs, p.refresh});
+    check.Record(shownUs - p.costUs, PresentStamp{shownUs, p.refresh, kind});
   }
   return check.Report();
 }
@@ -87,6 +88,55 @@ TEST(DisplayCheckTest, JudgesLockAndMissedRefreshes) {
   }
 }
 
+// Hand-over times say nothing of the screen: however steady, no verdict.
+TEST(DisplayCheckTest, CannotJudgeFromHandOverTimes) {
+  const PresentPath gpu{"gpu", 60, true};
+  for (const PresentPath& path : {gpu, PresentPath{"software", 60, false}}) {
+    SCOPED_TRACE(path.name);
+    const DisplayCheckReport r =
+        CheckRun(path, Steady(50, 16'667), 0, platform::StampKind::Handover);
+    EXPECT_EQ(r.stamps, platform::StampKind::Handover);
+    EXPECT_FALSE(r.judged);
+    EXPECT_FALSE(r.exactTiming);
+    EXPECT_EQ(r.verdict.rfind("Cannot judge: ", 0), 0u) << r.verdict;
+    EXPECT_NE(DisplayCheckJson(r).find(R"("stamps":"handover")"), std::string::npos);
+  }
+  // One hand-over stamp among screen ones spoils the run.
+  DisplayCheck mixed(gpu, {1920, 1080});
+  for (int i = 0; i < 20; ++i) {
+    mixed.Record(i * 16'667, PresentStamp{i * 16'667 + 500, std::nullopt,
+                                          i == 7 ? platform::StampKind::Handover
+                                                 : platform::StampKind::Screen});
+  }
+  EXPECT_EQ(mixed.Report().verdict.rfind("Cannot judge: ", 0), 0u);
+}
+
+// A compositor at 52 Hz in a 60 Hz mode: its screen stamps' period wins, so
+// presents one 52 Hz refresh apart are locked and miss nothing.
+TEST(DisplayCheckTest, GoesByTheRefreshTheScreenStampsShow) {
+  const PresentPath gpu{"gpu", 60, true};
+  struct Case {
+    const char* name;
+    std::int64_t toldPeriodUs;
+    bool counters;
+  };
+  for (const Case c : {Case{"told", 19'231, false}, Case{"counted", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    DisplayCheck check(gpu, {1920, 1080});
+    for (int i = 0; i < 40; ++i) {
+      PresentStamp stamp{1'000'000 + i * 19'231, std::nullopt, platform::StampKind::Screen,
+                         c.toldPeriodUs};
+      if (c.counters) stamp.refresh = 500 + static_cast<std::uint64_t>(i);
+      check.Record(stamp.shownUs - 700, stamp);
+    }
+    const DisplayCheckReport r = check.Report();
+    EXPECT_NEAR(r.measuredRefreshHz, 52.0, 0.01);
+    EXPECT_TRUE(r.lockedToRetrace);
+    EXPECT_EQ(r.missedRefreshes, 0);
+    EXPECT_EQ(r.verdict.rfind("Exact", 0), 0u) << r.verdict;
+  }
+}
+
 TEST(DisplayCheckTest, MeasuresRefreshAndCost) {
   std::vector<Shown> presents = Steady(40, 20'000);
   presents[7].costUs = 4'000;
@@ -103,13 +153,15 @@ TEST(DisplayCheckTest, MeasuresRefreshAndCost) {
   EXPECT_NE(text.find("2 not shown"), std::string::npos);
   EXPECT_NE(text.find(r.verdict), std::string::npos);
   const std::string json = DisplayCheckJson(r);
-  EXPECT_EQ(json.rfind("{\"presentation\":\"gpu\",\"screen_width\":1920,\"screen_height\":1080,"
-                       "\"refresh_hz\":50,\"measured_refresh_hz\":50,"
-                       "\"locked_to_retrace\":true,\"presents\":40,\"failed_presents\":2,"
-                       "\"present_cost_median_ms\":0.5,\"present_cost_worst_ms\":4,"
-                       "\"missed_refreshes\":0,\"exact_timing\":true,\"verdict\":\"Exact: ",
-                       0),
-            0u)
+  EXPECT_EQ(
+      json.rfind(
+          "{\"presentation\":\"gpu\",\"screen_width\":1920,\"screen_height\":1080,"
+          "\"refresh_hz\":50,\"measured_refresh_hz\":50,"
+          "\"locked_to_retrace\":true,\"stamps\":\"screen\",\"presents\":40,\"failed_presents\":2,"
+          "\"present_cost_median_ms\":0.5,\"present_cost_worst_ms\":4,"
+          "\"missed_refreshes\":0,\"exact_timing\":true,\"verdict\":\"Exact: ",
+          0),
+      0u)
       << json;
   EXPECT_EQ(json.back(), '\n');
 }

@@ -379,6 +379,85 @@ TEST_F(PhaseEngineTest, TimesEachPhaseFromThePresentStamps) {
   EXPECT_EQ(third.missedRefreshes, 0);
 }
 
+// A compositor that tells when frames were shown: its stamps come a steady
+// repaint after the hand-over, at its own 52 Hz in a 60 Hz mode. That
+// lateness is the way to the screen, not missed refreshes; a frame one of its
+// refreshes later than the rest missed one.
+TEST_F(PhaseEngineTest, ScreenStampsGiveTheRefreshAndMissedRefreshes) {
+  graphics->path = {"software", 60, true};
+  constexpr std::int64_t kPeriodUs = 19'231;
+  int lateFrame = -1;
+  int frames = 0;
+  std::uint64_t msc = 1000;
+  graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+    const bool late = frames++ == lateFrame;
+    const std::int64_t shownUs = timers.NowUs() + 14'000 + (late ? kPeriodUs : 0);
+    msc += late ? 2 : 1;
+    return platform::PresentStamp{shownUs, msc, platform::StampKind::Screen, kPeriodUs};
+  };
+  auto engine = Make({2, 1, 1});
+  engine->Inputs.rates = {2, 4, 5};
+  engine->Start(nullptr);
+  frames = 0;
+  timers.Advance(2600);
+  lateFrame = frames + 3;
+  timers.Advance(10000);
+  RunPosted();
+  ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+  const SessionTiming timing = engine->Timing();
+  EXPECT_EQ(timing.stamps, platform::StampKind::Screen);
+  EXPECT_NEAR(timing.refreshHz, 52.0, 0.01);
+  EXPECT_EQ(timing.phases[0].missedRefreshes, 0);
+  EXPECT_EQ(timing.phases[1].missedRefreshes, 1);
+  EXPECT_EQ(timing.phases[2].missedRefreshes, 0);
+
+  // The same presents stamped at hand-over: the mode's rate, and the stamps
+  // said to be hand-over times.
+  graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+    return platform::PresentStamp{timers.NowUs() + 3'000, std::nullopt};
+  };
+  auto handedOver = Make({1, 1, 1});
+  handedOver->Start(nullptr);
+  timers.Advance(5000);
+  RunPosted();
+  const SessionTiming plain = handedOver->Timing();
+  EXPECT_EQ(plain.stamps, platform::StampKind::Handover);
+  EXPECT_DOUBLE_EQ(plain.refreshHz, 60.0);
+}
+
+// At the end, a last frame only handed over stays a refresh (from its stamp)
+// before the window is closed; one the screen stamped is shown already and
+// the window goes at once.
+TEST_F(PhaseEngineTest, TheLastFrameStaysUntilShownBeforeTheWindowGoes) {
+  for (const platform::StampKind kind :
+       {platform::StampKind::Handover, platform::StampKind::Screen}) {
+    SCOPED_TRACE(platform::StampKindName(kind));
+    graphics->path = {"software", 50, false};  // a refresh every 20 ms
+    graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+      return platform::PresentStamp{timers.NowUs() + 3'000, std::nullopt, kind};
+    };
+    std::vector<int> heldMs;  // pauses other than the warm-up's
+    sleep = [&](int ms) {
+      if (ms != display::kWarmUpPauseMs) {
+        heldMs.push_back(ms);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "post"), 0) << "held before the close";
+      }
+    };
+    calls.clear();
+    auto engine = Make({1, 1, 1});
+    engine->Start(nullptr);
+    timers.Advance(5000);
+    RunPosted();
+    ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+    if (kind == platform::StampKind::Handover) {
+      EXPECT_EQ(heldMs, std::vector<int>{23});
+    } else {
+      EXPECT_TRUE(heldMs.empty());
+    }
+    EXPECT_EQ(calls.back(), "close");
+  }
+}
+
 // Each phase's schedule follows on what the screen showed before it: its
 // first tick is due one period of the phase after the frame shown last was
 // due (the tick that ended the phase before, the last frame of a fade), or
@@ -407,7 +486,8 @@ TEST_F(PhaseEngineTest, EachPhaseStartsOnePeriodAfterTheFrameBefore) {
     std::uint32_t pauseEnd = 0;
     sleep = [&](int ms) {
       timers.Elapse(static_cast<std::uint32_t>(ms));
-      pauseEnd = timers.NowMs();
+      // The warm-up's pauses, not the last frame's hold at the end.
+      if (ms == display::kWarmUpPauseMs) pauseEnd = timers.NowMs();
     };
 
     auto engine = Make({1, 1, 1});

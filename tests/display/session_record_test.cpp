@@ -43,7 +43,7 @@ constexpr char kSampleLine[] =
     R"({"time":"2026-12-14T23:05:00+01:00","course_file":"Курс.dat4","entry":"Утро",)"
     R"("outcome":"completed","saved":true,"save_failure":null,"presentation":"gpu",)"
     R"("refresh_hz":60,"scheduling":{"timer":"realtime-kit rr 10","presenter":"nice -10"},)"
-    R"("phases":[)"
+    R"("stamps":"screen","phases":[)"
     R"({"rate_hz":3.5,"duration_s":60,"measured_s":60.012345,"cycles":210,)"
     R"("half_period_mean_ms":142.857,"half_period_sd_ms":1.024,"missed_refreshes":0,)"
     R"("clock_steps":0},)"
@@ -85,7 +85,7 @@ TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
   EXPECT_EQ(Keys(record),
             (std::vector<std::string>{"time", "course_file", "entry", "outcome", "saved",
                                       "save_failure", "presentation", "refresh_hz", "scheduling",
-                                      "phases", "phase_changes"}));
+                                      "stamps", "phases", "phase_changes"}));
   EXPECT_EQ(record["time"], "2026-12-14T23:05:00+01:00");
   EXPECT_EQ(record["course_file"], "Курс.dat4");
   EXPECT_EQ(record["entry"], "Утро");
@@ -98,6 +98,10 @@ TEST(SessionRecordTest, AJsonReaderFindsEveryFieldWithItsTypeAndValue) {
   EXPECT_EQ(Keys(record["scheduling"]), (std::vector<std::string>{"timer", "presenter"}));
   EXPECT_EQ(record["scheduling"]["timer"], "realtime-kit rr 10");
   EXPECT_EQ(record["scheduling"]["presenter"], "nice -10");
+  EXPECT_EQ(record["stamps"], "screen");
+  SessionRecord handedOver = Sample();
+  handedOver.screenStamps = false;
+  EXPECT_EQ(Read(SessionRecordToJson(handedOver))["stamps"], "handover");
 
   const json& phases = record["phases"];
   ASSERT_TRUE(phases.is_array());

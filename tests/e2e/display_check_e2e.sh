@@ -69,7 +69,9 @@ assert r["locked_to_retrace"] is False and r["exact_timing"] is False, r
 # About a second of 60 Hz presents, however busy the machine.
 assert r["presents"] >= 20, r
 assert r["failed_presents"] == 0, r
-assert "virtual display has no retrace" in r["verdict"], r["verdict"]
+# Xvfb tells nothing of when frames were shown: no verdict either way.
+assert r["stamps"] == "handover", r
+assert r["verdict"].startswith("Cannot judge: "), r["verdict"]
 print("check:", r["presents"], "presents,", r["present_cost_median_ms"], "ms median cost")
 PY
 
@@ -77,7 +79,7 @@ PY
 # session; Mesa's software GLX on the virtual display has no retrace either.
 if out=$(VARNEL_PRESENT=gpu timeout 120 "$CHECK" --seconds 1 --json); then status=0; else status=$?; fi
 [[ $status == 1 ]] || { echo "FAIL: the forced GPU check gave $status, not 1"; exit 1; }
-/usr/bin/python3 -c 'import json, sys; r = json.loads(sys.argv[1]); assert r["presentation"] == "gpu" and not r["locked_to_retrace"], r' "$out"
+/usr/bin/python3 -c 'import json, sys; r = json.loads(sys.argv[1]); assert r["presentation"] == "gpu" and not r["locked_to_retrace"], r; assert not r["verdict"].startswith("Exact"), r' "$out"
 
 # Without a render node there is no GPU for OpenGL: the automatic choice
 # then loads no GL library or driver into the check (nor runs the probe
@@ -100,5 +102,6 @@ fi
 
 text=$(timeout 120 "$CHECK" --seconds 1 || true)
 grep -q "^present path: *software" <<<"$text" || { echo "FAIL: no present path in: $text"; exit 1; }
-grep -q "^Not exact: " <<<"$text" || { echo "FAIL: no verdict in: $text"; exit 1; }
+grep -q "^stamps: *handover" <<<"$text" || { echo "FAIL: no stamps in: $text"; exit 1; }
+grep -q "^Cannot judge: " <<<"$text" || { echo "FAIL: no verdict in: $text"; exit 1; }
 echo "PASS"

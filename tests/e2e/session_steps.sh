@@ -41,6 +41,8 @@ assert len(lines) == 1, lines
 r = json.loads(lines[0])
 assert (r["course_file"], r["entry"], r["outcome"]) == ("health.dat4", "Печень", "completed"), r
 assert r["presentation"] == "software" and r["refresh_hz"] == 60, r
+# The virtual X server tells nothing of when a frame reached the screen.
+assert r["stamps"] == "handover", r
 for phase in r["phases"]:
     assert phase["cycles"] >= 1 and phase["measured_s"] > 0, r
     assert phase["missed_refreshes"] is not None and phase["clock_steps"] == 0, r

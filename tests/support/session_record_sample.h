@@ -21,6 +21,7 @@ inline display::SessionRecord SampleSessionRecord() {
   record.presentation = "gpu";
   record.refreshHz = 60.0;
   record.scheduling = {"realtime-kit rr 10", "nice -10"};
+  record.screenStamps = true;
   record.phases[0] = {3.5, 60, 60.012345, 210, 142.857, 1.024, 0, 0};
   record.phases[1] = {2.5, 45, 45.0, 112, 200.0, 0.5, 2, 1};
   record.phases[2] = {2.0, 30, 29.99, 60, 250.001, 3.25, std::nullopt, 0};

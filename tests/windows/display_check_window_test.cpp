@@ -38,11 +38,11 @@ class DisplayCheckWindowTest : public ::testing::Test {
     graphics->adapters = {{{800, 600, 60, PixelFormat::X8R8G8B8}}};
     graphics->path = {"gpu", 60, true};
     // Each present is shown a refresh after the one before, on a clock of
-    // the test's own that only presents move on.
+    // the test's own that only presents move on, as a compositor tells it.
     graphics->stamp = [this] {
       ++presents;
       if (clockRuns) nowUs += 16'667;
-      return platform::PresentStamp{nowUs.load(), std::nullopt};
+      return platform::PresentStamp{nowUs.load(), std::nullopt, platform::StampKind::Screen};
     };
     mainForm.Show();
     app.ProcessMessages();

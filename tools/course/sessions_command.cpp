@@ -162,6 +162,13 @@ SessionRecord RecordFromJson(const json& root) {
   if (members.Has("scheduling") && !members.IsNull("scheduling")) {
     record.scheduling = SchedulingFromJson(members.Get("scheduling"));
   }
+  if (members.Has("stamps")) {
+    const std::string stamps = members.String("stamps");
+    if (stamps != "screen" && stamps != "handover") {
+      Fail("stamps", "expected \"screen\" or \"handover\", not \"" + stamps + "\"");
+    }
+    record.screenStamps = stamps == "screen";
+  }
   const json& phases = members.Get("phases");
   if (!phases.is_array() || phases.size() != record.phases.size()) {
     Fail("phases", "expected an array of 3 phases");

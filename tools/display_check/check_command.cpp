@@ -25,14 +25,17 @@ constexpr const char* kUsage =
     "visibly (Escape ends it early), then reports the screen size, the present\n"
     "path, the refresh rate of the display mode and the one measured, whether\n"
     "presents wait for the retrace, what a present costs and the refreshes\n"
-    "missed, with a verdict: \"Exact\" or \"Not exact\" and why.\n"
+    "missed, with a verdict: \"Exact\" or \"Not exact\" and why, or \"Cannot\n"
+    "judge\" where the window system tells only when frames were handed over,\n"
+    "not when they reached the screen.\n"
     "\n"
     "  --seconds N  how long to present: 1..600, default 5\n"
     "  --json       the report as one JSON object\n"
     "  -h, --help   this usage;  --version  the version\n"
     "\n"
-    "Exit status: 0 when sessions play with exact timing here, 1 when not, 2 on\n"
-    "wrong arguments or when the check could not run.\n";
+    "Exit status: 0 when sessions play with exact timing here, 1 when that is not\n"
+    "known (not exact, or it cannot be judged), 2 on wrong arguments or when the\n"
+    "check could not run.\n";
 
 CheckArguments Parse(const std::vector<std::string>& args) {
   CheckArguments arguments;

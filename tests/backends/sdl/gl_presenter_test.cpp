@@ -229,6 +229,8 @@ TEST(GlSwapStampTest, TakesTheRetraceCounterOnlyWhenItIsNearTheClock) {
     const PresentStamp stamp = StampOfSwap(clock, c.count);
     EXPECT_EQ(stamp.shownUs, c.shownUs);
     EXPECT_EQ(stamp.refresh, c.refresh);
+    // Only the server's time of the refresh is a screen time.
+    EXPECT_EQ(stamp.kind == platform::StampKind::Screen, stamp.shownUs != clock);
   }
 }
 

@@ -268,6 +268,9 @@ TEST_F(SdlPresenterTest, FramesShownAgainAndAfterAResizeShowTheirOwnPixels) {
     }
   }
   EXPECT_EQ(onServer, 1) << "the X server keeps the frames";
+  // The virtual server's Present runs on no screen's refresh: the frames are
+  // copied and paced on the clock, as without it.
+  EXPECT_FALSE(m_presenter->Path().lockedToRetrace);
 }
 
 TEST_F(SdlPresenterTest, CancelReleasesAPresentWaitingForABlockedLoop) {

@@ -165,6 +165,10 @@ TEST(SessionsCommand, ReadsWhatOtherWritersMayWrite) {
       Read(Replaced(SessionRecordToJson(Sample()),
                     R"("scheduling":{"timer":"realtime-kit rr 10","presenter":"nice -10"},)", "")),
       unscheduled);
+  // ... and before they said where their stamps came from: hand-over times.
+  older = Sample();
+  older.screenStamps = false;
+  EXPECT_EQ(Read(Edited(SessionRecordToJson(Sample()), [](json& j) { j.erase("stamps"); })), older);
   // A fraction where any number may stand.
   EXPECT_DOUBLE_EQ(Read(Replaced(line, R"("rate_hz":2,)", R"("rate_hz":2.0e0,)")).phases[2].rateHz,
                    2.0);
@@ -200,6 +204,8 @@ TEST(SessionsCommand, LinesThatHoldNoRecordAreRejectedWithAReason) {
       {Replaced(good, R"("refresh_hz":60)", R"("refresh_hz":{})"), "field \"refresh_hz\""},
       {Replaced(good, R"("refresh_hz":60)", R"("refresh_hz":"60")"), "field \"refresh_hz\""},
       {Replaced(good, R"("refresh_hz":60,)", ""), "field \"refresh_hz\": missing"},
+      {Replaced(good, R"("stamps":"screen")", R"("stamps":"shown")"), "field \"stamps\""},
+      {Replaced(good, R"("stamps":"screen")", R"("stamps":true)"), "field \"stamps\""},
       {Replaced(good, "\"phases\":[", "\"phases\":[{},"), "array of 3 phases"},
       {Replaced(good, "\"phases\":[", "\"phases\":[1,"), "array of 3 phases"},
       {Edited(good, [](json& j) { j["phases"].erase(2); }), "array of 3 phases"},
