@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine: the build's emulator for its own
-# programs and tests. The prefix is VARNEL_WINEPREFIX (the test command
+# Runs a Windows program under Wine: the build's own programs and tests
+# through scripts/wine-test.sh, the end-to-end tests' programs. The prefix is VARNEL_WINEPREFIX (the test command
 # makes a fresh one in a temporary folder), else one in the user's cache.
 # No .NET or Gecko is offered for download, no shortcut made in the prefix
 # (the installer's Start-menu entry) becomes a menu entry of the Linux
-# desktop, and the prefix is made once even when many programs start at the
-# same time.
+# desktop, a program that faults ends at once with the exception's code
+# (Wine's debugger would wait on the fault, and a test with it), and the
+# prefix is made once even when many programs start at the same time.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARGUMENT...]" >&2; exit 2; }
 export WINEPREFIX="${VARNEL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/varnel-wine}"
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 # The program's own output only; Wine's driver talk about a missing display
 # and the like is not the program's. But for the one error of Wine's own
 # start that the retry below looks for.
