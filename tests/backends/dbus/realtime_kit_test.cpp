@@ -70,8 +70,10 @@ TEST(RealtimeKit, ReadsTheServicesLimitsWhereItRuns) {
 std::vector<std::string> RaiseThroughTheKit() {
   return InChild([] {
     const rlimit none{0, 0};
-    if (::setrlimit(RLIMIT_RTPRIO, &none) != 0 || ::setrlimit(RLIMIT_NICE, &none) != 0 ||
-        !SetSysNice(false)) {
+    // From nice 0, whatever the test runs at (nice 10 under a busy build),
+    // so that "after" names the ordinary scheduling.
+    if (::setpriority(PRIO_PROCESS, 0, 0) != 0 || ::setrlimit(RLIMIT_RTPRIO, &none) != 0 ||
+        ::setrlimit(RLIMIT_NICE, &none) != 0 || !SetSysNice(false)) {
       return std::vector<std::string>{"cannot give up CAP_SYS_NICE"};
     }
     RealtimeKit kit;
