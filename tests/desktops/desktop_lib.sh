@@ -11,6 +11,9 @@
 #   sway-wayland  the same sway, the program a native Wayland client
 #   mutter        mutter nested on the virtual X server, the program on its
 #                 Xwayland
+#   mutter-wayland  the same mutter, the program a native Wayland client
+#                 (only the display check: nothing outside mutter lists its
+#                 Wayland windows, so no test could find one to click)
 #
 # The compositors run nested in a window of the virtual X server that fills
 # its screen, so input reaches them the way it reaches them from a user: as
@@ -167,10 +170,16 @@ start_desktop() {
       weston_pointer_home
       export DISPLAY=$XWAYLAND_DISPLAY
       ;;
-    mutter)
+    mutter | mutter-wayland)
       need_commands mutter dbus-run-session xhost xdpyinfo
       start_mutter
-      export DISPLAY=$XWAYLAND_DISPLAY
+      if [[ $DESKTOP == mutter ]]; then
+        export DISPLAY=$XWAYLAND_DISPLAY
+      else
+        unset DISPLAY
+        export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
+      fi
+      export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/wayland-varnel"
       ;;
     sway | sway-wayland)
       need_commands sway swaymsg grim setpriv xhost xdpyinfo
