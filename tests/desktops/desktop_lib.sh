@@ -305,6 +305,19 @@ mutter_xwayland_named() {
   [[ -n "$XWAYLAND_DISPLAY" ]]
 }
 
+# forget_mutter_displays: mutter ended leaves the lock files and sockets of
+# its two X displays (the public one and its services') behind; later
+# servers would step over them, but the shared /tmp fills up.
+forget_mutter_displays() {
+  local n pid
+  for n in $(sed -n 's/.*Using public X11 display :\([0-9]*\), (using :\([0-9]*\) .*/\1 \2/p' \
+    "$DESKTOP_LOG" | tail -n 1); do
+    pid=$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null) || continue
+    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  done
+  return 0
+}
+
 mutter_xwayland_open() {
   local cookie
   cookie=$(ls "$DESKTOP_TMP"/runtime/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
@@ -327,6 +340,7 @@ stop_desktop() {
   done
   DESKTOP_GROUPS=()
   DESKTOP_PIDS=()
+  [[ $DESKTOP == mutter* && -n "$DESKTOP_LOG" ]] && forget_mutter_displays
   [[ -n "$DESKTOP_TMP" ]] && rm -rf "$DESKTOP_TMP"
   DESKTOP_TMP=
   if [[ -n "$DESKTOP_STARTED_AT" ]]; then
