@@ -319,9 +319,9 @@ forget_mutter_displays() {
 }
 
 mutter_xwayland_open() {
-  local cookie
-  cookie=$(ls "$DESKTOP_TMP"/runtime/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
-  [[ -n "$cookie" ]] &&
+  local cookies=("$DESKTOP_TMP"/runtime/.mutter-Xwaylandauth.*)
+  local cookie=${cookies[0]}
+  [[ -f "$cookie" ]] &&
     DISPLAY=$XWAYLAND_DISPLAY XAUTHORITY=$cookie xhost +si:localuser:root >/dev/null 2>&1 &&
     x_reachable "$XWAYLAND_DISPLAY"
 }
