@@ -173,27 +173,13 @@ start_desktop() {
     mutter | mutter-wayland)
       need_commands mutter dbus-run-session xhost xdpyinfo
       start_mutter
-      if [[ $DESKTOP == mutter ]]; then
-        export DISPLAY=$XWAYLAND_DISPLAY
-      else
-        unset DISPLAY
-        export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
-      fi
-      export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/wayland-varnel"
+      program_on_compositor wayland-varnel
       ;;
     sway | sway-wayland)
       need_commands sway swaymsg grim setpriv xhost xdpyinfo
       desktop_user
       start_sway
-      if [[ $DESKTOP == sway ]]; then
-        export DISPLAY=$XWAYLAND_DISPLAY
-      else
-        # A Wayland client finds its compositor (and makes its buffers'
-        # files) in the runtime folder.
-        unset DISPLAY
-        export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
-      fi
-      export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/$SWAY_WAYLAND"
+      program_on_compositor "$SWAY_WAYLAND"
       ;;
     *)
       echo "unknown desktop $DESKTOP" >&2
@@ -201,6 +187,21 @@ start_desktop() {
       ;;
   esac
   echo "desktop $DESKTOP ready after $(elapsed_since "$DESKTOP_STARTED_AT") s"
+}
+
+# program_on_compositor SOCKET: points the program at the compositor whose
+# Wayland socket in the runtime folder this is: a desktop named *-wayland
+# takes it as a native Wayland client, the others on its Xwayland.
+program_on_compositor() {
+  if [[ $DESKTOP == *-wayland ]]; then
+    # A Wayland client finds its compositor (and makes its buffers' files)
+    # in the runtime folder.
+    unset DISPLAY
+    export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
+  else
+    export DISPLAY=$XWAYLAND_DISPLAY
+  fi
+  export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/$1"
 }
 
 elapsed_since() {
