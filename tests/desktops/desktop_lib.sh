@@ -282,7 +282,7 @@ sway_ipc_up() {
 # virtual X server, as large as its screen, rendering on the processor
 # (Mesa's software OpenGL) with a session bus of its own; it starts an
 # Xwayland that takes only clients with its cookie, so the first client
-# lets root's X clients (the program, xdotool) in for good.
+# lets the test's user's X clients (the program, xdotool) in for good.
 start_mutter() {
   local size
   size=$(DISPLAY=$SCREEN_DISPLAY xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')
@@ -323,7 +323,7 @@ mutter_xwayland_open() {
   local cookies=("$DESKTOP_TMP"/runtime/.mutter-Xwaylandauth.*)
   local cookie=${cookies[0]}
   [[ -f "$cookie" ]] &&
-    DISPLAY=$XWAYLAND_DISPLAY XAUTHORITY=$cookie xhost +si:localuser:root >/dev/null 2>&1 &&
+    DISPLAY=$XWAYLAND_DISPLAY XAUTHORITY=$cookie xhost +si:localuser:"$(id -un)" >/dev/null 2>&1 &&
     x_reachable "$XWAYLAND_DISPLAY"
 }
 
