@@ -13,7 +13,7 @@
 # as a JSON line; PHASE_TIMING_SERVER_RR and PHASE_TIMING_OBSERVER_RR: the
 # SCHED_RR priorities of the X server (VARNEL_XVFB_PID) and the observer,
 # 0 for none. Run by bench/phase_timing.sh, on a virtual X server of each
-# size. PHASE_TIMING_DESKTOP (sway, weston; tests/desktops/desktop_lib.sh):
+# size. PHASE_TIMING_DESKTOP (sway, weston, mutter; tests/desktops/desktop_lib.sh):
 # the Linux program plays on that compositor's Xwayland, nested on the
 # virtual X server, and the observer reads the outer screen, where the
 # compositor shows the frames.

@@ -38,8 +38,9 @@ PACKAGES=(
   libdbus-1-dev libxext-dev python3-dbus python3-gi
   # the desktops the end-to-end matrix plays a session under: window managers
   # on the virtual X server, Wayland compositors with Xwayland, sway's
-  # screenshot tool and idle watcher
-  openbox xfwm4 weston sway swayidle grim xwayland
+  # screenshot tool and idle watcher; GNOME's compositor, nested (tests only:
+  # the package needs none of these at run time)
+  openbox xfwm4 weston sway swayidle grim xwayland mutter
   # benchmarks: peak memory of a process
   time
   # the Debian package: its dependencies computed from the binaries, the

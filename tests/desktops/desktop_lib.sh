@@ -9,6 +9,11 @@
 #   weston        weston on its X11 backend, the program on its Xwayland
 #   sway          sway on its X11 backend, the program on its Xwayland
 #   sway-wayland  the same sway, the program a native Wayland client
+#   mutter        mutter nested on the virtual X server, the program on its
+#                 Xwayland
+#   mutter-wayland  the same mutter, the program a native Wayland client
+#                 (only the display check: nothing outside mutter lists its
+#                 Wayland windows, so no test could find one to click)
 #
 # The compositors run nested in a window of the virtual X server that fills
 # its screen, so input reaches them the way it reaches them from a user: as
@@ -165,19 +170,16 @@ start_desktop() {
       weston_pointer_home
       export DISPLAY=$XWAYLAND_DISPLAY
       ;;
+    mutter | mutter-wayland)
+      need_commands mutter dbus-run-session xhost xdpyinfo
+      start_mutter
+      program_on_compositor wayland-varnel
+      ;;
     sway | sway-wayland)
       need_commands sway swaymsg grim setpriv xhost xdpyinfo
       desktop_user
       start_sway
-      if [[ $DESKTOP == sway ]]; then
-        export DISPLAY=$XWAYLAND_DISPLAY
-      else
-        # A Wayland client finds its compositor (and makes its buffers'
-        # files) in the runtime folder.
-        unset DISPLAY
-        export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
-      fi
-      export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/$SWAY_WAYLAND"
+      program_on_compositor "$SWAY_WAYLAND"
       ;;
     *)
       echo "unknown desktop $DESKTOP" >&2
@@ -185,6 +187,21 @@ start_desktop() {
       ;;
   esac
   echo "desktop $DESKTOP ready after $(elapsed_since "$DESKTOP_STARTED_AT") s"
+}
+
+# program_on_compositor SOCKET: points the program at the compositor whose
+# Wayland socket in the runtime folder this is: a desktop named *-wayland
+# takes it as a native Wayland client, the others on its Xwayland.
+program_on_compositor() {
+  if [[ $DESKTOP == *-wayland ]]; then
+    # A Wayland client finds its compositor (and makes its buffers' files)
+    # in the runtime folder.
+    unset DISPLAY
+    export SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime"
+  else
+    export DISPLAY=$XWAYLAND_DISPLAY
+  fi
+  export WAYLAND_DISPLAY="$DESKTOP_TMP/runtime/$1"
 }
 
 elapsed_since() {
@@ -261,6 +278,55 @@ sway_ipc_up() {
   [[ -n "$SWAYSOCK" ]] && export SWAYSOCK && swaymsg -t get_outputs >/dev/null 2>&1
 }
 
+# start_mutter: mutter as a nested Wayland compositor in a window of the
+# virtual X server, as large as its screen, rendering on the processor
+# (Mesa's software OpenGL) with a session bus of its own; it starts an
+# Xwayland that takes only clients with its cookie, so the first client
+# lets the test's user's X clients (the program, xdotool) in for good.
+start_mutter() {
+  local size
+  size=$(DISPLAY=$SCREEN_DISPLAY xdpyinfo | sed -n 's/ *dimensions: *\([0-9x]*\) pixels.*/\1/p')
+  mkdir -p "$DESKTOP_TMP/runtime" "$DESKTOP_TMP/home"
+  chmod 700 "$DESKTOP_TMP/runtime"
+  # GSETTINGS_BACKEND=memory: nothing of the machine's settings, nothing
+  # written back.
+  desktop_spawn "$DESKTOP_LOG" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME="$DESKTOP_TMP/home" XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime" DISPLAY="$SCREEN_DISPLAY" \
+    LIBGL_ALWAYS_SOFTWARE=1 GSETTINGS_BACKEND=memory MUTTER_DEBUG_DUMMY_MODE_SPECS="$size" \
+    dbus-run-session -- mutter --nested --wayland --wayland-display=wayland-varnel --sm-disable
+  desktop_wait "Xwayland display" mutter_xwayland_named
+  desktop_wait "Xwayland display $XWAYLAND_DISPLAY" mutter_xwayland_open
+}
+
+# mutter names its Xwayland's display in its log, and the cookie's file in
+# the runtime folder.
+mutter_xwayland_named() {
+  XWAYLAND_DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$DESKTOP_LOG" |
+    tail -n 1)
+  [[ -n "$XWAYLAND_DISPLAY" ]]
+}
+
+# forget_mutter_displays: mutter ended leaves the lock files and sockets of
+# its two X displays (the public one and its services') behind; later
+# servers would step over them, but the shared /tmp fills up.
+forget_mutter_displays() {
+  local n pid
+  for n in $(sed -n 's/.*Using public X11 display :\([0-9]*\), (using :\([0-9]*\) .*/\1 \2/p' \
+    "$DESKTOP_LOG" | tail -n 1); do
+    pid=$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null) || continue
+    [[ -n "$pid" ]] && ! kill -0 "$pid" 2>/dev/null && rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  done
+  return 0
+}
+
+mutter_xwayland_open() {
+  local cookies=("$DESKTOP_TMP"/runtime/.mutter-Xwaylandauth.*)
+  local cookie=${cookies[0]}
+  [[ -f "$cookie" ]] &&
+    DISPLAY=$XWAYLAND_DISPLAY XAUTHORITY=$cookie xhost +si:localuser:"$(id -un)" >/dev/null 2>&1 &&
+    x_reachable "$XWAYLAND_DISPLAY"
+}
+
 # stop_desktop: ends every process the desktop started, politely first.
 stop_desktop() {
   local group pid
@@ -275,6 +341,7 @@ stop_desktop() {
   done
   DESKTOP_GROUPS=()
   DESKTOP_PIDS=()
+  [[ $DESKTOP == mutter* && -n "$DESKTOP_LOG" ]] && forget_mutter_displays
   [[ -n "$DESKTOP_TMP" ]] && rm -rf "$DESKTOP_TMP"
   DESKTOP_TMP=
   if [[ -n "$DESKTOP_STARTED_AT" ]]; then
@@ -312,7 +379,7 @@ uses_sway() {
 # nested: input goes through the compositor's own window on the outer
 # server.
 nested() {
-  [[ $DESKTOP == weston || $DESKTOP == sway* ]]
+  [[ $DESKTOP == weston || $DESKTOP == mutter || $DESKTOP == sway* ]]
 }
 
 # sway_views: one line per shown window of sway's tree: "ID X Y W H TITLE",
@@ -412,20 +479,21 @@ click() {
 
 # key ID KEY: presses the key in the window. Nested, the compositor gives
 # the key to the window it has focused: sway is told which; weston focuses
-# the window shown last, which is the one a test presses keys in.
+# the window shown last, which is the one a test presses keys in; so does
+# mutter.
 key() {
   if nested; then
     if uses_sway; then
       swaymsg -s "$SWAYSOCK" "[con_id=$1] focus" >/dev/null || fail "sway could not focus window $1"
     else
-      # weston's window on the virtual X server has the keys only while the
-      # server's focus is there, and an earlier client of this shared server
+      # The compositor's window on the virtual X server has the keys only
+      # while the server's focus is there, and an earlier client of this shared server
       # may have left the focus on no window at all.
       # Its output fills the server's screen: the window under the pointer.
       local WINDOW=""
       eval "$(DISPLAY=$SCREEN_DISPLAY xdotool getmouselocation --shell 2>/dev/null | grep '^WINDOW=')"
       [[ -n $WINDOW ]] && DISPLAY=$SCREEN_DISPLAY xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1 ||
-        fail "could not give weston's window the keyboard"
+        fail "could not give $DESKTOP's window the keyboard"
     fi
     DISPLAY=$SCREEN_DISPLAY xdotool key "$2" || fail "could not press $2"
   else

@@ -44,7 +44,7 @@ echo "session played: phases $SEEN"
 # compositor's X server shows frames on its refresh and tells when
 # (Xwayland's Present), else the moments they were handed over.
 case $DESKTOP_NAME in
-  weston | sway) want_stamps=screen ;;
+  weston | sway | mutter) want_stamps=screen ;;
   *) want_stamps=handover ;;
 esac
 "$PY" - "$app/sessions.jsonl" "$want_stamps" <<'PY' || fail "the sessions log's stamps"
