@@ -35,6 +35,7 @@ using platform::WindowOptions;
 using renderer::SoftwareGraphics;
 using renderer::SoftwareGraphicsDevice;
 using sdl::MakeScaleMap;
+using sdl::OpenServerPictures;
 using sdl::ScaleInto;
 using sdl::ScaleMap;
 using sdl::SdlPresenter;
@@ -271,6 +272,52 @@ TEST_F(SdlPresenterTest, FramesShownAgainAndAfterAResizeShowTheirOwnPixels) {
   // The virtual server's Present runs on no screen's refresh: the frames are
   // copied and paced on the clock, as without it.
   EXPECT_FALSE(m_presenter->Path().lockedToRetrace);
+}
+
+// A compositor that tells when each frame was shown, a frame late: every
+// show is numbered and asked about before it goes, the present does not wait
+// for the answer, and the answers come out as they arrive, once each.
+class FakeScreenFeedback final : public platform::ScreenFeedback {
+ public:
+  explicit FakeScreenFeedback(std::vector<std::uint64_t>& asked) : m_asked(asked) {}
+  void Ask(std::uint64_t frame) override {
+    // The previous frame is answered once the next is asked for.
+    if (!m_asked.empty()) {
+      m_come.push_back({m_asked.back(), PresentStamp{sdl::SteadyMicroseconds(), 700u + frame,
+                                                     platform::StampKind::Screen, 19'231}});
+    }
+    m_asked.push_back(frame);
+  }
+  std::vector<platform::ScreenAnswer> Collect() override { return std::exchange(m_come, {}); }
+
+ private:
+  std::vector<std::uint64_t>& m_asked;
+  std::vector<platform::ScreenAnswer> m_come;
+};
+
+TEST_F(SdlPresenterTest, TheCompositorsLateAnswersComeOutForTheFramesTheyName) {
+  std::vector<std::uint64_t> asked;
+  m_presenter = std::make_unique<SdlPresenter>(
+      m_window.get(), m_app->System(), m_app->Poster(), 60, OpenServerPictures{},
+      [&asked](NativeWindow*) { return std::make_unique<FakeScreenFeedback>(asked); });
+  // The compositor shows the frames on its refresh: nothing tears.
+  EXPECT_TRUE(m_presenter->Path().lockedToRetrace);
+  const std::optional<PresentStamp> first = PresentFromAnotherThread(TestFrame());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->kind, platform::StampKind::Handover);
+  EXPECT_EQ(first->frame, 1u);
+  EXPECT_TRUE(m_presenter->TakeScreenAnswers().empty());
+  const std::optional<PresentStamp> second = PresentFromAnotherThread(TestFrame());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->frame, 2u);
+  const std::vector<platform::ScreenAnswer> answers = m_presenter->TakeScreenAnswers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].frame, 1u);
+  ASSERT_TRUE(answers[0].shown);
+  EXPECT_EQ(answers[0].shown->kind, platform::StampKind::Screen);
+  EXPECT_EQ(answers[0].shown->refreshPeriodUs, 19'231);
+  EXPECT_TRUE(m_presenter->TakeScreenAnswers().empty());
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{1, 2}));
 }
 
 TEST_F(SdlPresenterTest, CancelReleasesAPresentWaitingForABlockedLoop) {
