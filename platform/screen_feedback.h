@@ -6,6 +6,7 @@
 // waits for one: they are collected as they come.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/present_stamp.h"
@@ -18,8 +19,16 @@ class ScreenFeedback {
   // Right before the commit that shows frame `frame`: asks to be told when
   // that frame is shown.
   virtual void Ask(std::uint64_t frame) = 0;
-  // Without waiting: the answers that came since the last call.
+  // From any thread: the answers that came since the last call.
   virtual std::vector<ScreenAnswer> Collect() = 0;
+  // Told, on a thread of the feedback's own, when the compositor has drawn
+  // a frame asked about; by default never.
+  virtual void OnRendered(std::function<void(std::uint64_t frame)> /*rendered*/) {}
+  // On the window's thread, once that frame was drawn: commits the same
+  // picture again, for a compositor that tells when a drawn frame was shown
+  // only once it draws again. Nothing when a later frame was asked about
+  // since.
+  virtual void CommitAgain(std::uint64_t /*frame*/) {}
 };
 
 }  // namespace varnel::platform

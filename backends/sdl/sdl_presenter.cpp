@@ -97,10 +97,23 @@ std::uint32_t RefreshRate(NativeWindow* window, std::uint32_t rate) {
 
 std::shared_ptr<SdlPresenter::State> NewState(NativeWindow* window,
                                               const OpenServerPictures& openServerPictures,
-                                              const OpenScreenFeedback& openScreenFeedback) {
+                                              const OpenScreenFeedback& openScreenFeedback,
+                                              const platform::PostToUi& post) {
   auto state = std::make_shared<SdlPresenter::State>();
   state->window = window;
   if (openScreenFeedback) state->feedback = openScreenFeedback(window);
+  if (state->feedback) {
+    // Told on the feedback's own thread; the commit is the window's thread's.
+    state->feedback->OnRendered(
+        [weak = std::weak_ptr<SdlPresenter::State>(state), post](std::uint64_t frame) {
+          post([weak, frame] {
+            const std::shared_ptr<SdlPresenter::State> held = weak.lock();
+            if (!held) return;
+            std::lock_guard lock(held->mutex);
+            if (!held->cancelled && held->window) held->feedback->CommitAgain(frame);
+          });
+        });
+  }
   // Here rather than on the first frame, which would be late by the time
   // it takes to reach the server.
   state->frames =
@@ -119,8 +132,8 @@ SdlPresenter::SdlPresenter(NativeWindow* window, platform::WindowSystem& system,
                            platform::PostToUi post, std::uint32_t refreshRate,
                            OpenServerPictures openServerPictures,
                            const OpenScreenFeedback& openScreenFeedback)
-    : SdlPresenter(NewState(window, openServerPictures, openScreenFeedback), window, system,
-                   std::move(post), refreshRate) {}
+    : SdlPresenter(NewState(window, openServerPictures, openScreenFeedback, post), window, system,
+                   post, refreshRate) {}
 
 SdlPresenter::SdlPresenter(std::shared_ptr<State> state, NativeWindow* window,
                            platform::WindowSystem& system, platform::PostToUi post,
