@@ -6,6 +6,7 @@
 #include "app/present_path.h"
 #include "backends/sdl/sdl_x11_window.h"
 #include "backends/ttf/ttf_font_provider.h"
+#include "backends/wayland/wayland_presentation.h"
 #include "backends/x11/x_bell.h"
 #include "backends/x11/x_errors.h"
 #include "backends/x11/x_resources.h"
@@ -69,6 +70,12 @@ std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::Native
   if (!sdl::SdlWindowsOnX11()) return nullptr;
   const unsigned long xWindow = sdl::X11WindowOf(sdl::SdlWindowOf(window));
   return xWindow != 0 ? x11::OpenXWindowPictures(xWindow) : nullptr;
+}
+
+std::unique_ptr<platform::ScreenFeedback> DesktopScreenFeedback(platform::NativeWindow* window) {
+  if (sdl::SdlWindowsOnX11()) return nullptr;
+  const sdl::WaylandSurface surface = sdl::WaylandSurfaceOf(sdl::SdlWindowOf(window));
+  return wayland::OpenWaylandPresentation(surface.display, surface.surface);
 }
 
 }  // namespace varnel::app

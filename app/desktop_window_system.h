@@ -8,6 +8,7 @@
 
 #include "backends/sdl/sdl_window_system.h"
 #include "platform/display_scale.h"
+#include "platform/screen_feedback.h"
 #include "platform/server_pictures.h"
 
 namespace varnel::app {
@@ -27,5 +28,8 @@ std::unique_ptr<platform::DesktopScale> MakeDesktopScale(const sdl::SdlWindowSys
 // Where the session display's frames are kept for repeated presents: the X
 // server's pixmaps where SDL's windows are on X11, nowhere elsewhere.
 std::unique_ptr<platform::ServerPictures> DesktopServerPictures(platform::NativeWindow* window);
+// Natively on Wayland, the compositor's presentation feedback on the
+// window's surface; null elsewhere.
+std::unique_ptr<platform::ScreenFeedback> DesktopScreenFeedback(platform::NativeWindow* window);
 
 }  // namespace varnel::app

@@ -24,7 +24,7 @@ class SystemSessionServices {
  public:
   explicit SystemSessionServices(toolkit::Application& app)
       : m_realtime(RealtimeRequested(std::getenv(kRealtimeVariable))),
-        m_graphics(app.System(), app.Poster(), {}, DesktopServerPictures) {}
+        m_graphics(app.System(), app.Poster(), {}, DesktopServerPictures, DesktopScreenFeedback) {}
 
   // The services of one display window; they stay valid while this object
   // lives.

@@ -38,11 +38,11 @@
 #   --keep DIR   keeps the traces there.
 #   --desktops LIST  plays the Linux program instead under each of those
 #                compositors (comma-separated: sway, weston, mutter) on its
-#                Xwayland, nested on the virtual X server of each size
-#                (1024x768 by default), the observer on the outer screen;
-#                the table then sets the sessions log's figures (mean, SD,
-#                missed refreshes, refresh rate, where its stamps came from)
-#                against the observer's.
+#                Xwayland, or natively under sway (sway-wayland), nested on
+#                the virtual X server of each size (1024x768 by default), the
+#                observer on the outer screen; the table then sets the
+#                sessions log's figures (mean, SD, missed refreshes, refresh
+#                rate, where its stamps came from) against the observer's.
 # Ends with tables of every run, the programs side by side. Exits 1 when a
 # phase's deviation is above 1.5 ms, a half-period is more than 8 ms off or
 # a phase change more than 0.5 ms.
@@ -102,7 +102,7 @@ build=$(cd "${1:-$here/../build/default}" && pwd) || exit 2
 shift $(($# > 0 ? 1 : 0))
 sizes=("$@")
 if [[ -n $desktops ]]; then
-  [[ $desktops =~ ^(sway|weston|mutter)(,(sway|weston|mutter))*$ ]] || { echo "$usage" >&2; exit 2; }
+  [[ $desktops =~ ^(sway|sway-wayland|weston|mutter)(,(sway|sway-wayland|weston|mutter))*$ ]] || { echo "$usage" >&2; exit 2; }
   [[ -z $windows ]] || { echo "$0: --desktops plays the Linux program only" >&2; exit 2; }
   ((${#sizes[@]})) || sizes=(1024x768)
 fi

@@ -13,8 +13,9 @@
 # as a JSON line; PHASE_TIMING_SERVER_RR and PHASE_TIMING_OBSERVER_RR: the
 # SCHED_RR priorities of the X server (VARNEL_XVFB_PID) and the observer,
 # 0 for none. Run by bench/phase_timing.sh, on a virtual X server of each
-# size. PHASE_TIMING_DESKTOP (sway, weston, mutter; tests/desktops/desktop_lib.sh):
-# the Linux program plays on that compositor's Xwayland, nested on the
+# size. PHASE_TIMING_DESKTOP (sway, sway-wayland, weston, mutter;
+# tests/desktops/desktop_lib.sh): the Linux program plays on that
+# compositor's Xwayland (natively under sway-wayland), nested on the
 # virtual X server, and the observer reads the outer screen, where the
 # compositor shows the frames.
 set -uo pipefail
@@ -59,20 +60,32 @@ course "$app/IN/timing.dat4" "{\"kind\": \"short\", \"title\": \"Timing\",
   \"entries\": [{\"name\": \"Timing\", \"session_count\": 10, \"session_dates\": [46000.5],
                  \"phases\": $PHASES, \"first_figure\": 4, \"last_figure\": 4}]}"
 
-if [[ $program == windows ]]; then
-  wine_start "$app"
+if [[ ${PHASE_TIMING_DESKTOP:-} == sway-wayland ]]; then
+  # A native Wayland window is no X window to find and click: the desktop
+  # tests' own steps find it in sway's tree and press Start through sway's
+  # seat (the instructions, then the session).
+  set -- "$E2E_BUILD_DIR" "$PHASE_TIMING_DESKTOP"
+  SHOTS_NAME=bench-$PHASE_TIMING_DESKTOP
+  source "$here/../tests/desktops/desktop_session_lib.sh"
+  open_course timing
+  pid=$PID
+  wait_shown Monitor1 >/dev/null || exit 1
 else
-  start "$app"
+  if [[ $program == windows ]]; then
+    wine_start "$app"
+  else
+    start "$app"
+  fi
+  pid=$STARTED_PID
+  main=$(wait_window "$MAIN") || exit 1
+  wait_painted "$main"
+  # The first Start shows the instructions, the second plays the session.
+  click_and_wait_change "$main" "$START_X" "$START_Y"
+  click_at "$main" "$START_X" "$START_Y"
+  monitor=$(wait_window Monitor1) || exit 1
 fi
-pid=$STARTED_PID
-main=$(wait_window "$MAIN") || exit 1
-wait_painted "$main"
-# The first Start shows the instructions, the second plays the session.
-click_and_wait_change "$main" "$START_X" "$START_Y"
-click_at "$main" "$START_X" "$START_Y"
-monitor=$(wait_window Monitor1) || exit 1
 trace=$E2E_TMP/trace
-observed=(--window "$monitor" --for 120)
+observed=(--window "${monitor:-}" --for 120)
 # Under a compositor: the outer screen's centre, as a person would see it,
 # for the session's 20 s and some (no window's end ends the trace there).
 [[ -n ${PHASE_TIMING_DESKTOP:-} ]] && observed=(--for 30)

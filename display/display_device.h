@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "base/frame_size.h"
 #include "display/figure_frame.h"
@@ -140,6 +141,10 @@ class DisplayDevice {
   // When the frame drawn last reached the screen; nothing when it was not
   // shown (skipped, lost, cancelled). On the thread that drew it.
   const std::optional<platform::PresentStamp>& LastPresent() const { return m_lastPresent; }
+  // The screen times that came late for frames presented earlier.
+  std::vector<platform::ScreenAnswer> TakeScreenAnswers() {
+    return m_device ? m_device->TakeScreenAnswers() : std::vector<platform::ScreenAnswer>{};
+  }
   // How the device shows its frames; empty without a device.
   platform::PresentPath Path() const;
 

@@ -192,14 +192,23 @@ void PhaseEngine::EnterPhase(int phase, std::int64_t originUs) {
 void PhaseEngine::RecordPresent(int phase, FrameKind kind, std::int64_t dueUs) {
   const std::optional<platform::PresentStamp>& stamp = m_device.LastPresent();
   if (!stamp) return;
+  std::vector<platform::ScreenAnswer> answers = m_device.TakeScreenAnswers();
   std::lock_guard lock(m_timingMutex);
-  m_stamps.Record(*stamp);
-  if (phase == 0 && stamp->kind == platform::StampKind::Screen) {
-    const std::int64_t latenessUs = stamp->shownUs - dueUs;
+  RecordAll(m_late.Presented({phase, kind, dueUs}, *stamp, answers));
+}
+
+void PhaseEngine::RecordAll(const std::vector<LateStamps<PresentInfo>::Shown>& shown) {
+  for (const auto& [info, stamp] : shown) RecordShown(info, stamp);
+}
+
+void PhaseEngine::RecordShown(const PresentInfo& info, const platform::PresentStamp& stamp) {
+  m_stamps.Record(stamp);
+  if (info.phase == 0 && stamp.kind == platform::StampKind::Screen) {
+    const std::int64_t latenessUs = stamp.shownUs - info.dueUs;
     m_warmUpLatenessUs = std::min(m_warmUpLatenessUs.value_or(latenessUs), latenessUs);
   }
-  m_timing.Record(phase, kind, dueUs, stamp->shownUs);
-  m_changes.Record(phase, kind, dueUs, stamp->shownUs);
+  m_timing.Record(info.phase, info.kind, info.dueUs, stamp.shownUs);
+  m_changes.Record(info.phase, info.kind, info.dueUs, stamp.shownUs);
 }
 
 void PhaseEngine::UseWarmUpStamps() {
@@ -223,12 +232,17 @@ void PhaseEngine::HoldLastFrame() {
   const std::int64_t holdUs =
       LastFrameHoldUs(m_device.LastPresent(), periodUs, m_services.timers.NowUs());
   if (holdUs > 0) m_services.sleep(static_cast<int>((holdUs + 999) / 1000));
+  std::vector<platform::ScreenAnswer> answers = m_device.TakeScreenAnswers();
+  std::lock_guard lock(m_timingMutex);
+  RecordAll(m_late.Finish(answers));
 }
 
-SessionTiming PhaseEngine::Timing() const {
+SessionTiming PhaseEngine::Timing() {
   std::lock_guard lock(m_timingMutex);
-  SessionTiming timing{m_path,           {}, m_changes.Changes(), m_threads.Record(),
-                       m_stamps.Kind(), m_stamps.RefreshHz()};
+  // A session ended early leaves its last presents waiting.
+  RecordAll(m_late.Finish({}));
+  SessionTiming timing{
+      m_path, {}, m_changes.Changes(), m_threads.Record(), m_stamps.Kind(), m_stamps.RefreshHz()};
   if (timing.refreshHz <= 0) timing.refreshHz = m_path.refreshHz;
   for (int phase = 1; phase <= 3; ++phase) timing.phases[Index(phase)] = m_timing.Phase(phase);
   return timing;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "display/display_device.h"
+#include "display/late_stamps.h"
 #include "display/palette.h"
 #include "display/phase_change_timing.h"
 #include "display/present_timing.h"
@@ -193,7 +194,7 @@ class PhaseEngine {
   const DisplayDevice& Device() const { return m_device; }
   // The timing of the session's phase frames so far (fades and warm-up are
   // not phase frames); from any thread.
-  SessionTiming Timing() const;
+  SessionTiming Timing();
 
  private:
   void SelectColour(int which);
@@ -227,6 +228,14 @@ class PhaseEngine {
   // Notes when the frame just drawn reached the screen; it was due at dueUs.
   // `phase` 0 for frames between phases (warm-up, fades).
   void RecordPresent(int phase, FrameKind kind, std::int64_t dueUs);
+  struct PresentInfo {
+    int phase = 0;
+    FrameKind kind = FrameKind::Dark;
+    std::int64_t dueUs = 0;
+  };
+  // With m_timingMutex held: a present whose stamp is final.
+  void RecordShown(const PresentInfo& info, const platform::PresentStamp& stamp);
+  void RecordAll(const std::vector<LateStamps<PresentInfo>::Shown>& shown);
   // After the warm-up: with screen stamps, the phases' missed refreshes are
   // counted at the refresh period those stamps showed, beyond the lateness
   // the way to the screen gives every frame.
@@ -256,6 +265,9 @@ class PhaseEngine {
   PhaseChangeTiming m_changes;
   TimingThreads m_threads;
   StampSummary m_stamps;
+  // Presents waiting for the compositor's late answer; Timing gives back
+  // what still waits.
+  LateStamps<PresentInfo> m_late;
   // The least lateness of the warm-up frames' screen stamps: how late the
   // way to the screen makes every frame.
   std::optional<std::int64_t> m_warmUpLatenessUs;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "platform/present_stamp.h"
@@ -27,6 +28,10 @@ class FramePresenter {
     return Present(frame);
   }
   virtual PresentPath Path() const = 0;
+  // From any thread: the screen times of numbered frames (PresentStamp's
+  // `frame`) that came after their Present returned, each once. By default
+  // none come.
+  virtual std::vector<ScreenAnswer> TakeScreenAnswers() { return {}; }
   // Makes a frame that is to come ready ahead of its present, so that its
   // present costs what a repeated frame's does; nothing is shown. By
   // default nothing is done.

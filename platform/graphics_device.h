@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/geometry.h"
 #include "platform/present_stamp.h"
@@ -106,6 +107,9 @@ class GraphicsDevice {
   // When the last Present's frame reached the screen; nothing when it was
   // not shown. Asked on the thread that presented.
   virtual std::optional<PresentStamp> LastPresent() const { return std::nullopt; }
+  // The screen times that came late for frames presented earlier (see
+  // FramePresenter::TakeScreenAnswers); by default none.
+  virtual std::vector<ScreenAnswer> TakeScreenAnswers() { return {}; }
   virtual PresentPath Path() const { return {}; }
   // Hands the back buffer to be made ready for a later present of the same
   // picture, without showing it; by default nothing is done.

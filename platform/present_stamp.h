@@ -23,6 +23,17 @@ struct PresentStamp {
   // The refresh period the compositor told with a screen stamp, in
   // microseconds; 0 when it told none.
   std::int64_t refreshPeriodUs = 0;
+  // Where the screen time comes later (a compositor that answers only after
+  // the next frame is committed): the presenter's number of the frame, which
+  // its ScreenAnswer names; 0 when this stamp is the last word.
+  std::uint64_t frame = 0;
+};
+
+// A compositor's late answer for a numbered frame: when it was shown, or
+// nothing when it was discarded (replaced before it reached the screen).
+struct ScreenAnswer {
+  std::uint64_t frame = 0;
+  std::optional<PresentStamp> shown;
 };
 
 // "screen" or "handover", as the sessions log and the display check write it.

@@ -1,6 +1,7 @@
 #include "renderer/presenter_link.h"
 
 #include <utility>
+#include <vector>
 
 namespace varnel::renderer {
 
@@ -31,6 +32,9 @@ class PresenterLink::LinkedPresenter final : public platform::FramePresenter {
     return m_presenter->PresentDrawnSince(frame, began);
   }
   platform::PresentPath Path() const override { return m_presenter->Path(); }
+  std::vector<platform::ScreenAnswer> TakeScreenAnswers() override {
+    return m_presenter->TakeScreenAnswers();
+  }
   void Prepare(const base::Bitmap& frame) override { m_presenter->Prepare(frame); }
   bool Lost() const override { return m_presenter->Lost(); }
   void Restore() override { m_presenter->Restore(); }

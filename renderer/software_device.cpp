@@ -349,6 +349,12 @@ DeviceResult SoftwareGraphicsDevice::PrepareFrame() {
 
 platform::PresentPath SoftwareGraphicsDevice::Path() const { return m_core->presenter->Path(); }
 
+// Not under the device's mutex, which a Present holds through its refresh:
+// the presenter guards its own answers.
+std::vector<platform::ScreenAnswer> SoftwareGraphicsDevice::TakeScreenAnswers() {
+  return m_core->presenter->TakeScreenAnswers();
+}
+
 DeviceResult SoftwareGraphicsDevice::CreateSprite(std::unique_ptr<platform::Sprite>& sprite) {
   sprite = std::make_unique<SoftwareSprite>(m_core);
   return DeviceResult::Ok;

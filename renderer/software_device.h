@@ -78,6 +78,7 @@ class SoftwareGraphicsDevice final : public platform::GraphicsDevice {
                                        std::uint32_t primitiveCount) override;
   platform::DeviceResult Present() override;
   std::optional<platform::PresentStamp> LastPresent() const override;
+  std::vector<platform::ScreenAnswer> TakeScreenAnswers() override;
   platform::PresentPath Path() const override;
   platform::DeviceResult PrepareFrame() override;
   platform::DeviceResult CreateSprite(std::unique_ptr<platform::Sprite>& sprite) override;

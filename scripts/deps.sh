@@ -18,6 +18,10 @@ PACKAGES=(
   # the session display's frames shown on the X server's (or Xwayland's)
   # refresh, with the time each reached the screen: the Present extension
   libxpresent-dev
+  # natively on Wayland, the compositor's word on when each frame was shown:
+  # libwayland-client and the presentation-time protocol's description,
+  # turned into client code by wayland-scanner at build time
+  libwayland-dev wayland-protocols
   fonts-liberation fonts-wine xfonts-base
   # natively on Wayland SDL shows window pictures through EGL (Mesa's
   # software rasteriser where there is no GPU)

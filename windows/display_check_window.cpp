@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "display/stamp_summary.h"
 
@@ -91,8 +92,17 @@ void DisplayCheckWindow::Present() {
   for (int frame = 0; !m_stop.load() && m_services.nowUs() < endUs; ++frame) {
     const std::int64_t requestedUs = m_services.nowUs();
     m_device.DrawPlainFrame(frame % 2 == 0 ? kCheckGreyA : kCheckGreyB);
+    const std::optional<platform::PresentStamp>& stamp = m_device.LastPresent();
+    std::vector<platform::ScreenAnswer> answers = m_device.TakeScreenAnswers();
     std::lock_guard lock(m_checkMutex);
-    if (!m_stop.load()) m_check->Record(requestedUs, m_device.LastPresent());
+    if (m_stop.load()) continue;
+    if (!stamp) {
+      m_check->Record(requestedUs, std::nullopt);
+      continue;
+    }
+    for (const auto& [asked, shown] : m_late.Presented(requestedUs, *stamp, answers)) {
+      m_check->Record(asked, shown);
+    }
   }
   // The last frame stays until it is seen, as a session's does.
   std::int64_t holdUs = 0;
@@ -103,6 +113,11 @@ void DisplayCheckWindow::Present() {
                                       m_services.nowUs());
   }
   if (holdUs > 0 && !m_stop.load()) std::this_thread::sleep_for(std::chrono::microseconds(holdUs));
+  {
+    std::vector<platform::ScreenAnswer> answers = m_device.TakeScreenAnswers();
+    std::lock_guard lock(m_checkMutex);
+    for (const auto& [asked, shown] : m_late.Finish(answers)) m_check->Record(asked, shown);
+  }
   // The window may be gone by the time the task runs (Escape closed it
   // meanwhile).
   App().Post([self = std::weak_ptr<DisplayCheckWindow*>(m_self)] {

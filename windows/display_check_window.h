@@ -20,6 +20,7 @@
 
 #include "display/display_check.h"
 #include "display/display_device.h"
+#include "display/late_stamps.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
 #include "windows/full_screen.h"
@@ -70,6 +71,9 @@ class DisplayCheckWindow : public toolkit::Form {
   display::DisplayDevice m_device;
   mutable std::mutex m_checkMutex;
   std::optional<display::DisplayCheck> m_check;
+  // The presents waiting for their screen times, each with when it was
+  // asked for; the worker's own.
+  display::LateStamps<std::int64_t> m_late;
   std::atomic<bool> m_stop{false};
   std::thread m_worker;
   // Lets a task posted by the worker find out whether this window still exists.

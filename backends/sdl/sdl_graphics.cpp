@@ -55,11 +55,13 @@ std::vector<DisplayMode> SdlAdapterModes(int display) {
 
 SdlGraphicsServices::SdlGraphicsServices(platform::WindowSystem& system, platform::PostToUi post,
                                          GpuPresenterMaker makeGpu,
-                                         OpenServerPictures serverPictures)
+                                         OpenServerPictures serverPictures,
+                                         OpenScreenFeedback screenFeedback)
     : m_system(system),
       m_post(std::move(post)),
       m_makeGpu(std::move(makeGpu)),
       m_serverPictures(std::move(serverPictures)),
+      m_screenFeedback(std::move(screenFeedback)),
       m_link(std::make_shared<renderer::PresenterLink>()),
       m_fallbackTold(std::make_shared<std::atomic<bool>>(false)) {
   if (!m_makeGpu) {
@@ -82,7 +84,7 @@ std::unique_ptr<platform::Graphics> SdlGraphicsServices::CreateGraphics() {
   }
   renderer::PresenterFactory factory =
       [&system = m_system, post = m_post, makeGpu = m_makeGpu, pictures = m_serverPictures,
-       link = m_link, told = m_fallbackTold](
+       feedback = m_screenFeedback, link = m_link, told = m_fallbackTold](
           platform::NativeWindow* window,
           const platform::PresentParameters& parameters) -> std::unique_ptr<FramePresenter> {
     if (window == nullptr) return nullptr;
@@ -101,7 +103,8 @@ std::unique_ptr<platform::Graphics> SdlGraphicsServices::CreateGraphics() {
       }
     }
     return renderer::PresenterLink::Linked(
-        std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate, pictures),
+        std::make_unique<SdlPresenter>(window, system, post, parameters.refreshRate, pictures,
+                                       feedback),
         link);
   };
   return std::make_unique<renderer::SoftwareGraphics>(std::move(adapters), std::move(factory));

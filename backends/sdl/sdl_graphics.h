@@ -36,9 +36,11 @@ class SdlGraphicsServices {
 
   // Made and used on the user-interface thread, the one running `app`'s loop;
   // CancelPresents may come from any thread. `makeGpu` empty: GlPresenter's.
-  // The processor's presenters keep their frames where `serverPictures` says.
+  // The processor's presenters keep their frames where `serverPictures` says,
+  // and learn when they were shown from `screenFeedback`.
   SdlGraphicsServices(platform::WindowSystem& system, platform::PostToUi post,
-                      GpuPresenterMaker makeGpu = {}, OpenServerPictures serverPictures = {});
+                      GpuPresenterMaker makeGpu = {}, OpenServerPictures serverPictures = {},
+                      OpenScreenFeedback screenFeedback = {});
   ~SdlGraphicsServices();
   SdlGraphicsServices(const SdlGraphicsServices&) = delete;
   SdlGraphicsServices& operator=(const SdlGraphicsServices&) = delete;
@@ -57,6 +59,7 @@ class SdlGraphicsServices {
   platform::PostToUi m_post;
   GpuPresenterMaker m_makeGpu;
   OpenServerPictures m_serverPictures;
+  OpenScreenFeedback m_screenFeedback;
   std::shared_ptr<renderer::PresenterLink> m_link;
   // Whether the fall-back from the GPU path was reported: once a run.
   std::shared_ptr<std::atomic<bool>> m_fallbackTold;

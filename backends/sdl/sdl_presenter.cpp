@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "backends/sdl/scaled_frames.h"
 #include "backends/sdl/sdl_window_system.h"
@@ -24,17 +25,37 @@ std::int64_t SteadyMicroseconds() {
 
 struct SdlPresenter::State final : platform::LoopPresenter::Shared {
   std::unique_ptr<ScaledFrames> frames;
+  // Where the compositor tells when frames were shown: each show is
+  // numbered, and its answer collected whenever it comes.
+  std::unique_ptr<platform::ScreenFeedback> feedback;
+  std::uint64_t asked = 0;
+  std::vector<platform::ScreenAnswer> answers;
+
+  void Collect() {
+    std::vector<platform::ScreenAnswer> come = feedback->Collect();
+    answers.insert(answers.end(), come.begin(), come.end());
+  }
 
   // The copy into the window, stamped when the server showed it where it
-  // tells, else when the copy completed.
+  // tells, else when the copy completed (and numbered, where the
+  // compositor's answer comes later).
   std::optional<PresentStamp> ShowReady() override {
     if (cancelled || !window) return std::nullopt;
     try {
+      if (feedback) {
+        Collect();
+        feedback->Ask(++asked);
+      }
       if (std::optional<PresentStamp> told = frames->ShowReady(*window)) return told;
     } catch (const std::exception&) {
       return std::nullopt;
     }
-    return PresentStamp{SteadyMicroseconds(), std::nullopt};
+    PresentStamp stamp{SteadyMicroseconds(), std::nullopt};
+    if (feedback) {
+      stamp.frame = asked;
+      Collect();
+    }
+    return stamp;
   }
 
   // Scales the frame and hands it to the server.
@@ -75,9 +96,24 @@ std::uint32_t RefreshRate(NativeWindow* window, std::uint32_t rate) {
 }
 
 std::shared_ptr<SdlPresenter::State> NewState(NativeWindow* window,
-                                              const OpenServerPictures& openServerPictures) {
+                                              const OpenServerPictures& openServerPictures,
+                                              const OpenScreenFeedback& openScreenFeedback,
+                                              const platform::PostToUi& post) {
   auto state = std::make_shared<SdlPresenter::State>();
   state->window = window;
+  if (openScreenFeedback) state->feedback = openScreenFeedback(window);
+  if (state->feedback) {
+    // Told on the feedback's own thread; the commit is the window's thread's.
+    state->feedback->OnRendered(
+        [weak = std::weak_ptr<SdlPresenter::State>(state), post](std::uint64_t frame) {
+          post([weak, frame] {
+            const std::shared_ptr<SdlPresenter::State> held = weak.lock();
+            if (!held) return;
+            std::lock_guard lock(held->mutex);
+            if (!held->cancelled && held->window) held->feedback->CommitAgain(frame);
+          });
+        });
+  }
   // Here rather than on the first frame, which would be late by the time
   // it takes to reach the server.
   state->frames =
@@ -94,9 +130,10 @@ std::shared_ptr<SdlPresenter::State> NewState(NativeWindow* window,
 
 SdlPresenter::SdlPresenter(NativeWindow* window, platform::WindowSystem& system,
                            platform::PostToUi post, std::uint32_t refreshRate,
-                           OpenServerPictures openServerPictures)
-    : SdlPresenter(NewState(window, openServerPictures), window, system, std::move(post),
-                   refreshRate) {}
+                           OpenServerPictures openServerPictures,
+                           const OpenScreenFeedback& openScreenFeedback)
+    : SdlPresenter(NewState(window, openServerPictures, openScreenFeedback, post), window, system,
+                   post, refreshRate) {}
 
 SdlPresenter::SdlPresenter(std::shared_ptr<State> state, NativeWindow* window,
                            platform::WindowSystem& system, platform::PostToUi post,
@@ -104,7 +141,15 @@ SdlPresenter::SdlPresenter(std::shared_ptr<State> state, NativeWindow* window,
     : LoopPresenter(state, system, std::move(post), RefreshRate(window, refreshRate),
                     state->frames->ShowsOnRefresh() ? PaceFrom::ShowRefresh : PaceFrom::ShowEnd),
       m_uiThread(std::this_thread::get_id()),
-      m_onRefresh(state->frames->ShowsOnRefresh()) {}
+      // A compositor that tells when frames were shown shows them on its
+      // own refresh: nothing tears.
+      m_onRefresh(state->frames->ShowsOnRefresh() || state->feedback) {}
+
+std::vector<platform::ScreenAnswer> SdlPresenter::TakeScreenAnswers() {
+  State& state = static_cast<State&>(SharedState());
+  std::lock_guard lock(state.mutex);
+  return std::exchange(state.answers, {});
+}
 
 platform::PresentPath SdlPresenter::Path() const {
   return {"software", Pacing().Hz(), m_onRefresh};

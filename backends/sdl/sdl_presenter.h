@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "backends/sdl/frame_scaling.h"
 #include "base/bitmap.h"
 #include "base/geometry.h"
 #include "platform/loop_presenter.h"
+#include "platform/screen_feedback.h"
 #include "platform/server_pictures.h"
 #include "platform/window_system.h"
 
@@ -27,6 +29,11 @@ std::int64_t SteadyMicroseconds();
 // program hands in the X server's pixmaps where SDL's windows are on X11.
 using OpenServerPictures =
     std::function<std::unique_ptr<platform::ServerPictures>(platform::NativeWindow*)>;
+// Where the compositor tells when the window's frames were shown; null:
+// nowhere. The program hands in Wayland's presentation feedback natively
+// there.
+using OpenScreenFeedback =
+    std::function<std::unique_ptr<platform::ScreenFeedback>(platform::NativeWindow*)>;
 
 // The frames go through the window's surface, or the server's pictures
 // where the program hands them in; the hand-over and pacing are
@@ -38,11 +45,13 @@ class SdlPresenter final : public platform::LoopPresenter {
   // display the window is on, or 60 Hz when that is unknown.
   SdlPresenter(platform::NativeWindow* window, platform::WindowSystem& system,
                platform::PostToUi post, std::uint32_t refreshRate = 0,
-               OpenServerPictures openServerPictures = {});
+               OpenServerPictures openServerPictures = {},
+               const OpenScreenFeedback& openScreenFeedback = {});
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
 
   platform::PresentPath Path() const override;
+  std::vector<platform::ScreenAnswer> TakeScreenAnswers() override;
 
   struct State;
 

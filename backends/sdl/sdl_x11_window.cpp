@@ -18,4 +18,17 @@ unsigned long X11WindowOf(SDL_Window* window) {
   return 0;
 }
 
+WaylandSurface WaylandSurfaceOf(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND) {
+    return {info.info.wl.display, info.info.wl.surface};
+  }
+#else
+  (void)window;
+#endif
+  return {};
+}
+
 }  // namespace varnel::sdl

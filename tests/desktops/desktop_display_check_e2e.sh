@@ -2,8 +2,9 @@
 # desktop_display_check_e2e.sh BUILD DESKTOP: varnel-display-check under a
 # desktop (desktop_lib.sh names them) says where its stamps came from: the
 # screen's times under a compositor whose X server shows frames on its
-# refresh and tells when (Xwayland's Present extension), hand-over times
-# where nothing tells; and from hand-over times it gives no verdict. Nothing
+# refresh and tells when (Xwayland's Present extension) or the compositor
+# tells natively (its presentation feedback), hand-over times where nothing
+# tells; and from hand-over times it gives no verdict. Nothing
 # here is timed: how exact the display is stays the check's own answer.
 set -uo pipefail
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
@@ -16,7 +17,7 @@ CHECK="$E2E_BUILD_DIR/tools/display_check/varnel-display-check"
 start_desktop "$DESKTOP_NAME"
 
 case $DESKTOP_NAME in
-  weston | sway | mutter) want=screen ;;
+  weston | sway | sway-wayland | mutter) want=screen ;;
   *) want=handover ;;
 esac
 out=$(timeout 120 "$CHECK" --seconds 2 --json 2>"$E2E_TMP/check.err")

@@ -42,9 +42,10 @@ expect_stamped "$app/IN/health.dat4" 2
 echo "session played: phases $SEEN"
 # Where the session's stamps came from: the screen's times where the
 # compositor's X server shows frames on its refresh and tells when
-# (Xwayland's Present), else the moments they were handed over.
+# (Xwayland's Present) or the compositor itself tells (natively, its
+# presentation feedback), else the moments they were handed over.
 case $DESKTOP_NAME in
-  weston | sway | mutter) want_stamps=screen ;;
+  weston | sway | sway-wayland | mutter) want_stamps=screen ;;
   *) want_stamps=handover ;;
 esac
 "$PY" - "$app/sessions.jsonl" "$want_stamps" <<'PY' || fail "the sessions log's stamps"

@@ -382,37 +382,69 @@ TEST_F(PhaseEngineTest, TimesEachPhaseFromThePresentStamps) {
 // A compositor that tells when frames were shown: its stamps come a steady
 // repaint after the hand-over, at its own 52 Hz in a 60 Hz mode. That
 // lateness is the way to the screen, not missed refreshes; a frame one of its
-// refreshes later than the rest missed one.
+// refreshes later than the rest missed one. The same when the compositor
+// answers only after the next frame (sway nested in an X server): each
+// present is then stamped at hand-over and numbered, and its screen time
+// comes with a later present; there a frame the compositor discarded is not
+// among those shown, and the frame before it stayed two half-periods.
 TEST_F(PhaseEngineTest, ScreenStampsGiveTheRefreshAndMissedRefreshes) {
   graphics->path = {"software", 60, true};
   constexpr std::int64_t kPeriodUs = 19'231;
-  int lateFrame = -1;
-  int frames = 0;
-  std::uint64_t msc = 1000;
-  graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
-    const bool late = frames++ == lateFrame;
-    const std::int64_t shownUs = timers.NowUs() + 14'000 + (late ? kPeriodUs : 0);
-    msc += late ? 2 : 1;
-    return platform::PresentStamp{shownUs, msc, platform::StampKind::Screen, kPeriodUs};
-  };
-  auto engine = Make({2, 1, 1});
-  engine->Inputs.rates = {2, 4, 5};
-  engine->Start(nullptr);
-  frames = 0;
-  timers.Advance(2600);
-  lateFrame = frames + 3;
-  timers.Advance(10000);
-  RunPosted();
-  ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
-  const SessionTiming timing = engine->Timing();
-  EXPECT_EQ(timing.stamps, platform::StampKind::Screen);
-  EXPECT_NEAR(timing.refreshHz, 52.0, 0.01);
-  EXPECT_EQ(timing.phases[0].missedRefreshes, 0);
-  EXPECT_EQ(timing.phases[1].missedRefreshes, 1);
-  EXPECT_EQ(timing.phases[2].missedRefreshes, 0);
+  for (const bool answersLate : {false, true}) {
+    SCOPED_TRACE(answersLate ? "answers a frame late" : "answers at once");
+    int lateFrame = -1;
+    int discardedFrame = -1;
+    int frames = 0;
+    std::uint64_t msc = 1000;
+    std::uint64_t number = 0;
+    std::vector<platform::ScreenAnswer> sent;   // to come with the next present
+    std::vector<platform::ScreenAnswer> ready;  // come, not yet taken
+    graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
+      ready.insert(ready.end(), sent.begin(), sent.end());
+      sent.clear();
+      const bool late = frames == lateFrame;
+      const bool discarded = frames++ == discardedFrame;
+      const std::int64_t shownUs = timers.NowUs() + 14'000 + (late ? kPeriodUs : 0);
+      msc += late ? 2 : 1;
+      const platform::PresentStamp screen{shownUs, msc, platform::StampKind::Screen, kPeriodUs};
+      if (!answersLate) return screen;
+      platform::PresentStamp handover{timers.NowUs() + 3'000, std::nullopt};
+      handover.frame = ++number;
+      sent.push_back({number, discarded ? std::nullopt : std::optional(screen)});
+      return handover;
+    };
+    graphics->answers = [&] { return std::exchange(ready, {}); };
+    auto engine = Make({2, 1, 1});
+    engine->Inputs.rates = {2, 4, 5};
+    engine->Start(nullptr);
+    frames = 0;
+    timers.Advance(2600);
+    lateFrame = frames + 3;
+    timers.Advance(1000);
+    ASSERT_EQ(engine->PhaseNumber, 3);
+    if (answersLate) discardedFrame = frames + 2;
+    timers.Advance(10000);
+    RunPosted();
+    ASSERT_EQ(engine->Outcome(), SessionOutcome::Completed);
+    const SessionTiming timing = engine->Timing();
+    EXPECT_EQ(timing.stamps, platform::StampKind::Screen);
+    EXPECT_NEAR(timing.refreshHz, 52.0, 0.01);
+    EXPECT_EQ(timing.phases[0].missedRefreshes, 0);
+    EXPECT_DOUBLE_EQ(timing.phases[0].halfPeriodMeanUs, 250'000);
+    EXPECT_EQ(timing.phases[1].missedRefreshes, 1);
+    const PhaseTiming& third = timing.phases[2];
+    EXPECT_EQ(third.missedRefreshes, 0);
+    if (answersLate) {
+      EXPECT_GT(third.halfPeriodMeanUs, 105'000);
+      EXPECT_GT(third.halfPeriodStdDevUs, 10'000);
+    } else {
+      EXPECT_DOUBLE_EQ(third.halfPeriodMeanUs, 100'000);
+    }
+  }
 
   // The same presents stamped at hand-over: the mode's rate, and the stamps
   // said to be hand-over times.
+  graphics->answers = nullptr;
   graphics->stamp = [&]() -> std::optional<platform::PresentStamp> {
     return platform::PresentStamp{timers.NowUs() + 3'000, std::nullopt};
   };

@@ -55,6 +55,8 @@ struct FakeGraphicsState {
   std::set<std::filesystem::path> textureFiles;
   // Each present's stamp (none when empty), and the path the device reports.
   std::function<std::optional<platform::PresentStamp>()> stamp;
+  // The screen times that came late since they were last asked for.
+  std::function<std::vector<platform::ScreenAnswer>()> answers;
   // Called when a frame is made ready ahead of its present (PrepareFrame).
   std::function<void()> prepare;
   platform::PresentPath path;
@@ -224,6 +226,9 @@ class FakeDevice final : public platform::GraphicsDevice {
     return platform::DeviceResult::Ok;
   }
   std::optional<platform::PresentStamp> LastPresent() const override { return m_lastPresent; }
+  std::vector<platform::ScreenAnswer> TakeScreenAnswers() override {
+    return m_state->answers ? m_state->answers() : std::vector<platform::ScreenAnswer>{};
+  }
   platform::DeviceResult PrepareFrame() override {
     if (m_state->prepare) m_state->prepare();
     return platform::DeviceResult::Ok;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   }
   varnel::toolkit::Application app(*system);
   varnel::sdl::SdlGraphicsServices graphics(*system, app.Poster(), {},
-                                            varnel::app::DesktopServerPictures);
+                                            varnel::app::DesktopServerPictures,
+                                            varnel::app::DesktopScreenFeedback);
   return varnel::tools::RunDisplayCheck(
       app,
       {[&graphics] { return graphics.CreateGraphics(); },

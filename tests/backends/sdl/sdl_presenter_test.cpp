@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -35,6 +36,7 @@ using platform::WindowOptions;
 using renderer::SoftwareGraphics;
 using renderer::SoftwareGraphicsDevice;
 using sdl::MakeScaleMap;
+using sdl::OpenServerPictures;
 using sdl::ScaleInto;
 using sdl::ScaleMap;
 using sdl::SdlPresenter;
@@ -271,6 +273,79 @@ TEST_F(SdlPresenterTest, FramesShownAgainAndAfterAResizeShowTheirOwnPixels) {
   // The virtual server's Present runs on no screen's refresh: the frames are
   // copied and paced on the clock, as without it.
   EXPECT_FALSE(m_presenter->Path().lockedToRetrace);
+}
+
+// A compositor that tells when each frame was shown, a frame late: every
+// show is numbered and asked about before it goes, the present does not wait
+// for the answer, and the answers come out as they arrive, once each.
+// Told from a thread of its own that the compositor drew each frame, it is
+// asked, on the window's thread, to commit that frame again.
+class FakeScreenFeedback final : public platform::ScreenFeedback {
+ public:
+  FakeScreenFeedback(std::vector<std::uint64_t>& asked, std::vector<std::uint64_t>& again)
+      : m_asked(asked), m_again(again) {}
+  ~FakeScreenFeedback() override {
+    if (m_drawer.joinable()) m_drawer.join();
+  }
+  void OnRendered(std::function<void(std::uint64_t)> rendered) override {
+    m_rendered = std::move(rendered);
+  }
+  void Ask(std::uint64_t frame) override {
+    // The previous frame is answered once the next is asked for.
+    if (!m_asked.empty()) {
+      m_come.push_back({m_asked.back(), PresentStamp{sdl::SteadyMicroseconds(), 700u + frame,
+                                                     platform::StampKind::Screen, 19'231}});
+    }
+    m_asked.push_back(frame);
+    if (m_drawer.joinable()) m_drawer.join();
+    m_drawer = std::thread([this, frame] { m_rendered(frame); });
+  }
+  void CommitAgain(std::uint64_t frame) override {
+    EXPECT_EQ(std::this_thread::get_id(), m_windowThread);
+    m_again.push_back(frame);
+  }
+  std::vector<platform::ScreenAnswer> Collect() override { return std::exchange(m_come, {}); }
+
+ private:
+  std::vector<std::uint64_t>& m_asked;
+  std::vector<std::uint64_t>& m_again;
+  std::vector<platform::ScreenAnswer> m_come;
+  std::function<void(std::uint64_t)> m_rendered;
+  std::thread m_drawer;
+  const std::thread::id m_windowThread = std::this_thread::get_id();
+};
+
+TEST_F(SdlPresenterTest, TheCompositorsLateAnswersComeOutForTheFramesTheyName) {
+  std::vector<std::uint64_t> asked;
+  std::vector<std::uint64_t> again;
+  m_presenter = std::make_unique<SdlPresenter>(
+      m_window.get(), m_app->System(), m_app->Poster(), 60, OpenServerPictures{},
+      [&](NativeWindow*) { return std::make_unique<FakeScreenFeedback>(asked, again); });
+  // The compositor shows the frames on its refresh: nothing tears.
+  EXPECT_TRUE(m_presenter->Path().lockedToRetrace);
+  const std::optional<PresentStamp> first = PresentFromAnotherThread(TestFrame());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->kind, platform::StampKind::Handover);
+  EXPECT_EQ(first->frame, 1u);
+  EXPECT_TRUE(m_presenter->TakeScreenAnswers().empty());
+  const std::optional<PresentStamp> second = PresentFromAnotherThread(TestFrame());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->frame, 2u);
+  const std::vector<platform::ScreenAnswer> answers = m_presenter->TakeScreenAnswers();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].frame, 1u);
+  ASSERT_TRUE(answers[0].shown);
+  EXPECT_EQ(answers[0].shown->kind, platform::StampKind::Screen);
+  EXPECT_EQ(answers[0].shown->refreshPeriodUs, 19'231);
+  EXPECT_TRUE(m_presenter->TakeScreenAnswers().empty());
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{1, 2}));
+  // Each drawn frame is committed again, once the window's loop turns.
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (again.size() < 2 && std::chrono::steady_clock::now() < end) {
+    m_app->ProcessMessages();
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(again, (std::vector<std::uint64_t>{1, 2}));
 }
 
 TEST_F(SdlPresenterTest, CancelReleasesAPresentWaitingForABlockedLoop) {
