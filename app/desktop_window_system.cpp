@@ -4,7 +4,7 @@
 
 #include "app/gpu_probe_services.h"
 #include "app/present_path.h"
-#include "backends/sdl/sdl_x11_window.h"
+#include "backends/sdl/sdl_native_window.h"
 #include "backends/ttf/ttf_font_provider.h"
 #include "backends/wayland/wayland_presentation.h"
 #include "backends/x11/x_bell.h"

@@ -7,7 +7,7 @@
 #include "backends/dbus/portal_file_chooser.h"
 #include "backends/posix/zenity_file_chooser.h"
 #include "backends/sdl/sdl_window_system.h"
-#include "backends/sdl/sdl_x11_window.h"
+#include "backends/sdl/sdl_native_window.h"
 #include "backends/sdl/video_start.h"
 #include "windows/add_sources.h"
 

@@ -1,7 +1,7 @@
 #include "backends/sdl/sdl_window_system.h"
 
 #include "backends/sdl/gl_probe.h"
-#include "backends/sdl/sdl_x11_window.h"
+#include "backends/sdl/sdl_native_window.h"
 #include "backends/sdl/video_start.h"
 
 #include <SDL.h>

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "backends/wayland/clock_transfer.h"
+
 namespace varnel::wayland {
 
 namespace {
@@ -58,8 +60,10 @@ class WaylandPresentation final : public platform::ScreenFeedback {
   WaylandPresentation(const WaylandPresentation&) = delete;
   WaylandPresentation& operator=(const WaylandPresentation&) = delete;
 
-  // The compositor's clock must be the program's steady one.
-  bool Usable() const { return m_presentation && m_clock == CLOCK_MONOTONIC; }
+  // Any clock the compositor names will do: its times are brought onto the
+  // program's steady one (CLOCK_MONOTONIC) as they come. weston's is
+  // CLOCK_MONOTONIC_RAW.
+  bool Usable() const { return m_presentation && ClockReadable(m_clock); }
 
   // The answers are read as they come, on a thread of this object's own, so
   // that none waits for the window's next frame.
@@ -145,7 +149,7 @@ class WaylandPresentation final : public platform::ScreenFeedback {
   }
   static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
   static void Clock(void* data, wp_presentation*, std::uint32_t clock) {
-    static_cast<WaylandPresentation*>(data)->m_clock = static_cast<clockid_t>(clock);
+    static_cast<WaylandPresentation*>(data)->m_clock = static_cast<int>(clock);
   }
   static void SyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
   static void Presented(void* data, struct wp_presentation_feedback* feedback,
@@ -153,16 +157,20 @@ class WaylandPresentation final : public platform::ScreenFeedback {
                         std::uint32_t nanoseconds, std::uint32_t refreshNs,
                         std::uint32_t sequenceHigh, std::uint32_t sequenceLow,
                         std::uint32_t /*flags*/) {
+    auto* self = static_cast<WaylandPresentation*>(data);
     const std::uint64_t seconds = (std::uint64_t{secondsHigh} << 32) | secondsLow;
     platform::PresentStamp stamp;
-    stamp.shownUs = static_cast<std::int64_t>(seconds * 1'000'000 + nanoseconds / 1000);
+    stamp.shownUs =
+        OnMonotonicClock(self->m_clock, static_cast<std::int64_t>(seconds * 1'000'000) +
+                                            static_cast<std::int64_t>(nanoseconds / 1000));
     stamp.kind = platform::StampKind::Screen;
     stamp.refreshPeriodUs = refreshNs / 1000;
     const std::uint64_t sequence = (std::uint64_t{sequenceHigh} << 32) | sequenceLow;
     // A compositor without a counter of its own says 0.
     if (sequence != 0) stamp.refresh = sequence;
-    static_cast<WaylandPresentation*>(data)->Answered(feedback, stamp);
+    self->Answered(feedback, stamp);
   }
+
   static void Discarded(void* data, struct wp_presentation_feedback* feedback) {
     static_cast<WaylandPresentation*>(data)->Answered(feedback, std::nullopt);
   }
@@ -211,7 +219,7 @@ class WaylandPresentation final : public platform::ScreenFeedback {
   wl_surface* m_surfaceWrapper = nullptr;
   wl_registry* m_registry = nullptr;
   wp_presentation* m_presentation = nullptr;
-  clockid_t m_clock = -1;
+  int m_clock = -1;
   int m_stop[2] = {-1, -1};
   std::thread m_reader;
   // Guards what follows: the window's thread asks, the reading thread

@@ -11,8 +11,7 @@ namespace varnel::wayland {
 
 // display: a wl_display, surface: a wl_surface, both the caller's and
 // outliving the result. Null when the compositor offers no
-// wp_presentation, or its clock is not the monotonic one the program's
-// ticks use.
+// wp_presentation, or names a clock that cannot be read here.
 std::unique_ptr<platform::ScreenFeedback> OpenWaylandPresentation(void* display, void* surface);
 
 }  // namespace varnel::wayland

@@ -17,7 +17,7 @@ CHECK="$E2E_BUILD_DIR/tools/display_check/varnel-display-check"
 start_desktop "$DESKTOP_NAME"
 
 case $DESKTOP_NAME in
-  weston | sway | sway-wayland | mutter | mutter-wayland) want=screen ;;
+  weston | weston-wayland | sway | sway-wayland | mutter | mutter-wayland) want=screen ;;
   *) want=handover ;;
 esac
 out=$(timeout 120 "$CHECK" --seconds 2 --json 2>"$E2E_TMP/check.err")

@@ -7,6 +7,8 @@
 #   openbox       openbox on it
 #   xfwm4         xfwm4 with its compositor on, with a session bus of its own
 #   weston        weston on its X11 backend, the program on its Xwayland
+#   weston-wayland  the same weston, the program a native Wayland client
+#                 (only the display check: weston lists no windows to click)
 #   sway          sway on its X11 backend, the program on its Xwayland
 #   sway-wayland  the same sway, the program a native Wayland client
 #   mutter        mutter nested on the virtual X server, the program on its
@@ -157,7 +159,7 @@ start_desktop() {
       desktop_wait "window manager on the root window" wm_running
       desktop_wait "compositor" xfwm4_compositing
       ;;
-    weston)
+    weston | weston-wayland)
       need_commands weston weston-screenshooter xdpyinfo
       mkdir -p "$DESKTOP_TMP/runtime"
       chmod 700 "$DESKTOP_TMP/runtime"
@@ -168,7 +170,11 @@ start_desktop() {
       desktop_wait "Xwayland display" weston_xwayland_named
       desktop_wait "Xwayland display $XWAYLAND_DISPLAY" x_reachable "$XWAYLAND_DISPLAY"
       weston_pointer_home
-      export DISPLAY=$XWAYLAND_DISPLAY
+      if [[ $DESKTOP == weston ]]; then
+        export DISPLAY=$XWAYLAND_DISPLAY
+      else
+        program_on_compositor wayland-varnel
+      fi
       ;;
     mutter | mutter-wayland)
       need_commands mutter dbus-run-session xhost xdpyinfo
@@ -379,7 +385,7 @@ uses_sway() {
 # nested: input goes through the compositor's own window on the outer
 # server.
 nested() {
-  [[ $DESKTOP == weston || $DESKTOP == mutter || $DESKTOP == sway* ]]
+  [[ $DESKTOP == weston* || $DESKTOP == mutter* || $DESKTOP == sway* ]]
 }
 
 # sway_views: one line per shown window of sway's tree: "ID X Y W H TITLE",
@@ -506,7 +512,7 @@ key() {
 screen_shot_command() {
   if uses_sway; then
     SCREEN_SHOT=(grim)
-  elif [[ $DESKTOP == weston ]]; then
+  elif [[ $DESKTOP == weston* ]]; then
     # weston-screenshooter names its picture itself, in the current folder.
     mkdir -p "$DESKTOP_TMP/shots"
     SCREEN_SHOT=(env XDG_RUNTIME_DIR="$DESKTOP_TMP/runtime" WAYLAND_DISPLAY=wayland-varnel

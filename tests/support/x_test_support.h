@@ -10,7 +10,7 @@
 
 #include "app/desktop_window_system.h"
 #include "backends/sdl/sdl_window_system.h"
-#include "backends/sdl/sdl_x11_window.h"
+#include "backends/sdl/sdl_native_window.h"
 #include "toolkit/application.h"
 
 // After everything that says None, Bool or Expose: Xlib makes them macros.

@@ -1,4 +1,4 @@
-#include "backends/sdl/sdl_x11_window.h"
+#include "backends/sdl/sdl_native_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
